@@ -1,0 +1,46 @@
+// The calendar as the shell sees it: the hooks and the state they read.
+// The calendar's own headers (dates, storage, window, alarms, catalogue) add the rest.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gem/aes.h"
+
+// Calendar date state.
+struct DateState {
+  WORD shown_month = 0; // 0..11
+  WORD shown_year = 1986;
+  WORD current_day = 1;
+  WORD current_month = 0; // 0..11
+  WORD current_year = 1986;
+  WORD month_length[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  WORD first_weekday[12] = {};
+  std::uint32_t day_count = 0;
+};
+extern DateState g_dates;
+
+// Agenda storage: the path buffer whose first 20 characters are the agenda directory;
+// the shell adds the drive and builds the purge pattern in it at start-up.
+inline constexpr int kAgendaPathBytes = 40;
+extern char g_agenda_path[kAgendaPathBytes]; // starts "A:\ZODIREDE\AGENDAS\"
+
+// The calendar window's title buffer (16 bytes), given to WF_NAME.
+extern char g_calendar_title[16];
+
+// Calendar window state the shell sets when it opens the window.
+enum ArrowTarget : WORD { ARROW_TARGET_MONTH = 1, ARROW_TARGET_YEAR = 73 };
+extern WORD g_arrow_target;
+extern WORD g_current_agenda; // 0..5
+
+// Hooks of the shell's start-up, event loop and message handling.
+void calendar_setup();
+void calendar_key(OBJECT *form, WORD key);
+void calendar_click(WORD x, WORD y);
+void layout_month_grid(WORD year);
+void alarm_check();
+void purge_files(char *pattern, WORD notice);
+void select_agenda(WORD n);
+void agenda_menu_choice(WORD item);
+
+// Every calendar state back to its start value.
+void calendar_reset();

@@ -1,0 +1,36 @@
+// What the GEM stand-in needs from a host front end (SDL window, headless script runner,
+// test harness), and the input it receives from one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace gem {
+
+struct InputEvent {
+  enum Kind { None, MouseMove, ButtonDown, ButtonUp, Key, Quit } kind = None;
+  int x = 0, y = 0;       // mouse position (every kind carries the latest one)
+  std::uint16_t key = 0;  // Key: GEM key code, PC scan code high byte, character low byte
+  int shift = 0;          // keyboard shift state: 1 right Shift, 2 left Shift, 4 Ctrl, 8 Alt
+};
+
+class FrontEnd {
+public:
+  virtual ~FrontEnd() = default;
+
+  // Blocks until there is input or the deadline (mclock::now_ms scale; -1 = none) has
+  // passed; returns false on the deadline. `idle` is true when the program waits for the
+  // user (evnt_multi with nothing pending, form_do, form_alert): the headless runner
+  // carries out its next script line only then. With a virtual clock a front end moves
+  // the clock to the deadline instead of sleeping.
+  virtual bool wait_input(InputEvent &event, std::int64_t deadline_ms, bool idle) = 0;
+
+  // The screen changed (vdi::screen().dirty says where): show it.
+  virtual void present() {}
+  // The mouse form (ARROW, BUSY_BEE, ...) or its visibility changed.
+  virtual void mouse_form(int /*form*/, bool /*visible*/) {}
+  // An alert was answered: the headless runner prints "alert: TEXT -> BUTTON".
+  virtual void alert_answered(const std::string & /*text*/, int /*button*/) {}
+};
+
+} // namespace gem

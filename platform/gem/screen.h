@@ -1,0 +1,62 @@
+// The screen manager of the GEM stand-in: its start, its end and what the front ends
+// and tests may look at. The AES calls themselves are in aes.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/gem/frontend.h"
+#include "platform/gem/gem_types.h"
+
+namespace gem {
+
+// Thrown out of any waiting AES call when the program ends or a test stops it.
+struct Shutdown {};
+
+struct Options {
+  int planes = 4;      // 4: VGA 16 colours; 1: monochrome
+  int max_windows = 7; // windows the application and its accessories share
+};
+
+// A fresh GEM: white screen, desktop with its menu bar, no windows, no accessories.
+void start(const Options &options, FrontEnd *front_end);
+// Makes the next wait unwind with Shutdown (the desktop's "  Afslut").
+void request_shutdown();
+FrontEnd *front_end();
+
+// Trees by role name, so that scripts and tests can name objects ("card-menu-bar").
+void register_tree(const char *role, OBJECT *tree);
+OBJECT *tree_by_role(const std::string &role);
+std::string role_of_tree(const OBJECT *tree);
+
+// [SECTION] Modal input, for form_do, form_alert and the graf_* calls
+// Next user input for modal code: menus and windows take none while a form runs.
+bool modal_input(InputEvent &event, std::int64_t deadline_ms);
+// The latest mouse position and button state.
+void mouse_state(int &x, int &y, int &buttons);
+// Redraw requests for windows under a rectangle (form_dial FMD_FINISH), and the desktop.
+void redraw_under(const GRECT &area);
+
+// What is up right now, for the script runner and tests.
+struct FormInfo {
+  OBJECT *tree = nullptr;    // the dialog or alert tree that form_do runs, else nullptr
+  bool alert = false;
+  std::string alert_text;    // the alert string as form_alert got it (8-bit)
+  int edit_object = -1;      // the edited field, -1 none
+  int cursor = 0;
+};
+FormInfo &current_form();
+
+struct WindowInfo {
+  int handle = 0;
+  std::string title; // 8-bit
+  GRECT outer, work;
+  bool open = false;
+};
+std::vector<WindowInfo> windows(); // open windows, bottom to top
+int top_window();                  // 0 when none
+OBJECT *menu_bar_tree();           // the bar that is up (the desktop's own when none)
+std::vector<std::string> desk_entries();
+
+} // namespace gem

@@ -1,0 +1,21 @@
+// Modal dialogs, text copies and comparisons, the alert buffer and the tune player.
+#pragma once
+
+#include "platform/gem/aes.h"
+
+WORD run_dialog(OBJECT *tree, WORD start);
+void obj_text_copy(OBJECT *tree, WORD object, char *buffer, WORD count);
+WORD str_equal(const char *a, const char *b);
+
+inline constexpr int kAlertBufferBytes = 200;
+extern char g_alert_buffer[kAlertBufferBytes];
+
+// A note: frequency in Hz (0 ends the tune, 20000 is a rest), duration in timer ticks.
+struct Note {
+  WORD frequency;
+  WORD ticks;
+};
+extern const Note appointment_tune[];
+extern const Note alarm_tune[];
+extern const Note information_tune[];
+void play_tune(const Note *tune);

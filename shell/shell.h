@@ -1,0 +1,54 @@
+// The accessory's spine: start-up, the event loop, messages, menu bars and windows.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gem/aes.h"
+
+// Shell state: written only by the start-up, the event loop and the message handling
+// (and by the tools' "  Afslut   " items, which close their window).
+struct ShellState {
+  WORD app_id = 0;
+  WORD colour_planes = 0;
+  WORD phys_handle = 0;
+  WORD vdi_handle = 0;
+  WORD work_out[57] = {};
+  WORD card_menu_id = 0;
+  WORD calendar_menu_id = 0;
+  GRECT desk_area{};
+  GRECT card_window_rect{};
+  GRECT calendar_window_rect{};
+  GRECT card_work_rect{};
+  GRECT calendar_work_rect{};
+  WORD card_window = 0;     // 0 = not open
+  WORD calendar_window = 0; // 0 = not open
+  WORD message_buffer[8] = {};
+  WORD event_mask = 0;
+};
+extern ShellState g_shell;
+
+// Menu-bar flags: 1 when this accessory last put that bar up.
+struct MenuBarState {
+  WORD card_bar_shown = 0;
+  WORD calendar_bar_shown = 0;
+};
+extern MenuBarState g_menu_bars;
+
+// Start-up, then event_loop; never returns (a GEM shutdown unwinds it).
+[[noreturn]] void accessory_main();
+[[noreturn]] void event_loop();
+// Start-up alone (steps 1 to 16), for tests that then run passes themselves.
+void accessory_startup();
+// One pass of the event loop.
+void event_pass();
+std::uint32_t minute_timeout();
+
+void handle_message();
+void dispatch_menu();
+void show_card_menu_bar();
+void show_calendar_menu_bar();
+void redraw_window_area(WORD handle, OBJECT *tree, WORD start, WORD x, WORD y, WORD w, WORD h);
+void window_moved(WORD handle, GRECT &work, GRECT &outer, OBJECT *tree);
+
+// Every Part's state back to its start value (tests; the launcher before start-up).
+void accessory_reset();

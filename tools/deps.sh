@@ -1,0 +1,25 @@
+# Sourced by ./run and ./test: makes sure Debian's packages for the build are installed.
+# As root it installs what is missing with apt-get; otherwise it prints the line to run.
+
+mirvo_build_packages="cmake g++ make pkg-config libsdl2-dev libpng-dev console-setup-linux libgtest-dev libgmock-dev googletest libbenchmark-dev"
+
+mirvo_need_packages() {
+  local missing=()
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing Debian packages: ${missing[*]}" >&2
+    if [ -z "${mirvo_apt_updated:-}" ]; then
+      apt-get update -qq >&2 || return 1
+      mirvo_apt_updated=1
+    fi
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2 || return 1
+  else
+    echo "Mirvo needs these Debian packages. Install them with:" >&2
+    echo "  sudo apt-get install ${missing[*]}" >&2
+    return 1
+  fi
+}
