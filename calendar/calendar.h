@@ -42,5 +42,9 @@ void purge_files(char *pattern, WORD notice);
 void select_agenda(WORD n);
 void agenda_menu_choice(WORD item);
 
+// The agenda files' field scramble key (58 bytes); ours unless the launcher sets another.
+inline constexpr int kScrambleKeyBytes = 58;
+void set_scramble_key(const unsigned char (&key)[kScrambleKeyBytes]);
+
 // Every calendar state back to its start value.
 void calendar_reset();

@@ -25,10 +25,13 @@ void start(const Options &options, FrontEnd *front_end);
 void request_shutdown();
 FrontEnd *front_end();
 
-// Trees by role name, so that scripts and tests can name objects ("card-menu-bar").
-void register_tree(const char *role, OBJECT *tree);
-OBJECT *tree_by_role(const std::string &role);
-std::string role_of_tree(const OBJECT *tree);
+// Trees by role name, so that scripts and tests can name objects ("card-menu-bar"). The
+// launcher and the test harness install a resolver over the accessory's tree pointers
+// (role names of resource.h); it is asked at each lookup, so it sees the fixed-up trees.
+using TreeResolver = OBJECT *(*)(const std::string &role);
+void set_tree_resolver(TreeResolver resolver, const char *const *roles, int role_count);
+OBJECT *tree_by_role(const std::string &role); // nullptr when unknown
+std::string role_of_tree(const OBJECT *tree);  // "" when not a named tree
 
 // [SECTION] Modal input, for form_do, form_alert and the graf_* calls
 // Next user input for modal code: menus and windows take none while a form runs.
