@@ -1,0 +1,104 @@
+// Modal dialogs, text copies, name comparison, the alert buffer and the tunes.
+#include "shell/dialogs.h"
+
+#include "platform/gem/vdi.h"
+#include "resource/resource.h"
+#include "shell/helpers.h"
+
+char g_alert_buffer[kAlertBufferBytes];
+
+// [SECTION] Tunes: (frequency Hz, ticks); 20000 Hz is a rest, frequency 0 ends the tune.
+
+#define MIRVO_PAIR7                                                                                \
+  {586, 1}, {782, 1}, {586, 1}, {782, 1}, {586, 1}, {782, 1}, {586, 1}, {782, 1}, {586, 1},        \
+      {782, 1}, {586, 1}, {782, 1}, {586, 1}, {                                                    \
+    782, 1                                                                                         \
+  }
+const Note appointment_tune[] = {
+    MIRVO_PAIR7, {20000, 10}, MIRVO_PAIR7, {20000, 10}, MIRVO_PAIR7, {0, 0},
+};
+#undef MIRVO_PAIR7
+
+#define MIRVO_RISE                                                                                 \
+  {522, 3}, {658, 3}, {782, 3}, {                                                                  \
+    930, 3                                                                                         \
+  }
+const Note alarm_tune[] = {
+    MIRVO_RISE, {20000, 10}, MIRVO_RISE, {20000, 10}, MIRVO_RISE, {0, 0},
+};
+#undef MIRVO_RISE
+
+const Note information_tune[] = {
+    {196, 3}, {261, 9}, {261, 3}, {329, 9}, {329, 3}, {391, 12}, {329, 9}, {20000, 1},
+    {329, 2}, {439, 9}, {439, 3}, {391, 9}, {329, 3}, {348, 12}, {0, 0},
+};
+
+static_assert(sizeof appointment_tune / sizeof(Note) == 44 + 1);
+static_assert(sizeof alarm_tune / sizeof(Note) == 14 + 1);
+static_assert(sizeof information_tune / sizeof(Note) == 14 + 1);
+
+void play_tune(const Note *tune) {
+  WORD wchar = 0, hchar = 0, wbox = 0, hbox = 0;
+  WORD handle = graf_handle(&wchar, &hchar, &wbox, &hbox);
+  evnt_timer(200, 0);
+  for (const Note *note = tune; note->frequency != 0; ++note) {
+    v_sound(handle, note->frequency, note->ticks);
+    auto wait_ms = static_cast<std::uint32_t>(note->ticks & 0xFF) * 30;
+    evnt_timer(static_cast<UWORD>(wait_ms & 0xFFFF), static_cast<UWORD>(wait_ms >> 16));
+  }
+}
+
+// [SECTION] Dialogs
+
+WORD run_dialog(OBJECT *tree, WORD start) {
+  WORD x = 0, y = 0, w = 0, h = 0;
+  form_center(tree, &x, &y, &w, &h);
+  x = snap_x16(x);
+  form_dial(FMD_START, 0, 0, 0, 0, x, y, w, h);
+  tree[ROOT].ob_x = x;
+  tree[ROOT].ob_y = y;
+  objc_draw(tree, ROOT, 10, x, y, w, h);
+
+  // Bit 15 marks a double click on a touch-exit object; the object is the rest.
+  auto exit_object = [&] { return static_cast<WORD>(form_do(tree, start) & 0x7FFF); };
+  WORD r = exit_object();
+  if (tree == g_trees.information_dialog) {
+    while (r == 7) {
+      play_tune(information_tune);
+      r = exit_object();
+    }
+  }
+  obj_normal(tree, r, 1);
+  form_dial(FMD_FINISH, 0, 0, 0, 0, x, y, w, h);
+  return r;
+}
+
+// Copies `count` bytes of an object's text: the text, its NUL and what follows within the
+// object's buffer. Bytes beyond the buffer (a menu item's string is shorter than the count
+// its callers pass) are never read; they are given as NULs.
+void obj_text_copy(OBJECT *tree, WORD object, char *buffer, WORD count) {
+  const char *text = nullptr;
+  int capacity = 0;
+  if (tree == g_trees.card_menu_bar) {
+    text = ob_string(tree[object]);
+    capacity = -1; // known only up to its NUL
+  } else {
+    TEDINFO *ted = ob_tedinfo(tree[object]);
+    text = ted->te_ptext;
+    capacity = ted->te_txtlen;
+  }
+  bool past_nul = false;
+  for (int i = 0; i < count; ++i) {
+    bool readable = capacity < 0 ? !past_nul : i < capacity;
+    buffer[i] = readable ? text[i] : 0;
+    if (readable && text[i] == 0) past_nul = true;
+  }
+}
+
+WORD str_equal(const char *a, const char *b) {
+  while (*a == *b && *a != 0) {
+    ++a;
+    ++b;
+  }
+  return *a == *b ? 1 : 0;
+}

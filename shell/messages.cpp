@@ -1,0 +1,268 @@
+// GEM messages, the two menu bars, window opening and the redraw through the rectangle list.
+#include "calendar/calendar.h"
+#include "cards/cards.h"
+#include "platform/dos/dos.h"
+#include "resource/resource.h"
+#include "shell/dialogs.h"
+#include "shell/helpers.h"
+#include "shell/shell.h"
+
+namespace {
+
+constexpr WORD kCardWindowKind = 0x0FCB;
+constexpr WORD kCalendarWindowKind = 0x000B;
+constexpr WORD kCardInfoItem = 10;
+constexpr WORD kCalendarInfoItem = 7;
+
+const char *no_window_alert() {
+  return "[3][Alle vinduer er brugt!][ Fortryd ]";
+}
+
+WORD create_window(WORD kind) {
+  const GRECT &desk = g_shell.desk_area;
+  return wind_create(kind, static_cast<WORD>(snap_x16(desk.g_x) - 1), desk.g_y, desk.g_w, desk.g_h);
+}
+
+void place_form(WORD handle, GRECT &work, OBJECT *form) {
+  wind_get(handle, WF_WORKXYWH, &work.g_x, &work.g_y, &work.g_w, &work.g_h);
+  form[ROOT].ob_x = work.g_x;
+  form[ROOT].ob_y = work.g_y;
+}
+
+void open_card_window() {
+  graf_mouse(BUSY_BEE, nullptr);
+  if (!open_card_files()) {
+    graf_mouse(ARROW, nullptr);
+    return;
+  }
+  build_card_file_menu();
+  g_shell.card_window = create_window(kCardWindowKind);
+  if (g_shell.card_window == -1) {
+    form_alert(1, no_window_alert());
+    g_shell.card_window = 0;
+    graf_mouse(ARROW, nullptr);
+    return;
+  }
+  show_card_menu_bar();
+  set_card_window_title();
+  wind_set(g_shell.card_window, WF_HSLSIZE, 1000, 0, 0, 0);
+  const GRECT &r = g_shell.card_window_rect;
+  wind_open(g_shell.card_window, r.g_x, r.g_y, r.g_w, r.g_h);
+  place_form(g_shell.card_window, g_shell.card_work_rect, g_trees.card_window_form);
+  g_browser.warning_hide_request = g_browser.warning_shown;
+  graf_mouse(ARROW, nullptr);
+}
+
+void open_calendar_window() {
+  graf_mouse(BUSY_BEE, nullptr);
+  g_shell.calendar_window = create_window(kCalendarWindowKind);
+  if (g_shell.calendar_window == -1) {
+    form_alert(1, no_window_alert());
+    g_shell.calendar_window = 0;
+    graf_mouse(ARROW, nullptr);
+    return;
+  }
+  show_calendar_menu_bar();
+  wind_set(g_shell.calendar_window, WF_NAME, g_calendar_title);
+  const GRECT &r = g_shell.calendar_window_rect;
+  wind_open(g_shell.calendar_window, r.g_x, r.g_y, r.g_w, r.g_h);
+  OBJECT *form = g_trees.calendar_window_form;
+  place_form(g_shell.calendar_window, g_shell.calendar_work_rect, form);
+  obj_check(form, ARROW_TARGET_MONTH, 0);
+  obj_normal(form, ARROW_TARGET_YEAR, 0);
+  g_arrow_target = ARROW_TARGET_MONTH;
+  std::uint16_t year = 0, month_day = 0;
+  dos::dos_get_date(year, month_day);
+  g_dates.shown_year = static_cast<WORD>(year);
+  g_dates.shown_month = static_cast<WORD>((month_day >> 8) - 1);
+  layout_month_grid(g_dates.shown_year);
+  select_agenda(g_current_agenda);
+  graf_mouse(ARROW, nullptr);
+}
+
+void accessory_open(WORD id) {
+  if (id == g_shell.calendar_menu_id && g_shell.calendar_window != 0) {
+    show_calendar_menu_bar();
+    wind_set(g_shell.calendar_window, WF_TOP, 0, 0, 0, 0);
+  }
+  if (id == g_shell.card_menu_id && g_shell.card_window != 0) {
+    show_card_menu_bar();
+    wind_set(g_shell.card_window, WF_TOP, 0, 0, 0, 0);
+  }
+  if (id == g_shell.card_menu_id && g_shell.card_window == 0) open_card_window();
+  if (id == g_shell.calendar_menu_id && g_shell.calendar_window == 0) open_calendar_window();
+}
+
+void move_card(WORD delta) {
+  g_browser.current_card = static_cast<WORD>(g_browser.current_card + delta);
+}
+
+} // namespace
+
+void handle_message() {
+  const WORD *msg = g_shell.message_buffer;
+  WORD h = msg[3];
+  OBJECT *form = nullptr;
+  if (h == g_shell.card_window) form = g_trees.card_window_form;
+  if (h == g_shell.calendar_window) form = g_trees.calendar_window_form;
+
+  switch (msg[0]) {
+    case MN_SELECTED:
+      g_browser.warning_hide_request = g_browser.warning_shown;
+      dispatch_menu();
+      break;
+    case WM_REDRAW:
+      redraw_window_area(h, form, 0, msg[4], msg[5], msg[6], msg[7]);
+      if (h == g_shell.card_window) g_browser.card_refresh_request = 1;
+      break;
+    case WM_TOPPED:
+      end_line_edit();
+      close_card_files();
+      if (h == g_shell.card_window) show_card_menu_bar();
+      if (h == g_shell.calendar_window) show_calendar_menu_bar();
+      wind_set(h, WF_TOP, 0, 0, 0, 0);
+      break;
+    case WM_CLOSED:
+      end_line_edit();
+      close_card_files();
+      if (h == g_shell.card_window) {
+        show_calendar_menu_bar();
+        g_shell.card_window = 0;
+      } else if (h == g_shell.calendar_window) {
+        show_card_menu_bar();
+        g_shell.calendar_window = 0;
+      }
+      wind_close(h);
+      wind_delete(h);
+      break;
+    case WM_ARROWED:
+      if (h != g_shell.card_window) break;
+      switch (msg[4]) {
+        case WA_UPPAGE:
+          move_card(7);
+          break;
+        case WA_DNPAGE:
+          move_card(-7);
+          break;
+        case WA_UPLINE:
+          move_card(1);
+          break;
+        case WA_DNLINE:
+          move_card(-1);
+          break;
+        default:
+          break;
+      }
+      g_browser.warning_hide_request = g_browser.warning_shown;
+      g_browser.card_refresh_request = 1;
+      break;
+    case WM_VSLID:
+      if (h != g_shell.card_window) break;
+      {
+        std::int32_t product = std::int32_t{g_card_store.card_count} * (1001 - msg[4]);
+        g_browser.current_card = static_cast<WORD>(static_cast<std::uint16_t>(product / 1000));
+      }
+      g_browser.warning_hide_request = g_browser.warning_shown;
+      g_browser.card_refresh_request = 1;
+      break;
+    case WM_MOVED:
+      wind_set(h, WF_CURRXYWH, static_cast<WORD>(snap_x16(msg[4]) - 1), msg[5], msg[6], msg[7]);
+      if (h == g_shell.card_window)
+        window_moved(g_shell.card_window, g_shell.card_work_rect, g_shell.card_window_rect,
+                     g_trees.card_window_form);
+      else if (h == g_shell.calendar_window)
+        window_moved(g_shell.calendar_window, g_shell.calendar_work_rect,
+                     g_shell.calendar_window_rect, g_trees.calendar_window_form);
+      break;
+    case AC_OPEN:
+      accessory_open(msg[4]);
+      break;
+    case AC_CLOSE:
+      graf_mouse(BUSY_BEE, nullptr);
+      close_card_files();
+      g_shell.calendar_window = 0;
+      g_shell.card_window = 0;
+      g_browser.warning_hide_request = g_browser.warning_shown;
+      graf_mouse(ARROW, nullptr);
+      break;
+    default:
+      break;
+  }
+}
+
+void dispatch_menu() {
+  WORD title = g_shell.message_buffer[3];
+  WORD item = g_shell.message_buffer[4];
+  if (g_menu_bars.card_bar_shown == 1) {
+    menu_tnormal(g_trees.card_menu_bar, title, 1);
+    switch (title) {
+      case 4:
+        file_menu_choice(item);
+        break;
+      case 5:
+        card_menu_choice(item);
+        break;
+      case 6:
+      case 7:
+        letter_jump(item);
+        break;
+      default:
+        if (item == kCardInfoItem) run_dialog(g_trees.information_dialog, -1);
+        break;
+    }
+  }
+  if (g_menu_bars.calendar_bar_shown == 1) {
+    menu_tnormal(g_trees.calendar_menu_bar, title, 1);
+    if (title == 4)
+      agenda_menu_choice(item);
+    else if (item == kCalendarInfoItem)
+      run_dialog(g_trees.information_dialog, -1);
+  }
+}
+
+void show_card_menu_bar() {
+  if (g_menu_bars.calendar_bar_shown == 1) {
+    menu_bar(g_trees.calendar_menu_bar, 0);
+    g_menu_bars.calendar_bar_shown = 0;
+  }
+  if (g_menu_bars.card_bar_shown == 0) {
+    menu_bar(g_trees.card_menu_bar, 1);
+    g_menu_bars.card_bar_shown = 1;
+  }
+}
+
+void show_calendar_menu_bar() {
+  if (g_menu_bars.card_bar_shown == 1) {
+    menu_bar(g_trees.card_menu_bar, 0);
+    g_menu_bars.card_bar_shown = 0;
+  }
+  if (g_menu_bars.calendar_bar_shown == 0) {
+    menu_bar(g_trees.calendar_menu_bar, 1);
+    g_menu_bars.calendar_bar_shown = 1;
+  }
+}
+
+void redraw_window_area(WORD handle, OBJECT *tree, WORD start, WORD x, WORD y, WORD w, WORD h) {
+  if (handle == 0 || (handle != g_shell.card_window && handle != g_shell.calendar_window)) return;
+  if (g_dates.current_month == g_dates.shown_month && g_dates.current_year == g_dates.shown_year) {
+    auto today =
+        static_cast<WORD>(10 + g_dates.first_weekday[g_dates.current_month] + g_dates.current_day);
+    obj_select(g_trees.calendar_window_form, today, 0);
+  }
+  graf_mouse(M_OFF, nullptr);
+  const GRECT clip{x, y, w, h};
+  GRECT r{};
+  wind_get(handle, WF_FIRSTXYWH, &r.g_x, &r.g_y, &r.g_w, &r.g_h);
+  while (r.g_w != 0 && r.g_h != 0) {
+    if (rect_intersect(clip, r)) objc_draw(tree, start, 10, r.g_x, r.g_y, r.g_w, r.g_h);
+    wind_get(handle, WF_NEXTXYWH, &r.g_x, &r.g_y, &r.g_w, &r.g_h);
+  }
+  graf_mouse(M_ON, nullptr);
+}
+
+void window_moved(WORD handle, GRECT &work, GRECT &outer, OBJECT *tree) {
+  wind_get(handle, WF_WORKXYWH, &work.g_x, &work.g_y, &work.g_w, &work.g_h);
+  wind_get(handle, WF_CURRXYWH, &outer.g_x, &outer.g_y, &outer.g_w, &outer.g_h);
+  tree[ROOT].ob_x = work.g_x;
+  tree[ROOT].ob_y = work.g_y;
+}
