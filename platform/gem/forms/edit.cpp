@@ -1,0 +1,339 @@
+// objc_edit: editing the text of G_FTEXT and G_FBOXTEXT fields (and of plain text objects)
+// under their template and validation string, with GEM's text cursor.
+//
+// [SECTION] Characters and validation
+// [SECTION] The text of a field
+// [SECTION] Keys
+// [SECTION] Drawing and objc_edit
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gem/aes.h"
+#include "platform/gem/forms/forms.h"
+#include "platform/gem/vdi.h"
+
+namespace gem::forms {
+
+// [SECTION] Characters and validation
+
+namespace {
+
+// Danish letters of the 8-bit set: lower case and the capital each becomes.
+struct DanishLetter {
+  std::uint8_t lower, upper;
+};
+constexpr DanishLetter kDanish[] = {
+    {0x91, 0x92}, // æ Æ
+    {0xB4, 0x92}, // æ (the program's own byte) Æ
+    {0x9B, 0x9D}, // ø Ø
+    {0x86, 0x8F}, // å Å
+};
+
+bool is_digit(std::uint8_t c) {
+  return c >= '0' && c <= '9';
+}
+
+// Characters a DOS file name admits besides letters, digits and the blank.
+bool is_file_symbol(std::uint8_t c) {
+  return c && std::strchr("$#&@!%()-{}'`_^~", c);
+}
+
+} // namespace
+
+bool is_letter(std::uint8_t c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
+  for (auto d : kDanish)
+    if (c == d.lower || c == d.upper) return true;
+  return false;
+}
+
+std::uint8_t to_upper(std::uint8_t c) {
+  if (c >= 'a' && c <= 'z') return static_cast<std::uint8_t>(c - 'a' + 'A');
+  for (auto d : kDanish)
+    if (c == d.lower) return d.upper;
+  return c;
+}
+
+int admit(char valid, std::uint8_t c) {
+  if (c < 0x20 || c == 0x7F) return -1; // control characters are keys, not text
+  const bool blank = c == ' ';
+  switch (valid) {
+    case '9':
+      return is_digit(c) ? c : -1;
+    case 'A':
+      return is_letter(c) || blank ? to_upper(c) : -1;
+    case 'a':
+      return is_letter(c) || blank ? c : -1;
+    case 'N':
+      return is_letter(c) || is_digit(c) || blank ? to_upper(c) : -1;
+    case 'n':
+      return is_letter(c) || is_digit(c) || blank ? c : -1;
+    case 'f':
+    case 'F':
+    case 'p':
+    case 'P': {
+      bool ok = is_letter(c) || is_digit(c) || blank || is_file_symbol(c);
+      if (valid == 'F') ok = ok || c == ':' || c == '?' || c == '*';
+      if (valid == 'p') ok = ok || c == '\\' || c == ':';
+      if (valid == 'P')
+        ok = ok || c == '\\' || c == '?' || c == '*' || c == ':' || c == '.' || c == ',';
+      return ok ? to_upper(c) : -1;
+    }
+    case 'x':
+      return to_upper(c);
+    default:
+      return c; // 'X' and anything GEM does not define: every character
+  }
+}
+
+// [SECTION] The text of a field
+
+namespace {
+
+constexpr int kMaxScan = 256; // longest template or validation string looked at
+
+int bounded_len(const char *s, int limit) {
+  if (!s || limit <= 0) return 0;
+  int n = 0;
+  while (n < limit && s[n] != '\0')
+    ++n;
+  return n;
+}
+
+int template_len(const TEDINFO &ted) {
+  return bounded_len(ted.te_ptmplt, ted.te_tmplen > 0 ? ted.te_tmplen : kMaxScan);
+}
+
+int place_count(const TEDINFO &ted) {
+  const int n = template_len(ted);
+  return static_cast<int>(std::count(ted.te_ptmplt, ted.te_ptmplt + n, '_'));
+}
+
+// A field without `_` in its template (a plain text object) edits its whole buffer.
+bool templated(const TEDINFO &ted) {
+  return place_count(ted) > 0;
+}
+
+int text_len(const TEDINFO &ted, int capacity) {
+  return std::min(bounded_len(ted.te_ptext, ted.te_txtlen), capacity);
+}
+
+char valid_at(const TEDINFO &ted, int i) {
+  const int n = bounded_len(ted.te_pvalid, kMaxScan);
+  if (n == 0) return 'X';
+  return ted.te_pvalid[std::min(i, n - 1)];
+}
+
+// The template column of place p (0-based); past the last place: the column after it.
+int column_of_place(const TEDINFO &ted, int p) {
+  const int n = template_len(ted);
+  int seen = 0, after_last = 0;
+  for (int t = 0; t < n; ++t) {
+    if (ted.te_ptmplt[t] != '_') continue;
+    if (seen == p) return t;
+    ++seen;
+    after_last = t + 1;
+  }
+  return after_last;
+}
+
+} // namespace
+
+int field_capacity(const TEDINFO &ted) {
+  int cap = std::max(0, ted.te_txtlen - 1);
+  if (templated(ted)) cap = std::min(cap, place_count(ted));
+  return cap;
+}
+
+// [SECTION] Keys
+
+namespace {
+
+constexpr std::uint8_t kBackspace = 0x08, kEscape = 0x1B, kCtrlBackspace = 0x7F;
+constexpr std::uint8_t kScanDelete = 0x53, kScanLeft = 0x4B, kScanRight = 0x4D;
+
+} // namespace
+
+int edit_key(TEDINFO &ted, int idx, std::uint16_t key, bool &changed) {
+  changed = false;
+  char *text = ted.te_ptext;
+  const int cap = field_capacity(ted);
+  if (!text || cap <= 0) return 0;
+  int len = text_len(ted, cap);
+  idx = std::clamp(idx, 0, len);
+
+  const std::uint8_t c = key & 0xFF, scan = key >> 8;
+  auto set_len = [&](int n) {
+    len = n;
+    text[len] = '\0';
+    changed = true;
+  };
+
+  if (c == kBackspace) {
+    if (idx > 0) {
+      std::memmove(text + idx - 1, text + idx, static_cast<std::size_t>(len - idx));
+      set_len(len - 1);
+      --idx;
+    }
+    return idx;
+  }
+  if (c == kEscape || c == kCtrlBackspace) {
+    if (len > 0) set_len(0);
+    return 0;
+  }
+  if (c == 0 || c == 0xE0) { // keys without a character
+    if (scan == kScanDelete && idx < len) {
+      std::memmove(text + idx, text + idx + 1, static_cast<std::size_t>(len - idx - 1));
+      set_len(len - 1);
+    } else if (scan == kScanLeft) {
+      idx = std::max(0, idx - 1);
+    } else if (scan == kScanRight) {
+      idx = std::min(len, idx + 1);
+    }
+    return idx;
+  }
+
+  const int stored = admit(valid_at(ted, idx), c);
+  if (stored >= 0) {
+    if (idx >= cap) {
+      // At the end of a full field the new character takes the last place.
+      text[cap - 1] = static_cast<char>(stored);
+      changed = true;
+      return cap;
+    }
+    // Insert at the cursor; in a full field the last character drops off.
+    const int keep = std::min(len, cap - 1);
+    std::memmove(text + idx + 1, text + idx, static_cast<std::size_t>(keep - idx));
+    text[idx] = static_cast<char>(stored);
+    set_len(keep + 1);
+    return idx + 1;
+  }
+
+  // A refused character that the template shows further on moves the cursor past it,
+  // filling the places in between with blanks (typing "." in a file name, ":" in a time).
+  if (!templated(ted)) return idx;
+  const int n = template_len(ted);
+  const int from = idx == 0 ? 0 : column_of_place(ted, idx - 1) + 1;
+  for (int t = from; t < n; ++t) {
+    if (ted.te_ptmplt[t] == '_' || static_cast<std::uint8_t>(ted.te_ptmplt[t]) != c) continue;
+    const int place = static_cast<int>(std::count(ted.te_ptmplt, ted.te_ptmplt + t, '_'));
+    const int target = std::min(place, cap);
+    if (len < target) {
+      std::memset(text + len, ' ', static_cast<std::size_t>(target - len));
+      set_len(target);
+    }
+    return std::max(idx, target);
+  }
+  return idx;
+}
+
+// [SECTION] Drawing and objc_edit
+
+namespace {
+
+TEDINFO *edit_tedinfo(OBJECT &o) {
+  switch (o.ob_type & 0xFF) {
+    case G_TEXT:
+    case G_BOXTEXT:
+    case G_FTEXT:
+    case G_FBOXTEXT:
+      break;
+    default:
+      return nullptr;
+  }
+  std::uintptr_t spec = o.ob_spec;
+  if (o.ob_flags & INDIRECT) spec = spec ? *reinterpret_cast<std::uintptr_t *>(spec) : 0;
+  return reinterpret_cast<TEDINFO *>(spec);
+}
+
+GRECT object_rect(OBJECT *tree, int obj) {
+  WORD x = 0, y = 0;
+  objc_offset(tree, static_cast<WORD>(obj), &x, &y);
+  return GRECT{x, y, tree[obj].ob_width, tree[obj].ob_height};
+}
+
+// The cursor: a 2-pixel XOR line at the cursor's column, from 3 pixels above the
+// character cell to 3 pixels below it. Drawing it twice removes it.
+void xor_cursor(OBJECT *tree, int obj, const TEDINFO &ted, int idx) {
+  const GRECT r = object_rect(tree, obj);
+  const int inset = std::max<int>(ted.te_thickness, 0);
+  const int ax = r.g_x + inset, ay = r.g_y + inset;
+  const int aw = r.g_w - 2 * inset, ah = r.g_h - 2 * inset;
+  const int cell_h = vdi::font_height(ted.te_font);
+  const int cap = field_capacity(ted);
+  const int len = text_len(ted, cap);
+  const bool has_template =
+      (tree[obj].ob_type & 0xFF) == G_FTEXT || (tree[obj].ob_type & 0xFF) == G_FBOXTEXT;
+
+  int shown_chars = 0, column = 0;
+  if (has_template && templated(ted)) {
+    shown_chars = template_len(ted);
+    const int places = place_count(ted);
+    const int place = ted.te_just == 1 ? places - len + idx : idx;
+    column = column_of_place(ted, place);
+  } else {
+    shown_chars = len;
+    column = idx;
+  }
+  const int text_w = shown_chars * vdi::kCharW;
+  int x0 = ax;
+  if (ted.te_just == 1) x0 = ax + aw - text_w;
+  if (ted.te_just == 2) x0 = ax + (aw - text_w) / 2;
+  const int cell_y = ay + (ah - cell_h) / 2;
+  const int x = x0 + column * vdi::kCharW;
+
+  const GRECT saved_clip = vdi::clip();
+  vdi::clear_clip();
+  vdi::xor_rect(GRECT{static_cast<std::int16_t>(x - 1), static_cast<std::int16_t>(cell_y - 3), 2,
+                      static_cast<std::int16_t>(cell_h + 6)});
+  vdi::set_clip(saved_clip);
+}
+
+// Only the field is drawn again, from the root down so that what lies behind a
+// transparent text is right.
+void redraw_field(OBJECT *tree, int obj) {
+  const GRECT r = object_rect(tree, obj);
+  objc_draw(tree, ROOT, MAX_DEPTH, r.g_x, r.g_y, r.g_w, r.g_h);
+}
+
+} // namespace
+
+} // namespace gem::forms
+
+WORD objc_edit(OBJECT *tree, WORD object, WORD ch, WORD *idx, WORD kind) {
+  using namespace gem::forms;
+  if (!tree || !idx || object < 0) return 0;
+  TEDINFO *ted = edit_tedinfo(tree[object]);
+  if (!ted || !ted->te_ptext) return 0;
+  const int cap = field_capacity(*ted);
+
+  switch (kind) {
+    case ED_INIT: {
+      // A text that begins with '@' stands for an empty field.
+      if (ted->te_ptext[0] == '@' && ted->te_txtlen > 0) {
+        ted->te_ptext[0] = '\0';
+        redraw_field(tree, object);
+      }
+      *idx = static_cast<WORD>(text_len(*ted, cap));
+      xor_cursor(tree, object, *ted, *idx);
+      return 1;
+    }
+    case ED_CHAR: {
+      const int before = std::clamp<int>(*idx, 0, text_len(*ted, cap));
+      xor_cursor(tree, object, *ted, before);
+      bool changed = false;
+      *idx = static_cast<WORD>(edit_key(*ted, before, static_cast<std::uint16_t>(ch), changed));
+      if (changed) redraw_field(tree, object);
+      xor_cursor(tree, object, *ted, *idx);
+      return 1;
+    }
+    case ED_END: {
+      const int at = std::clamp<int>(*idx, 0, text_len(*ted, cap));
+      xor_cursor(tree, object, *ted, at);
+      return 1;
+    }
+    default:
+      return 1; // ED_START
+  }
+}

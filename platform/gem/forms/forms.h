@@ -1,0 +1,93 @@
+// Inner parts of the forms library (form_do, objc_edit, form_alert, form_error), open to
+// the script runner, the test harness and the tests.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/gem/aes.h"
+#include "platform/gem/gem_types.h"
+#include "platform/gem/screen.h"
+
+namespace gem::forms {
+
+// [SECTION] Field editing
+
+// The 8-bit letters the keyboard gives for Danish: æ (0x91, and the program's own 0xB4),
+// Æ, ø, Ø, å, Å count as letters wherever a field admits letters.
+bool is_letter(std::uint8_t c);
+std::uint8_t to_upper(std::uint8_t c);
+
+// What a place with validation character `valid` makes of the typed byte c: the byte to
+// store (upper-cased where the place asks for capitals), or -1 when it refuses c.
+int admit(char valid, std::uint8_t c);
+
+// One key applied to the text of a TEDINFO (no drawing): returns the new cursor index and
+// sets `changed` when the text changed. The text never grows past te_txtlen - 1 nor past the
+// template's `_` places.
+int edit_key(TEDINFO &ted, int idx, std::uint16_t key, bool &changed);
+
+// The number of characters a field can hold.
+int field_capacity(const TEDINFO &ted);
+
+// [SECTION] The form loop
+
+// form_do's loop: runs `tree` from `start` and returns the exit object. current_form()
+// holds `base` (tree, alert flag and text) with the edited field and cursor while it runs,
+// and what it held before once it returns or unwinds.
+WORD run_form(OBJECT *tree, WORD start, const FormInfo &base);
+
+// Two presses on the same touch-exit object within this time are a double click.
+inline constexpr std::int64_t kDoubleClickMs = 400;
+
+// [SECTION] Alerts
+
+inline constexpr int kAlertMaxLines = 5;
+inline constexpr int kAlertMaxLineChars = 40;
+inline constexpr int kAlertMaxButtons = 3;
+inline constexpr int kAlertMaxButtonChars = 20;
+// How much of an alert string is looked at, at most (the accessory's buffer holds 200).
+inline constexpr int kAlertMaxScanBytes = 1024;
+
+struct AlertSpec {
+  int icon = 0; // 0 none, 1 exclamation, 2 question, 3 stop
+  int line_count = 0;
+  int button_count = 0;
+  std::array<std::array<char, kAlertMaxLineChars + 1>, kAlertMaxLines> lines{};
+  std::array<std::array<char, kAlertMaxButtonChars + 1>, kAlertMaxButtons> buttons{};
+};
+
+// Reads "[icon][line|line][button|button]" as untrusted bytes: never past the NUL nor past
+// kAlertMaxScanBytes; missing parts stay empty, surplus lines, buttons and characters are
+// dropped, "||" and "]]" stand for a literal | and ]. A string without any button gets
+// one " OK " button, so that every alert can be answered.
+AlertSpec parse_alert(const char *text);
+
+// The object tree of an alert. Object 0 is the box, 1 the icon (HIDETREE without one),
+// 2..6 the lines, 7..9 the buttons (HIDETREE when unused); button n is object 6 + n.
+inline constexpr int kAlertIconObject = 1;
+inline constexpr int kAlertFirstLine = 2;
+inline constexpr int kAlertFirstButton = 7;
+inline constexpr int kAlertObjects = 10;
+
+struct AlertTree {
+  std::array<OBJECT, kAlertObjects> objects{};
+  BITBLK icon{};
+  AlertSpec spec{};
+};
+
+// Lays the alert out in character cells, as GEM on the PC does, and converts it to pixels.
+// The tree is at 0,0; form_center places it.
+void build_alert(AlertTree &alert, const AlertSpec &spec, int default_button);
+
+// The object of button n (from 1) of an alert tree that form_alert shows; -1 when none.
+int alert_button_object(const OBJECT *tree, int button);
+
+// The alert form_error shows for a DOS error code, or "" when it shows none (code > 63).
+std::string error_alert_text(int code);
+
+// [SECTION] Icons: 32 x 32 device-form bitmaps (4 bytes a row, leftmost pixel in the MSB).
+const std::uint8_t *alert_icon_bits(int icon); // nullptr for 0 and unknown numbers
+
+} // namespace gem::forms
