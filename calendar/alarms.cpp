@@ -1,0 +1,129 @@
+// Alarms and reminders.
+#include "calendar/alarms.h"
+
+#include "calendar/dates.h"
+#include "calendar/objects.h"
+#include "calendar/storage.h"
+#include "calendar/window.h"
+#include "resource/resource.h"
+#include "shell/dialogs.h"
+#include "shell/helpers.h"
+#include "shell/shell.h"
+
+AlarmState g_alarms;
+static_assert(std::is_trivially_copyable_v<AlarmState>);
+
+namespace {
+
+void redraw_calendar(WORD object) {
+  const GRECT &r = g_shell.calendar_work_rect;
+  redraw_window_area(g_shell.calendar_window, g_trees.calendar_window_form, object, r.g_x, r.g_y,
+                     r.g_w, r.g_h);
+}
+
+// Puts a colon before the last two characters of the text: "kl. 1400" becomes "kl. 14:00".
+void insert_colon_before_last_two(char *text) {
+  std::size_t length = 0;
+  while (text[length] != 0)
+    ++length;
+  if (length < 2) return;
+  text[length + 1] = 0;
+  text[length] = text[length - 1];
+  text[length - 1] = text[length - 2];
+  text[length - 2] = ':';
+}
+
+// The reminder alert; answering "OK" shows today's page of the current agenda.
+void remind(WORD agenda) {
+  char *buffer = g_alert_buffer;
+  str_copy(buffer, "[1][ GEM Mirvo:  ");
+  str_append(buffer, g_storage.settings.entries[agenda].name);
+  str_append(buffer, " | Du bad om at se kalenderen. ][ Fortryd | OK ]");
+  if (form_alert(1, buffer) != 2) return;
+
+  WORD shown_month = g_dates.shown_month, shown_year = g_dates.shown_year;
+  g_dates.shown_month = g_dates.current_month;
+  g_dates.shown_year = g_dates.current_year;
+  // Lay today's month out first, so that its first weekday and February are today's.
+  layout_month_grid(g_dates.shown_year);
+  run_day_page_dialog(
+      static_cast<WORD>(10 + g_dates.first_weekday[g_dates.current_month] + g_dates.current_day));
+  g_dates.shown_month = shown_month;
+  g_dates.shown_year = shown_year;
+  // The grid shows the month the shown month and year name again.
+  layout_month_grid(g_dates.shown_year);
+}
+
+} // namespace
+
+WORD alarm_alert(WORD object, std::uint16_t now) {
+  char *buffer = g_alert_buffer;
+  char digits[10];
+  str_copy(buffer, "[1][ GEM Mirvo:  ");
+  str_append(buffer, g_storage.settings.entries[g_current_agenda].name);
+  str_append(buffer, " | Klokken er nu ");
+  number_to_text(digits, static_cast<WORD>(now >> 8), 2, 1);
+  str_append(buffer, digits);
+  str_append(buffer, ":");
+  number_to_text(digits, static_cast<WORD>(now & 0xFF), 2, 0);
+  str_append(buffer, digits);
+  str_append(buffer, " | ");
+  if (object == calobj::kDailyAlarmObject) {
+    str_append(buffer, "Du bad om en alarm!");
+  } else {
+    str_append(buffer, "Du har en aftale kl. ");
+    obj_text_append_to(buffer, g_trees.day_page_dialog, static_cast<WORD>(object - 14));
+    insert_colon_before_last_two(buffer);
+    str_append(buffer, "| | ");
+    obj_text_append_to(buffer, g_trees.day_page_dialog, object);
+  }
+  str_append(buffer, " ][ OK ]");
+  return form_alert(1, buffer);
+}
+
+void alarm_check() {
+  OBJECT *form = g_trees.calendar_window_form;
+  SettingsRecord &settings = g_storage.settings;
+
+  std::uint16_t shown = g_window.display_mode == 1 ? settings.alarm_time : time_of_day();
+  obj_string_set_number(form, calobj::kHour, static_cast<WORD>(shown >> 8), 2, 1);
+  obj_string_set_number(form, calobj::kMinute, static_cast<WORD>(shown & 0xFF), 2, 0);
+  if (g_shell.calendar_window != 0 && shown != g_alarms.last_shown_time)
+    redraw_calendar(calobj::kClockBox);
+  g_alarms.last_shown_time = shown;
+
+  if (read_date().day != g_dates.current_day) {
+    calendar_setup();
+    if (g_shell.calendar_window != 0) redraw_calendar(0);
+  }
+
+  std::uint16_t now = time_of_day();
+  for (WORD i = 0; i < calfile::kCatalogueEntries; ++i) {
+    if (settings.entries[i].in_use == 0) continue;
+    for (int j = 0; j < calfile::kAlarmsPerDay; ++j) {
+      AlarmRow &row = g_window.today[i];
+      if (row.given[j] != 0 || row.time[j] > now) continue;
+      play_tune(appointment_tune);
+      WORD remembered = g_current_agenda;
+      select_agenda(i);
+      if (j < calfile::kSlotsPerDay)
+        alarm_alert(static_cast<WORD>(calobj::kFirstAppointment + j), now);
+      else
+        remind(i);
+      row.given[j] = kGivenMark;
+      for (int k = 0; k < calfile::kAlarmsPerDay; ++k)
+        g_storage.given_flags[k] = row.given[k];
+      access_day_page(g_dates.current_year, g_dates.current_month, g_dates.current_day,
+                      static_cast<WORD>(i + 1), 0);
+      select_agenda(remembered);
+    }
+  }
+
+  if (settings.alarm_time <= now && settings.given == 0 && g_window.alarm_enabled != 0) {
+    play_tune(alarm_tune);
+    alarm_alert(calobj::kDailyAlarmObject, now);
+    settings.given = 1;
+    settings.date_stamp = date_stamp_today();
+    write_settings();
+  }
+}

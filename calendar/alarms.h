@@ -1,0 +1,15 @@
+// The alarm check of every pass of the event loop: the clock box, a new day, due slot
+// alarms and reminders of all agendas, and the daily alarm.
+#pragma once
+
+#include <cstdint>
+
+#include "calendar/calendar.h"
+
+struct AlarmState {
+  std::uint16_t last_shown_time = 0; // the value last written into the clock box
+};
+extern AlarmState g_alarms;
+
+// Shows the alarm alert for appointment line `object` (21..31), or 99 for the daily alarm.
+WORD alarm_alert(WORD object, std::uint16_t now);

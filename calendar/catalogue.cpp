@@ -1,0 +1,191 @@
+// The agenda catalogue and the purge.
+#include "calendar/catalogue.h"
+
+#include <cstring>
+
+#include "calendar/file_layout.h"
+#include "calendar/objects.h"
+#include "calendar/storage.h"
+#include "calendar/window.h"
+#include "platform/dos/dos.h"
+#include "resource/resource.h"
+#include "shell/dialogs.h"
+#include "shell/helpers.h"
+#include "shell/shell.h"
+
+CatalogueState g_catalogue;
+static_assert(std::is_trivially_copyable_v<CatalogueState>);
+
+namespace {
+
+constexpr int kDtaNameOffset = 30; // where find first and find next put the file's name
+constexpr int kDtaNameBytes = 13;  // 8.3 and the NUL
+
+OBJECT *menu() {
+  return g_trees.calendar_menu_bar;
+}
+
+WORD entry_item(WORD entry) {
+  return static_cast<WORD>(calobj::kFirstAgendaEntry + entry);
+}
+
+bool all_in_use() {
+  for (const CatalogueEntry &entry : g_storage.settings.entries)
+    if (entry.in_use == 0) return false;
+  return true;
+}
+
+// "  Agenda 3": the menu text of a free entry.
+void free_entry_text(WORD entry, char *text) {
+  char digit[10];
+  number_to_text(digit, static_cast<WORD>(entry + 1), 1, 0);
+  str_copy(text, "  Agenda ");
+  str_append(text, digit);
+}
+
+// The pattern of every file of one agenda after the agenda directory: "03??????.???".
+void agenda_pattern(WORD entry) {
+  char *name = g_agenda_path + calfile::kAgendaDirectoryChars;
+  number_to_text(name, static_cast<WORD>(entry + 1), 2, 0);
+  str_append(name, "??????.???");
+}
+
+} // namespace
+
+void agenda_menu_choice(WORD item) {
+  switch (item) {
+    case calobj::kMenuClose:
+      close_calendar();
+      break;
+    case calobj::kMenuNew:
+      new_agenda();
+      break;
+    case calobj::kMenuDelete:
+      delete_agenda();
+      break;
+    default:
+      if (item >= calobj::kFirstAgendaEntry &&
+          item < calobj::kFirstAgendaEntry + calfile::kCatalogueEntries)
+        select_agenda(static_cast<WORD>(item - calobj::kFirstAgendaEntry));
+      break;
+  }
+}
+
+void select_agenda(WORD n) {
+  const CatalogueEntry &entry = g_storage.settings.entries[n];
+  menu_ienable(menu(), calobj::kMenuNew, all_in_use() ? 0 : 1);
+  menu_ienable(menu(), calobj::kMenuDelete, n != 0 ? 1 : 0);
+  menu_icheck(menu(), entry_item(g_current_agenda), 0);
+  g_current_agenda = n;
+  str_copy(g_calendar_title, " ");
+  str_append(g_calendar_title, entry.name);
+  str_append(g_calendar_title, " ");
+  if (g_shell.calendar_window != 0) wind_set(g_shell.calendar_window, WF_NAME, g_calendar_title);
+  menu_icheck(menu(), entry_item(n), 1);
+  access_day_page(g_dates.current_year, g_dates.current_month, g_dates.current_day,
+                  static_cast<WORD>(n + 1), 1);
+  fill_alarm_row(n);
+}
+
+void new_agenda() {
+  read_settings();
+  OBJECT *dialog = g_trees.new_file_name_dialog;
+  obj_text_set(dialog, calobj::kHeadline, "Opret nyt agenda");
+  obj_text_set(dialog, calobj::kNameField, "");
+  if (run_dialog(dialog, calobj::kNameField) != calobj::kNameOk) return;
+  char *name = g_catalogue.work;
+  obj_text_copy(dialog, calobj::kNameField, name, calfile::kEntryNameBytes);
+  name[calfile::kEntryNameBytes - 1] = 0;
+
+  SettingsRecord &settings = g_storage.settings;
+  for (WORD i = 0; i < calfile::kCatalogueEntries; ++i) {
+    if (settings.entries[i].in_use != 0 && str_equal(settings.entries[i].name, name)) {
+      form_alert(1, "[1][Agenda eksisterer][OK]");
+      select_agenda(i);
+      return;
+    }
+  }
+  for (WORD i = 0; i < calfile::kCatalogueEntries; ++i) {
+    CatalogueEntry &entry = settings.entries[i];
+    if (entry.in_use != 0) continue;
+    // Files a deletion left behind (the program stopped half-way) must not reappear as
+    // the new agenda's pages.
+    agenda_pattern(i);
+    purge_files(g_agenda_path, 0);
+
+    const CatalogueEntry before = entry;
+    entry.in_use = 1;
+    std::memcpy(entry.name, name, sizeof entry.name);
+    if (write_settings() == 0) {
+      entry = before; // not on the disk: the agenda was not made
+      return;
+    }
+    char *text = g_catalogue.work;
+    str_copy(text, "  ");
+    str_append(text, entry.name);
+    menu_text(menu(), entry_item(i), text);
+    menu_ienable(menu(), entry_item(i), 1);
+    select_agenda(i);
+    return;
+  }
+}
+
+void delete_agenda() {
+  WORD n = g_current_agenda;
+  if (n == 0) return;
+  CatalogueEntry &entry = g_storage.settings.entries[n];
+  char *buffer = g_alert_buffer;
+  str_copy(buffer, "[1][ A D V A R S E L ! ! ! | Agenda ");
+  str_append(buffer, entry.name);
+  str_append(buffer, " | vil blive slettet ][ OK | Fortryd ]");
+  if (form_alert(2, buffer) != 1) return;
+
+  // The catalogue first, then the files: stopped in between, the agenda is gone and the
+  // files left over are removed when the entry is next used.
+  entry.in_use = 0;
+  if (write_settings() == 0) {
+    entry.in_use = 1;
+    return;
+  }
+  agenda_pattern(n);
+  purge_files(g_agenda_path, 0);
+
+  char *text = g_catalogue.work;
+  free_entry_text(n, text);
+  menu_ienable(menu(), entry_item(n), 0);
+  menu_text(menu(), entry_item(n), text);
+  select_agenda(0);
+}
+
+void close_calendar() {
+  select_agenda(0);
+  show_card_menu_bar();
+  if (g_shell.calendar_window != 0) {
+    wind_close(g_shell.calendar_window);
+    wind_delete(g_shell.calendar_window);
+    g_shell.calendar_window = 0;
+  }
+}
+
+void purge_files(char *pattern, WORD notice) {
+  dos::dos_set_dta(g_alert_buffer);
+  if (dos::dos_find_first(pattern, 0) == 0) return;
+
+  OBJECT *tree = g_trees.purge_notice;
+  WORD x = 0, y = 0, w = 0, h = 0;
+  if (notice == 1) {
+    form_center(tree, &x, &y, &w, &h);
+    x = snap_x16(x);
+    form_dial(FMD_START, 0, 0, 0, 0, x, y, w, h);
+    tree[ROOT].ob_x = x;
+    tree[ROOT].ob_y = y;
+    objc_draw(tree, ROOT, 10, x, y, w, h);
+  }
+  char *name = g_agenda_path + calfile::kAgendaDirectoryChars;
+  do {
+    std::memcpy(name, g_alert_buffer + kDtaNameOffset, kDtaNameBytes);
+    name[kDtaNameBytes - 1] = 0;
+    if (std::strcmp(name, "00000100") != 0) dos::dos_delete(g_agenda_path);
+  } while (dos::dos_find_next() != 0);
+  if (notice == 1) form_dial(FMD_FINISH, 0, 0, 0, 0, x, y, w, h);
+}

@@ -1,0 +1,14 @@
+// The agenda catalogue: the agenda menu of the calendar menu bar, and the purge of old
+// agenda files.
+#pragma once
+
+#include "calendar/calendar.h"
+
+struct CatalogueState {
+  char work[40] = {}; // the typed name, then a menu text
+};
+extern CatalogueState g_catalogue;
+
+void new_agenda();
+void delete_agenda();
+void close_calendar();

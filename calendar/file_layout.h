@@ -1,0 +1,101 @@
+// The calendar's two file formats, byte for byte: the agenda file (one per agenda and
+// month) and the 80-byte settings file. Every offset and size is named here once; the
+// storage reads and writes them only through these constants and the LE helpers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace calfile {
+
+// [SECTION] Little-endian helpers over byte arrays
+
+inline std::uint16_t get_le16(std::span<const std::uint8_t> bytes, std::size_t offset) {
+  return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+}
+inline void put_le16(std::span<std::uint8_t> bytes, std::size_t offset, std::uint16_t value) {
+  bytes[offset] = static_cast<std::uint8_t>(value & 0xFF);
+  bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+// [SECTION] Agenda file AA99MMYY
+// 0: slot directory, 32 LE16 day numbers (0 = free); 64 + 810 s: slot s holding one day record.
+
+inline constexpr int kDirectoryEntries = 32;
+inline constexpr int kDirectoryBytes = 64;
+inline constexpr int kSlotBytes = 810; // the record and one byte that is never written
+inline constexpr int kRecordBytes = 809;
+static_assert(kDirectoryBytes == kDirectoryEntries * 2);
+
+inline constexpr std::uint32_t slot_offset(int slot) {
+  return static_cast<std::uint32_t>(kDirectoryBytes) +
+         static_cast<std::uint32_t>(kSlotBytes) * static_cast<std::uint32_t>(slot);
+}
+static_assert(slot_offset(0) == 64 && slot_offset(31) == 64 + 810 * 31);
+
+// Day record, fields in file order. Each field is scrambled on its own.
+inline constexpr int kSlotsPerDay = 11;
+inline constexpr int kReminders = 3;
+inline constexpr int kAlarmsPerDay = kSlotsPerDay + kReminders; // 14 given flags
+inline constexpr int kNoteLines = 6;
+
+inline constexpr int kTimeFieldBytes = 4;         // HHMM, no NUL when all four are typed
+inline constexpr int kAppointmentFieldBytes = 31; // 30 characters and the NUL
+inline constexpr int kNoteFieldBytes = 59;        // 59 characters, no NUL when full
+
+inline constexpr int kGivenFlagsOffset = 0;
+inline constexpr int kGivenFlagsBytes = kAlarmsPerDay;
+inline constexpr int kAlarmTimesOffset = kGivenFlagsOffset + kGivenFlagsBytes;
+inline constexpr int kReminderTimesOffset = kAlarmTimesOffset + kSlotsPerDay * kTimeFieldBytes;
+inline constexpr int kSlotTimesOffset = kReminderTimesOffset + kReminders * kTimeFieldBytes;
+inline constexpr int kAppointmentsOffset = kSlotTimesOffset + kSlotsPerDay * kTimeFieldBytes;
+inline constexpr int kNotesOffset = kAppointmentsOffset + kSlotsPerDay * kAppointmentFieldBytes;
+inline constexpr int kRecordEnd = kNotesOffset + kNoteLines * kNoteFieldBytes;
+
+static_assert(kAlarmTimesOffset == 14);
+static_assert(kReminderTimesOffset == 58);
+static_assert(kSlotTimesOffset == 70);
+static_assert(kAppointmentsOffset == 114);
+static_assert(kNotesOffset == 455);
+static_assert(kRecordEnd == kRecordBytes);
+
+// Fields in file order: 1 flag block + 11 alarm times + 3 reminders + 11 slot times +
+// 11 appointment lines + 6 note lines.
+inline constexpr int kRecordFields =
+    1 + kSlotsPerDay + kReminders + kSlotsPerDay + kSlotsPerDay + kNoteLines;
+static_assert(kRecordFields == 43);
+
+// Field scramble: byte i < n - 1 of an n-byte field is XORed with key[i] and (n + i) mod 256;
+// the last byte is stored plain. The longest field (a note, 59 bytes) uses 58 key bytes.
+inline constexpr int kLongestScramble = kNoteFieldBytes - 1; // key bytes a field can use
+static_assert(kLongestScramble == 58);
+
+// [SECTION] Settings file 00000100, 80 bytes
+
+inline constexpr int kSettingsBytes = 80;
+inline constexpr int kAlarmTimeOffset = 0; // LE16 hour * 256 + minute
+inline constexpr int kDateStampOffset = 2; // LE16 month * 256 + day, month 1..12
+inline constexpr int kGivenOffset = 4;     // LE16 1 = today's daily alarm announced
+inline constexpr int kEnabledOffset = 6;   // LE16 1 = daily alarm on
+inline constexpr int kCatalogueOffset = 8; // six entries of 12 bytes
+inline constexpr int kCatalogueEntries = 6;
+inline constexpr int kEntryBytes = 12;
+inline constexpr int kEntryNameOffset = 0; // up to 8 characters and the NUL
+inline constexpr int kEntryNameBytes = 9;
+inline constexpr int kEntryInUseOffset = 9;  // LE16 1 in use, 0 free
+inline constexpr int kEntrySpareOffset = 11; // not used; kept as the record holds it
+
+static_assert(kCatalogueOffset + kCatalogueEntries * kEntryBytes == kSettingsBytes);
+static_assert(kEntryInUseOffset == kEntryNameOffset + kEntryNameBytes);
+static_assert(kEntrySpareOffset + 1 == kEntryBytes);
+
+inline constexpr std::size_t entry_offset(int entry) {
+  return static_cast<std::size_t>(kCatalogueOffset + kEntryBytes * entry);
+}
+
+// [SECTION] File names: the agenda directory (20 characters) and an 8-character name.
+inline constexpr int kAgendaDirectoryChars = 20;
+inline constexpr int kFileNameChars = 8;
+
+} // namespace calfile

@@ -1,0 +1,461 @@
+// Agenda storage: file names, the field scramble, day records, the agenda files and the
+// settings file.
+//
+// [SECTION] index: Names and the scramble / Day records / Agenda files / Settings
+//
+// Writes are arranged so that a crash at any DOS call leaves each day as it was before or
+// as it is after the store: a day record moves in one write, a new day is named in the
+// directory only after its record is written, and the settings file is overwritten in
+// place with one write rather than emptied and refilled.
+#include "calendar/storage.h"
+
+#include <array>
+#include <cstring>
+
+#include "calendar/dates.h"
+#include "calendar/objects.h"
+#include "calendar/window.h"
+#include "cards/cards.h"
+#include "platform/core/charset.h"
+#include "platform/dos/dos.h"
+#include "resource/resource.h"
+#include "shell/helpers.h"
+
+using namespace calfile;
+
+StorageState g_storage;
+static_assert(std::is_trivially_copyable_v<StorageState>);
+
+namespace {
+
+// The field scramble key. Files written with it can only be read with it: never change it.
+constexpr std::array<unsigned char, ::kScrambleKeyBytes> kDefaultScrambleKey = {
+    0x94, 0xE3, 0x0C, 0x08, 0x1C, 0x3C, 0x5C, 0x51, 0x28, 0xBC, 0x97, 0xE9, 0x64, 0x92, 0xBB,
+    0x54, 0xF5, 0x8B, 0xBE, 0x99, 0xEC, 0x13, 0x6D, 0x16, 0x5A, 0xF6, 0xB5, 0xDD, 0xE2, 0x58,
+    0x36, 0xA2, 0xC2, 0xC5, 0xFC, 0xD5, 0x04, 0xAD, 0x88, 0xBD, 0x7A, 0x45, 0xB6, 0xAC, 0xCD,
+    0x10, 0x4A, 0x36, 0x12, 0x52, 0x54, 0x50, 0x60, 0x47, 0xF0, 0x02, 0xAF, 0x07,
+};
+static_assert(kLongestScramble == ::kScrambleKeyBytes);
+
+// Not part of any reset: the launcher sets it once from its options.
+std::array<unsigned char, ::kScrambleKeyBytes> g_scramble_key = kDefaultScrambleKey;
+
+const char *const kDamagedDirectoryAlert =
+    DK("[1][ Agendafilen er beskadiget: | dagen kunne ikke gemmes. ][ OK ]");
+const char *const kDiskFullAlert = DK("[1][ Disken er fuld: | dagen kunne ikke gemmes. ][ OK ]");
+const char *const kSettingsAlert =
+    DK("[1][ Indstillingerne kunne | ikke gemmes på disken. ][ OK ]");
+
+bool dos_failed() {
+  return dos::g_regs.error != 0;
+}
+
+// One field of the record image: where its text lives and how many bytes it stores.
+struct Field {
+  std::uint8_t *buffer;
+  int bytes;
+  int buffer_bytes; // the buffer's size; its last byte is the terminator of a text
+};
+
+// The 43 fields of a day record in file order.
+template <typename Visit> void for_each_field(Visit visit) {
+  visit(Field{g_storage.given_flags, kGivenFlagsBytes, 0});
+  auto text = [&](WORD object, int bytes, int buffer_bytes) {
+    visit(Field{reinterpret_cast<std::uint8_t *>(page_text(object)), bytes, buffer_bytes});
+  };
+  for (int i = 0; i < kSlotsPerDay; ++i)
+    text(static_cast<WORD>(calobj::kFirstAlarm + i), kTimeFieldBytes, kTimeFieldBytes + 1);
+  for (int i = 0; i < kReminders; ++i)
+    text(static_cast<WORD>(calobj::kFirstReminder + i), kTimeFieldBytes, kTimeFieldBytes + 1);
+  for (int i = 0; i < kSlotsPerDay; ++i)
+    text(static_cast<WORD>(calobj::kFirstSlotTime + i), kTimeFieldBytes, kTimeFieldBytes + 1);
+  for (int i = 0; i < kSlotsPerDay; ++i)
+    text(static_cast<WORD>(calobj::kFirstAppointment + i), kAppointmentFieldBytes,
+         kAppointmentFieldBytes);
+  for (int i = 0; i < kNoteLines; ++i)
+    text(static_cast<WORD>(calobj::kFirstNote + i), kNoteFieldBytes, kNoteFieldBytes + 1);
+}
+
+void decode_directory(const std::uint8_t *bytes) {
+  for (int e = 0; e < kDirectoryEntries; ++e)
+    g_storage.directory[e] = get_le16(std::span<const std::uint8_t>(bytes, kDirectoryBytes),
+                                      static_cast<std::size_t>(2 * e));
+}
+
+void encode_directory(std::uint8_t *bytes) {
+  for (int e = 0; e < kDirectoryEntries; ++e)
+    put_le16(std::span<std::uint8_t>(bytes, kDirectoryBytes), static_cast<std::size_t>(2 * e),
+             g_storage.directory[e]);
+}
+
+int find_day(WORD day) {
+  for (int e = 0; e < kDirectoryEntries; ++e)
+    if (g_storage.directory[e] == static_cast<std::uint16_t>(day)) return e;
+  return -1;
+}
+
+bool directory_empty() {
+  for (std::uint16_t entry : g_storage.directory)
+    if (entry != 0) return false;
+  return true;
+}
+
+const char *default_slot_time(int slot) {
+  static const char *const times[kSlotsPerDay] = {" 800", " 900", "1000", "1100", "1200", "1300",
+                                                  "1400", "1500", "1600", "1700", "1800"};
+  return times[slot];
+}
+
+// Empties a text buffer completely, so that no old bytes follow its NUL.
+void clear_text(WORD object) {
+  TEDINFO *ted = ob_tedinfo(g_trees.day_page_dialog[object]);
+  std::memset(ted->te_ptext, 0, static_cast<std::size_t>(ted->te_txtlen));
+}
+
+} // namespace
+
+// [SECTION] Names and the scramble
+
+void set_scramble_key(const unsigned char (&key)[::kScrambleKeyBytes]) {
+  std::memcpy(g_scramble_key.data(), key, g_scramble_key.size());
+}
+
+const unsigned char *scramble_key() {
+  return g_scramble_key.data();
+}
+
+const unsigned char *default_scramble_key() {
+  return kDefaultScrambleKey.data();
+}
+
+void make_agenda_file_name(WORD year, WORD month, WORD day, WORD agenda) {
+  char *name = g_agenda_path + kAgendaDirectoryChars;
+  number_to_text(name, static_cast<WORD>(agenda * 100 + (day != 0 ? 99 : 0)), 4, 0);
+  number_to_text(name + 4, static_cast<WORD>((month + 1) * 100 + year % 100), 4, 0);
+}
+
+void scramble_field(std::uint8_t *buffer, int n) {
+  for (int i = 0; i < n - 1; ++i)
+    buffer[i] = static_cast<std::uint8_t>(buffer[i] ^ g_scramble_key[i] ^ ((n + i) & 0xFF));
+}
+
+// [SECTION] Day records
+
+char *page_text(WORD object) {
+  return obj_text_ptr(g_trees.day_page_dialog, object);
+}
+
+void encode_day_record(std::span<std::uint8_t, kRecordBytes> image) {
+  std::size_t offset = 0;
+  for_each_field([&](const Field &f) {
+    std::uint8_t *out = image.data() + offset;
+    std::memcpy(out, f.buffer, static_cast<std::size_t>(f.bytes));
+    if (f.buffer_bytes != 0) {
+      // Bytes after a text's NUL mean nothing; store them as zeros.
+      auto *nul =
+          static_cast<std::uint8_t *>(std::memchr(out, 0, static_cast<std::size_t>(f.bytes)));
+      if (nul != nullptr) std::memset(nul, 0, static_cast<std::size_t>(out + f.bytes - nul));
+    }
+    scramble_field(out, f.bytes);
+    offset += static_cast<std::size_t>(f.bytes);
+  });
+}
+
+void decode_day_record(std::span<const std::uint8_t, kRecordBytes> image) {
+  std::size_t offset = 0;
+  for_each_field([&](const Field &f) {
+    std::memcpy(f.buffer, image.data() + offset, static_cast<std::size_t>(f.bytes));
+    scramble_field(f.buffer, f.bytes);
+    if (f.buffer_bytes != 0) f.buffer[f.buffer_bytes - 1] = 0;
+    offset += static_cast<std::size_t>(f.bytes);
+  });
+}
+
+WORD transfer_day_record(WORD handle, WORD direction) {
+  static std::uint8_t image[kRecordBytes];
+  if (direction == 0) {
+    encode_day_record(image);
+    guarded_write(handle, kRecordBytes, image);
+    if (dos_failed()) return 0;
+    if (dos::g_regs.ax != kRecordBytes) {
+      form_alert(1, kDiskFullAlert);
+      return 0;
+    }
+    return 1;
+  }
+  guarded_read(handle, kRecordBytes, image);
+  if (dos_failed()) return 0;
+  // A record cut short by the end of the file reads as empty from there on.
+  std::uint16_t got = dos::g_regs.ax < kRecordBytes ? dos::g_regs.ax : kRecordBytes;
+  std::memset(image + got, 0, static_cast<std::size_t>(kRecordBytes - got));
+  if (got < kRecordBytes) {
+    // Zero bytes scramble to key bytes; keep missing fields empty instead.
+    clear_day_page();
+    std::size_t offset = 0;
+    for_each_field([&](const Field &f) {
+      if (offset + static_cast<std::size_t>(f.bytes) <= got) {
+        std::memcpy(f.buffer, image + offset, static_cast<std::size_t>(f.bytes));
+        scramble_field(f.buffer, f.bytes);
+        if (f.buffer_bytes != 0) f.buffer[f.buffer_bytes - 1] = 0;
+      }
+      offset += static_cast<std::size_t>(f.bytes);
+    });
+    return 1;
+  }
+  decode_day_record(image);
+  return 1;
+}
+
+void clear_day_page() {
+  for (int i = 0; i < kSlotsPerDay; ++i) {
+    clear_text(static_cast<WORD>(calobj::kFirstAppointment + i));
+    clear_text(static_cast<WORD>(calobj::kFirstAlarm + i));
+    clear_text(static_cast<WORD>(calobj::kFirstSlotTime + i));
+    obj_text_set(g_trees.day_page_dialog, static_cast<WORD>(calobj::kFirstSlotTime + i),
+                 default_slot_time(i));
+  }
+  for (int i = 0; i < kReminders; ++i)
+    clear_text(static_cast<WORD>(calobj::kFirstReminder + i));
+  for (int i = 0; i < kNoteLines; ++i)
+    clear_text(static_cast<WORD>(calobj::kFirstNote + i));
+  std::memset(g_storage.given_flags, 0, sizeof g_storage.given_flags);
+}
+
+bool day_page_is_empty() {
+  for (int i = 0; i < kSlotsPerDay; ++i) {
+    if (page_text(static_cast<WORD>(calobj::kFirstAppointment + i))[0] != 0) return false;
+    if (page_text(static_cast<WORD>(calobj::kFirstAlarm + i))[0] != 0) return false;
+  }
+  for (int i = 0; i < kReminders; ++i)
+    if (page_text(static_cast<WORD>(calobj::kFirstReminder + i))[0] != 0) return false;
+  for (int i = 0; i < kNoteLines; ++i)
+    if (page_text(static_cast<WORD>(calobj::kFirstNote + i))[0] != 0) return false;
+  return true;
+}
+
+// [SECTION] Agenda files
+
+namespace {
+
+WORD load_page(WORD handle, WORD day) {
+  int slot = find_day(day); // the first entry wins when a damaged directory names a day twice
+  if (slot < 0) {
+    clear_day_page();
+    return 1;
+  }
+  guarded_seek(handle, slot_offset(slot));
+  if (dos_failed() || transfer_day_record(handle, 1) == 0) {
+    clear_day_page();
+    return 0;
+  }
+  return 1;
+}
+
+WORD store_page(WORD handle, WORD day) {
+  int slot = find_day(day);
+  bool changed = false;
+  // A damaged directory may name the day more than once: the first entry is the day.
+  for (int e = slot + 1; slot >= 0 && e < kDirectoryEntries; ++e) {
+    if (g_storage.directory[e] == static_cast<std::uint16_t>(day)) {
+      g_storage.directory[e] = 0;
+      changed = true;
+    }
+  }
+  bool empty = day_page_is_empty();
+  if (slot < 0 && !empty) {
+    slot = find_day(0);
+    if (slot < 0) {
+      // Neither the day nor a free slot: only a damaged file looks like this.
+      form_alert(1, kDamagedDirectoryAlert);
+      return 0;
+    }
+    g_storage.directory[slot] = static_cast<std::uint16_t>(day);
+    changed = true;
+  }
+  if (empty) {
+    if (slot >= 0) {
+      g_storage.directory[slot] = 0;
+      changed = true;
+    }
+  } else {
+    guarded_seek(handle, slot_offset(slot));
+    // Nothing is named in the directory unless its record is on the disk.
+    if (dos_failed() || transfer_day_record(handle, 0) == 0) return 0;
+  }
+  if (!directory_empty() && (changed || !empty)) {
+    static std::uint8_t bytes[kDirectoryBytes];
+    encode_directory(bytes);
+    guarded_seek(handle, 0);
+    if (dos_failed()) return 0;
+    guarded_write(handle, kDirectoryBytes, bytes);
+    if (dos_failed()) return 0;
+    if (dos::g_regs.ax != kDirectoryBytes) {
+      form_alert(1, kDiskFullAlert);
+      return 0;
+    }
+  }
+  return 1;
+}
+
+} // namespace
+
+WORD access_day_page(WORD year, WORD month, WORD day, WORD agenda, WORD direction) {
+  const PageId page{year, month, day, agenda};
+  if (direction == 0 && g_storage.unreadable_page && g_storage.unreadable == page) {
+    // Its load failed: the dialog does not hold this day, so writing it would lose the day.
+    return 0;
+  }
+  if (direction == 1) g_storage.unreadable_page = false;
+  auto mark_unreadable = [&] {
+    if (direction == 1) {
+      g_storage.unreadable_page = true;
+      g_storage.unreadable = page;
+    }
+  };
+
+  make_agenda_file_name(year, month, day, agenda);
+  WORD handle = static_cast<WORD>(dos::dos_open(g_agenda_path, 2));
+  bool open = !dos_failed();
+  bool existed = open;
+  if (!open) {
+    std::uint16_t code = dos::g_regs.ax;
+    if (code != dos::ERROR_FILE_NOT_FOUND) {
+      form_error(static_cast<WORD>(code));
+      mark_unreadable();
+      return 0;
+    }
+    if (direction == 0 && !day_page_is_empty()) {
+      handle = static_cast<WORD>(dos::dos_create(g_agenda_path, 0));
+      open = !dos_failed();
+      // The page was not stored; say so rather than lose it quietly.
+      if (!open) form_error(static_cast<WORD>(dos::g_regs.ax));
+    }
+    std::memset(g_storage.directory, 0, sizeof g_storage.directory);
+  }
+
+  bool directory_read = true;
+  if (existed) {
+    static std::uint8_t bytes[kDirectoryBytes];
+    guarded_read(handle, kDirectoryBytes, bytes);
+    if (dos_failed()) {
+      directory_read = false;
+    } else {
+      // A file cut short (a crash right after its creation) has free entries from there on.
+      std::uint16_t got = dos::g_regs.ax < kDirectoryBytes ? dos::g_regs.ax : kDirectoryBytes;
+      std::memset(bytes + got, 0, static_cast<std::size_t>(kDirectoryBytes - got));
+      decode_directory(bytes);
+    }
+  }
+  if (!open || !directory_read) {
+    clear_day_page();
+    if (open) guarded_close(handle);
+    if (!directory_read) mark_unreadable();
+    return 0;
+  }
+
+  WORD result = direction == 1 ? load_page(handle, day) : store_page(handle, day);
+  if (result == 0) mark_unreadable();
+  guarded_close(handle);
+  if (dos_failed()) result = 0;
+  if (directory_empty()) {
+    dos::dos_delete(g_agenda_path);
+  }
+  return result;
+}
+
+// [SECTION] Settings
+
+void encode_settings(const SettingsRecord &record, std::span<std::uint8_t, kSettingsBytes> image) {
+  std::memset(image.data(), 0, kSettingsBytes);
+  put_le16(image, kAlarmTimeOffset, record.alarm_time);
+  put_le16(image, kDateStampOffset, record.date_stamp);
+  put_le16(image, kGivenOffset, record.given);
+  put_le16(image, kEnabledOffset, record.enabled);
+  for (int i = 0; i < kCatalogueEntries; ++i) {
+    std::size_t at = entry_offset(i);
+    std::memcpy(image.data() + at + kEntryNameOffset, record.entries[i].name, kEntryNameBytes);
+    put_le16(image, at + kEntryInUseOffset, record.entries[i].in_use);
+    image[at + kEntrySpareOffset] = record.entries[i].spare;
+  }
+}
+
+void decode_settings(std::span<const std::uint8_t, kSettingsBytes> image, SettingsRecord &record) {
+  record.alarm_time = get_le16(image, kAlarmTimeOffset);
+  record.date_stamp = get_le16(image, kDateStampOffset);
+  record.given = get_le16(image, kGivenOffset);
+  record.enabled = get_le16(image, kEnabledOffset);
+  for (int i = 0; i < kCatalogueEntries; ++i) {
+    std::size_t at = entry_offset(i);
+    CatalogueEntry &entry = record.entries[i];
+    std::memcpy(entry.name, image.data() + at + kEntryNameOffset, kEntryNameBytes);
+    entry.name[kEntryNameBytes - 1] = 0; // a damaged name cannot run past its 8 characters
+    entry.in_use = get_le16(image, at + kEntryInUseOffset);
+    entry.spare = image[at + kEntrySpareOffset];
+  }
+  // The first agenda cannot be deleted; a file that says otherwise is damaged.
+  if (record.entries[0].in_use == 0) record.entries[0].in_use = 1;
+}
+
+bool read_settings_from(WORD handle) {
+  static std::uint8_t image[kSettingsBytes];
+  dos::dos_read(static_cast<std::uint16_t>(handle), kSettingsBytes, image);
+  if (dos_failed() || dos::g_regs.ax != kSettingsBytes) return false;
+  decode_settings(image, g_storage.settings);
+  return true;
+}
+
+WORD write_settings() {
+  SettingsRecord &record = g_storage.settings;
+  record.date_stamp = date_stamp_today();
+  record.enabled = static_cast<std::uint16_t>(g_window.alarm_enabled);
+
+  static std::uint8_t image[kSettingsBytes];
+  encode_settings(record, image);
+  make_agenda_file_name(0, 0, 0, 0);
+  // Overwrite the existing file in one write: emptying it first would leave an empty
+  // catalogue behind if the program stopped in between.
+  auto handle = dos::dos_open(g_agenda_path, 2);
+  if (dos_failed()) {
+    if (dos::g_regs.ax == dos::ERROR_FILE_NOT_FOUND) handle = dos::dos_create(g_agenda_path, 0);
+    if (dos_failed()) {
+      form_alert(1, kSettingsAlert);
+      return 0;
+    }
+  }
+  dos::dos_write(handle, kSettingsBytes, image);
+  bool written = !dos_failed() && dos::g_regs.ax == kSettingsBytes;
+  dos::dos_close(handle);
+  if (dos_failed()) written = false;
+  if (!written) {
+    form_alert(1, kSettingsAlert);
+    return 0;
+  }
+  return 1;
+}
+
+void read_settings() {
+  make_agenda_file_name(0, 0, 0, 0);
+  auto handle = dos::dos_open(g_agenda_path, 0);
+  if (dos_failed()) {
+    if (dos::g_regs.ax == dos::ERROR_FILE_NOT_FOUND) write_settings();
+    return;
+  }
+  read_settings_from(static_cast<WORD>(handle));
+  dos::dos_close(handle);
+}
+
+void set_alarm_hour(WORD hour) {
+  SettingsRecord &record = g_storage.settings;
+  record.alarm_time = static_cast<std::uint16_t>(hour * 256 + (record.alarm_time & 0xFF));
+  record.given = 0;
+  record.date_stamp = date_stamp_today();
+  write_settings();
+}
+
+void set_alarm_minute(WORD minute) {
+  SettingsRecord &record = g_storage.settings;
+  record.alarm_time = static_cast<std::uint16_t>((record.alarm_time & 0xFF00) + minute);
+  record.given = 0;
+  record.date_stamp = date_stamp_today();
+  write_settings();
+}

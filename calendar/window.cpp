@@ -1,0 +1,329 @@
+// The calendar window and the day page dialog.
+#include "calendar/window.h"
+
+#include "calendar/dates.h"
+#include "calendar/objects.h"
+#include "calendar/storage.h"
+#include "platform/dos/dos.h"
+#include "resource/resource.h"
+#include "shell/helpers.h"
+#include "shell/shell.h"
+
+CalendarWindowState g_window;
+static_assert(std::is_trivially_copyable_v<CalendarWindowState>);
+
+namespace {
+
+OBJECT *form() {
+  return g_trees.calendar_window_form;
+}
+
+void redraw_calendar(WORD object) {
+  const GRECT &r = g_shell.calendar_work_rect;
+  redraw_window_area(g_shell.calendar_window, form(), object, r.g_x, r.g_y, r.g_w, r.g_h);
+}
+
+// Rows 0..4 of the grid are strings, rows 5 and 6 (Saturday, Sunday) texts.
+void set_cell_text(WORD k, const char *text) {
+  auto object = static_cast<WORD>(calobj::kFirstCell + k);
+  if (k % 7 < 5)
+    obj_string_set(form(), object, text);
+  else
+    obj_text_set(form(), object, text);
+}
+
+bool is_clock_or_date_field(WORD object) {
+  return object == calobj::kHour || object == calobj::kMinute || object == calobj::kDay ||
+         object == calobj::kMonth || object == calobj::kYear2;
+}
+
+WORD today_cell() {
+  return static_cast<WORD>(10 + g_dates.first_weekday[g_dates.current_month] + g_dates.current_day);
+}
+
+// Applies two typed digits to the selected field; false when the value is refused.
+bool apply_typed_value(OBJECT *tree, WORD v) {
+  switch (g_window.selected_field) {
+    case calobj::kHour:
+    case calobj::kMinute: {
+      bool hour = g_window.selected_field == calobj::kHour;
+      if (v > (hour ? 23 : 59)) return false;
+      if (g_window.display_mode == 0)
+        hour ? set_clock_hour(v) : set_clock_minute(v);
+      else
+        hour ? set_alarm_hour(v) : set_alarm_minute(v);
+      calendar_refresh(calobj::kClockBox);
+      return true;
+    }
+    case calobj::kDay: {
+      if (v < 1 || v > g_dates.month_length[g_dates.current_month]) return false;
+      if (v == g_dates.current_day) return true;
+      set_clock_day(v);
+      obj_normal(tree, today_cell(), 1);
+      calendar_refresh(calobj::kDateBox);
+      redraw_calendar(today_cell());
+      return true;
+    }
+    case calobj::kMonth:
+      if (v < 1 || v > 12) return false;
+      if (v == g_dates.current_month + 1) return true;
+      set_clock_month(v);
+      calendar_refresh(0);
+      return true;
+    case calobj::kYear2: {
+      WORD year = expand_two_digit_year(v);
+      if (year == g_dates.current_year) return true;
+      set_clock_year(year);
+      calendar_refresh(0);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void set_date_line(OBJECT *dialog, WORD cell, WORD day) {
+  char line[40];
+  str_copy(line, weekday_name(static_cast<WORD>((cell - 11) % 7)));
+  char digits[10];
+  number_to_text(digits, day, 2, 1);
+  str_append(line, digits);
+  str_append(line, ".");
+  str_append(line, month_name(g_dates.shown_month));
+  str_append(line, " ");
+  number_to_text(digits, g_dates.shown_year, 4, 0);
+  str_append(line, digits);
+  obj_text_set(dialog, calobj::kDateLine, line);
+}
+
+} // namespace
+
+void layout_month_grid(WORD year) {
+  OBJECT *tree = form();
+  WORD w = 0;
+  WORD first_week = month_layout(year, g_dates.shown_month, w);
+  obj_text_set_number(tree, calobj::kYear, year, 4, 0);
+  WORD length = g_dates.month_length[g_dates.shown_month];
+  g_window.cell_low = static_cast<WORD>(10 + w);
+  g_window.cell_high = static_cast<WORD>(11 + w + length);
+  obj_text_set(tree, calobj::kMonthName, month_name(g_dates.shown_month));
+  for (WORD i = 0; i < 6; ++i)
+    obj_text_set_number(tree, static_cast<WORD>(calobj::kFirstWeekNumber + i),
+                        static_cast<WORD>(first_week + i), 2, 1);
+  for (WORD k = 0; k < calobj::kCellCount; ++k) {
+    auto day = static_cast<WORD>(k + 1 - w);
+    if (day >= 1 && day <= length) {
+      char digits[10];
+      number_to_text(digits, day, 2, 1);
+      set_cell_text(k, digits);
+    } else {
+      set_cell_text(k, "  ");
+    }
+    tree[calobj::kFirstCell + k].ob_state = NORMAL;
+  }
+}
+
+void show_date_fields(WORD day, WORD month, WORD year) {
+  obj_string_set_number(form(), calobj::kDay, day, 2, 1);
+  obj_string_set_number(form(), calobj::kMonth, month, 2, 1);
+  obj_string_set_number(form(), calobj::kYear2, static_cast<WORD>(year % 100), 2, 0);
+}
+
+void fill_alarm_row(WORD agenda) {
+  AlarmRow &row = g_window.today[agenda];
+  read_alarm_times(row.time);
+  for (int j = 0; j < calfile::kAlarmsPerDay; ++j)
+    row.given[j] = g_storage.given_flags[j];
+}
+
+void calendar_setup() {
+  ClockDate today = read_date();
+  g_dates.current_year = g_dates.shown_year = today.year;
+  g_dates.current_month = g_dates.shown_month = static_cast<WORD>(today.month - 1);
+  g_dates.current_day = today.day;
+  show_date_fields(g_dates.current_day, static_cast<WORD>(g_dates.current_month + 1),
+                   g_dates.current_year);
+  layout_month_grid(g_dates.shown_year);
+
+  SettingsRecord &settings = g_storage.settings;
+  make_agenda_file_name(0, 0, 0, 0);
+  auto handle = dos::dos_open(g_agenda_path, 0);
+  if (dos::g_regs.error == 0) {
+    read_settings_from(static_cast<WORD>(handle));
+    if (time_of_day() < settings.alarm_time || settings.date_stamp != date_stamp_today())
+      settings.given = 0;
+    dos::dos_close(handle);
+  }
+
+  WORD remembered = g_current_agenda;
+  if (remembered < 0 || remembered >= calfile::kCatalogueEntries ||
+      settings.entries[remembered].in_use == 0)
+    remembered = 0; // the agenda was deleted behind our back: the first one always exists
+  g_window.alarm_enabled = settings.enabled != 0 ? 1 : 0;
+
+  OBJECT *menu = g_trees.calendar_menu_bar;
+  for (WORD i = 0; i < calfile::kCatalogueEntries; ++i) {
+    auto item = static_cast<WORD>(calobj::kFirstAgendaEntry + i);
+    if (settings.entries[i].in_use == 0) {
+      menu_ienable(menu, item, 0);
+      continue;
+    }
+    char text[16];
+    str_copy(text, "  ");
+    str_append(text, settings.entries[i].name);
+    menu_text(menu, item, text);
+    menu_ienable(menu, item, 1);
+    if (i == remembered) menu_icheck(menu, item, 1);
+    g_current_agenda = i;
+    access_day_page(g_dates.current_year, g_dates.current_month, g_dates.current_day,
+                    static_cast<WORD>(i + 1), 1);
+    fill_alarm_row(i);
+  }
+  g_current_agenda = remembered;
+  access_day_page(g_dates.current_year, g_dates.current_month, g_dates.current_day,
+                  static_cast<WORD>(g_current_agenda + 1), 1);
+  obj_boxchar_set(form(), calobj::kAlarmToggle, 11, BLACK,
+                  g_window.alarm_enabled == 0 ? DISABLED : NORMAL);
+}
+
+void calendar_refresh(WORD object) {
+  calendar_setup();
+  redraw_calendar(object);
+}
+
+void calendar_click(WORD x, WORD y) {
+  OBJECT *tree = form();
+  WORD object = objc_find(tree, ROOT, 10, x, y);
+  if (object < 0) return;
+  bool counts = object == calobj::kMonthName || object == calobj::kYear ||
+                object == calobj::kUpArrow || object == calobj::kDownArrow ||
+                is_clock_or_date_field(object) || object == calobj::kDisplayToggle ||
+                object == calobj::kAlarmToggle ||
+                (object > g_window.cell_low && object < g_window.cell_high);
+  if (!counts) return;
+  if (graf_watchbox(tree, object, SELECTED, NORMAL) == 0) return;
+  obj_normal(tree, object, 1);
+
+  switch (object) {
+    case calobj::kMonthName:
+    case calobj::kYear: {
+      WORD other = object == calobj::kMonthName ? calobj::kYear : calobj::kMonthName;
+      obj_check(tree, object, 1);
+      obj_normal(tree, other, 1);
+      g_arrow_target = object == calobj::kMonthName ? ARROW_TARGET_MONTH : ARROW_TARGET_YEAR;
+      return;
+    }
+    case calobj::kUpArrow:
+    case calobj::kDownArrow: {
+      bool up = object == calobj::kUpArrow;
+      if (g_arrow_target == ARROW_TARGET_YEAR)
+        up ? step_year_back() : step_year_forward();
+      else
+        up ? step_month_back() : step_month_forward();
+      layout_month_grid(g_dates.shown_year);
+      redraw_calendar(0);
+      return;
+    }
+    case calobj::kDisplayToggle:
+      g_window.display_mode = static_cast<WORD>(1 - g_window.display_mode);
+      obj_boxchar_set(tree, calobj::kDisplayToggle, static_cast<WORD>(9 + g_window.display_mode),
+                      static_cast<WORD>(g_window.display_mode + 1), NORMAL);
+      return;
+    case calobj::kAlarmToggle:
+      g_window.alarm_enabled = static_cast<WORD>(1 - g_window.alarm_enabled);
+      obj_boxchar_set(tree, calobj::kAlarmToggle, 11, BLACK,
+                      g_window.alarm_enabled == 0 ? DISABLED : NORMAL);
+      write_settings();
+      return;
+    default:
+      break;
+  }
+  if (is_clock_or_date_field(object)) {
+    if (g_window.selected_field != 0) obj_normal(tree, g_window.selected_field, 1);
+    obj_select(tree, object, 1);
+    g_window.selected_field = object;
+    g_window.typed_value = 0;
+    g_window.digit_count = 0;
+    return;
+  }
+  run_day_page_dialog(object);
+}
+
+void calendar_key(OBJECT *tree, WORD key) {
+  auto c = static_cast<unsigned char>(key & 0xFF);
+  if (g_window.digit_count >= 2 || c < '0' || c > '9') return;
+  g_window.typed_value = static_cast<WORD>(g_window.typed_value * 10 + (c - '0'));
+  if (g_window.digit_count == 0) {
+    g_window.digit_count = 1;
+    return;
+  }
+  if (!apply_typed_value(tree, g_window.typed_value)) dos::dos_beep();
+  obj_normal(tree, g_window.selected_field, 1);
+  g_window.digit_count = 2;
+}
+
+void read_alarm_times(std::uint16_t (&times)[calfile::kAlarmsPerDay]) {
+  for (int j = 0; j < calfile::kAlarmsPerDay; ++j) {
+    WORD object = static_cast<WORD>(j < calfile::kSlotsPerDay
+                                        ? calobj::kFirstAlarm + j
+                                        : calobj::kFirstReminder + (j - calfile::kSlotsPerDay));
+    const char *text = page_text(object);
+    if (text[0] == 0) {
+      times[j] = kNoTime;
+      continue;
+    }
+    times[j] =
+        static_cast<std::uint16_t>(text_to_number(text, 2) * 256 + text_to_number(text + 2, 2));
+  }
+}
+
+void rearm_changed_alarms() {
+  for (int j = 0; j < calfile::kAlarmsPerDay; ++j)
+    if (g_window.before[j] != g_window.after[j]) g_storage.given_flags[j] = 0;
+}
+
+void run_day_page_dialog(WORD cell) {
+  OBJECT *dialog = g_trees.day_page_dialog;
+  WORD x = 0, y = 0, w = 0, h = 0;
+  form_center(dialog, &x, &y, &w, &h);
+  x = snap_x16(x);
+  form_dial(FMD_START, 0, 0, 0, 0, x, y, w, h);
+  dialog[ROOT].ob_x = x;
+  dialog[ROOT].ob_y = y;
+
+  auto agenda = static_cast<WORD>(g_current_agenda + 1);
+  auto day = static_cast<WORD>(cell - g_dates.first_weekday[g_dates.shown_month] - 10);
+  for (;;) {
+    access_day_page(g_dates.shown_year, g_dates.shown_month, day, agenda, 1);
+    read_alarm_times(g_window.before);
+    set_date_line(dialog, cell, day);
+    obj_string_set(dialog, calobj::kAgendaName, g_storage.settings.entries[g_current_agenda].name);
+    objc_draw(dialog, ROOT, 10, x, y, w, h);
+    auto exit = static_cast<WORD>(form_do(dialog, calobj::kFirstAppointment) & 0x7FFF);
+    obj_normal(dialog, exit, 1);
+    read_alarm_times(g_window.after);
+    rearm_changed_alarms();
+    access_day_page(g_dates.shown_year, g_dates.shown_month, day, agenda, 0);
+
+    if (exit == calobj::kNextDay) {
+      if (++day > g_dates.month_length[g_dates.shown_month]) {
+        step_month_forward();
+        day = 1;
+      }
+      layout_month_grid(g_dates.shown_year);
+    } else if (exit == calobj::kPreviousDay) {
+      if (--day == 0) {
+        step_month_back();
+        day = g_dates.month_length[g_dates.shown_month];
+      }
+      layout_month_grid(g_dates.shown_year);
+    } else {
+      break;
+    }
+    cell = static_cast<WORD>(g_dates.first_weekday[g_dates.shown_month] + 10 + day);
+  }
+
+  access_day_page(g_dates.current_year, g_dates.current_month, g_dates.current_day, agenda, 1);
+  fill_alarm_row(g_current_agenda);
+  form_dial(FMD_FINISH, 0, 0, 0, 0, x, y, w, h);
+}

@@ -1,0 +1,40 @@
+// The calendar window: the month grid, the clock and date fields with their digit entry,
+// the two toggles, the modal day page dialog and today's alarm table.
+#pragma once
+
+#include <cstdint>
+
+#include "calendar/calendar.h"
+#include "calendar/file_layout.h"
+
+inline constexpr std::uint16_t kNoTime = 0xFFFF; // an empty alarm field: never due
+
+// Today's alarms of one agenda: 11 slot alarms, then the 3 reminders.
+struct AlarmRow {
+  std::uint16_t time[calfile::kAlarmsPerDay] = {kNoTime, kNoTime, kNoTime, kNoTime, kNoTime,
+                                                kNoTime, kNoTime, kNoTime, kNoTime, kNoTime,
+                                                kNoTime, kNoTime, kNoTime, kNoTime};
+  std::uint8_t given[calfile::kAlarmsPerDay] = {};
+};
+
+struct CalendarWindowState {
+  WORD cell_low = 0; // the shown month's days lie strictly between these cell objects
+  WORD cell_high = 0;
+  WORD selected_field = 0; // 0, or the hour, minute, day, month or year object
+  WORD digit_count = 2;    // 2: no entry open
+  WORD typed_value = 0;
+  WORD alarm_enabled = 0;
+  WORD display_mode = 0; // 0 time of day, 1 daily alarm time
+  AlarmRow today[calfile::kCatalogueEntries];
+  std::uint16_t before[calfile::kAlarmsPerDay] = {};
+  std::uint16_t after[calfile::kAlarmsPerDay] = {};
+};
+extern CalendarWindowState g_window;
+
+void show_date_fields(WORD day, WORD month, WORD year);
+void calendar_refresh(WORD object);
+void run_day_page_dialog(WORD cell);
+void read_alarm_times(std::uint16_t (&times)[calfile::kAlarmsPerDay]);
+void rearm_changed_alarms();
+// Row `agenda` of today's alarm table from the page in the day page dialog.
+void fill_alarm_row(WORD agenda);
