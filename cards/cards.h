@@ -2,6 +2,9 @@
 // The card index's own headers (storage, browser, editing, catalogue) add the rest.
 #pragma once
 
+#include <cstdint>
+
+#include "cards/card_files.h"
 #include "platform/gem/aes.h"
 
 // Card-file storage state (the open card file).
@@ -9,7 +12,37 @@ struct CardStoreState {
   char directory[24] = "A:\\ZODIREDE\\KARTOTEK\\"; // the shell adds the drive at start-up
   WORD card_count = 0;
   WORD current_record = 0;
-  // ... the storage's own fields follow in its header
+
+  // The open card file's handles; the temporary index and INFOFILE share one handle.
+  WORD data_handle = 0;
+  WORD data_open = 0;
+  WORD index_handle = 0;
+  WORD index_open = 0;
+  WORD temp_handle = 0;
+  WORD temp_open = 0;
+  WORD free_handle = 0;
+  WORD free_count = 0; // the free-list header while a take or a give runs
+
+  // Set when the free list must be checked against the index at the next opening of the
+  // index: after a card file is chosen, and after a take that failed behind a commit.
+  WORD free_list_check_due = 1;
+
+  char name_buffer[card_files::kNameBufferBytes] = {};
+  char entry_buffer[card_files::kEntryBufferBytes] = {};
+  // Title of a card being added (or the text searched for); its record number at 31.
+  char new_entry[card_files::kIndexRecordBytes] = {};
+  // One data record or one INFOFILE on its way to or from the disk.
+  std::uint8_t record_buffer[card_files::kDataRecordBytes] = {};
+
+  // The slot table of INFOFILE, as it stands in memory.
+  struct Slot {
+    char name[card_files::kSlotNameBytes];
+    WORD in_use;
+  };
+  Slot slots[card_files::kSlotCount] = {
+      {"STANDARD", 1}, {"Kartote2", 0}, {"Kartote3", 0},
+      {"Kartote4", 0}, {"Kartote5", 0}, {"Kartote6", 0},
+  };
 };
 
 // Browser state of the card window.
@@ -45,6 +78,10 @@ void letter_jump(WORD item);
 
 // Guarded DOS calls: on a DOS error they show form_error with its code. The agenda
 // storage uses them too.
+// guarded_read: the number of bytes read (0 after an error; fewer at the end of a file).
+// guarded_write: 1 when every byte was written; 0 after an error, and 0 after a short
+// write (a full disk, which DOS does not report), which shows the full-disk alert.
+// guarded_seek, guarded_close: 1 on success, 0 after an error.
 WORD guarded_read(WORD handle, WORD count, void *buffer);
 WORD guarded_write(WORD handle, WORD count, const void *buffer);
 WORD guarded_seek(WORD handle, std::uint32_t offset);

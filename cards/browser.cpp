@@ -1,0 +1,264 @@
+// The card browser: the refresh that lays out the stack, moving by clicks, keys and the
+// letter menus, positioning by title, and the editing of the current card's lines.
+#include "cards/browser.h"
+
+#include <cstdint>
+
+#include "cards/cards.h"
+#include "cards/storage.h"
+#include "cards/title_key.h"
+#include "resource/resource.h"
+#include "shell/dialogs.h"
+#include "shell/helpers.h"
+#include "shell/shell.h"
+
+namespace cf = card_files;
+
+namespace {
+
+OBJECT *form() {
+  return g_trees.card_window_form;
+}
+
+void request_move(WORD delta) {
+  g_browser.current_card = static_cast<WORD>(g_browser.current_card + delta);
+  g_browser.card_refresh_request = 1;
+  g_browser.warning_hide_request = g_browser.warning_shown;
+}
+
+struct ZoomBox {
+  WORD slot_x, slot_y, pulled_x, pulled_y, w, h;
+};
+
+ZoomBox zoom_box() {
+  ZoomBox z{};
+  objc_offset(form(), kCurrentSlot, &z.slot_x, &z.slot_y);
+  objc_offset(form(), kPulledTitle, &z.pulled_x, &z.pulled_y);
+  z.w = static_cast<WORD>(form()[kPulledTitle].ob_width + form()[kPulledBody].ob_width);
+  z.h = static_cast<WORD>(form()[kPulledTitle].ob_height + form()[kPulledBody].ob_height);
+  return z;
+}
+
+} // namespace
+
+void refresh_card_list() {
+  auto &b = g_browser;
+  auto &s = g_card_store;
+  OBJECT *tree = form();
+  b.current_card = min(max(1, b.current_card), s.card_count);
+  ZoomBox z = zoom_box();
+
+  if (b.warning_show_request) {
+    card_obj_show(kWarningBox);
+    b.warning_shown = 1;
+    b.warning_show_request = 0;
+    b.warning_hide_request = 0;
+  }
+  if (b.warning_hide_request) {
+    card_obj_hide(kWarningBox);
+    b.warning_shown = 0;
+    b.warning_hide_request = 0;
+  }
+
+  // The first card puts the slider at the bottom, the last at the top.
+  WORD position = 1000;
+  if (s.card_count > 1)
+    position = static_cast<WORD>(1000 - (std::int32_t{b.current_card - 1} * 1000) /
+                                            (std::int32_t{s.card_count} - 1));
+  wind_set(g_shell.card_window, WF_VSLIDE, position, 0, 0, 0);
+  wind_set(g_shell.card_window, WF_VSLSIZE, static_cast<WORD>(11000 / max(11, s.card_count)), 0, 0,
+           0);
+
+  if (b.current_card == b.shown_card) {
+    close_card_files();
+    return;
+  }
+
+  end_line_edit();
+  for (WORD line = kFirstLine; line <= kLastLine; ++line)
+    obj_text_set(tree, line, "");
+  open_card_files();
+
+  if (b.card_out) {
+    card_obj_hide(kPulledTitle);
+    card_obj_hide(kPulledBody);
+    graf_movebox(z.w, z.h, z.pulled_x, z.pulled_y, z.slot_x, z.slot_y);
+    card_obj_show(kCurrentSlot);
+    card_obj_show(kCurrentSlotEdge);
+    b.card_out = 0;
+  }
+  obj_text_set(tree, kPulledTitle, "");
+
+  s.current_record = -1; // none until the current card's entry has been read
+  for (int d = -5; d <= 5; ++d) {
+    WORD p = static_cast<WORD>(b.current_card + d);
+    WORD row = kPlaceRows[d + 5];
+    if (p < 1 || p > s.card_count) {
+      obj_text_set(tree, row, "");
+      continue;
+    }
+    WORD whole = read_index_entry(p);
+    obj_text_set(tree, row, entry_title());
+    if (d == 0 && whole) {
+      s.current_record = entry_record();
+      read_card_record(s.current_record);
+      obj_text_set(tree, kPulledTitle, entry_title());
+    }
+  }
+
+  // Rows are redrawn in the direction of the move.
+  bool backwards = b.shown_card < b.current_card;
+  for (int i = 0; i < kPlaces; ++i)
+    card_window_redraw_obj(tree, kPlaceRows[backwards ? kPlaces - 1 - i : i], 0);
+  b.shown_card = b.current_card;
+
+  if (s.card_count != 0) {
+    menu_ienable(g_trees.card_menu_bar, kCardMenuSearch, 1);
+    menu_ienable(g_trees.card_menu_bar, kCardMenuDelete, 1);
+    if (!b.card_out) {
+      card_obj_hide(kCurrentSlot);
+      card_obj_hide(kCurrentSlotEdge);
+      graf_movebox(z.w, z.h, z.slot_x, z.slot_y, z.pulled_x, z.pulled_y);
+      card_obj_show(kPulledTitle);
+      card_obj_show(kPulledBody);
+      b.card_out = 1;
+    }
+  } else {
+    menu_ienable(g_trees.card_menu_bar, kCardMenuSearch, 0);
+    menu_ienable(g_trees.card_menu_bar, kCardMenuDelete, 0);
+  }
+  close_card_files();
+}
+
+void card_click(WORD x, WORD y) {
+  OBJECT *tree = form();
+  WORD o = objc_find(tree, 0, 10, x, y);
+  if (o != -1 && graf_watchbox(tree, o, 0, 0) == 0) o = 0;
+  if (o == -1) o = 0;
+
+  WORD delta = 0;
+  switch (o) {
+    case 1:
+    case 17:
+      delta = 5;
+      break;
+    case 6:
+    case 18:
+      delta = 4;
+      break;
+    case 7:
+    case 19:
+      delta = 3;
+      break;
+    case 8:
+    case 20:
+      delta = 2;
+      break;
+    case 9:
+    case 21:
+      delta = 1;
+      break;
+    case 13:
+    case 22:
+      delta = -1;
+      break;
+    case 14:
+    case 23:
+      delta = -2;
+      break;
+    case 15:
+    case 24:
+      delta = -3;
+      break;
+    case 16:
+    case 25:
+      delta = -4;
+      break;
+    case 26:
+      delta = -5;
+      break;
+    default:
+      if (o >= kFirstLine && o <= kLastLine) begin_line_edit(o);
+      break;
+  }
+  if (delta != 0) request_move(delta);
+}
+
+void card_key(OBJECT *tree, WORD key) {
+  auto &b = g_browser;
+  WORD c = static_cast<WORD>(key & 0xFF);
+  bool is_return = c == 13 || c == 10;
+  if (!b.line_editing) {
+    if (is_return && g_card_store.card_count != 0) begin_line_edit(kFirstLine);
+    return;
+  }
+  if (is_return) {
+    // Return moves on to the next line (after line 7, line 1); nothing is stored.
+    objc_edit(tree, b.edit_line_object, 0, &b.edit_cursor, ED_END);
+    b.edit_line_object =
+        b.edit_line_object >= kLastLine ? kFirstLine : static_cast<WORD>(b.edit_line_object + 1);
+    objc_edit(tree, b.edit_line_object, 0, &b.edit_cursor, ED_INIT);
+    return;
+  }
+  objc_edit(tree, b.edit_line_object, key, &b.edit_cursor, ED_CHAR);
+}
+
+void begin_line_edit(WORD object) {
+  auto &b = g_browser;
+  if (g_card_store.card_count == 0 || g_card_store.current_record < 0) return;
+  if (b.line_editing && b.edit_line_object != object) end_line_edit();
+  close_card_files();
+  if (!b.line_editing) {
+    b.edit_line_object = object;
+    objc_edit(form(), object, 0, &b.edit_cursor, ED_INIT);
+    b.line_editing = 1;
+  }
+}
+
+void end_line_edit() {
+  auto &b = g_browser;
+  if (!b.line_editing) return;
+  if (g_card_store.card_count != 0) write_card_record(g_card_store.current_record);
+  objc_edit(form(), b.edit_line_object, 0, &b.edit_cursor, ED_END);
+  b.line_editing = 0;
+}
+
+void position_by_title(const char *text, WORD report) {
+  auto &s = g_card_store;
+  if (s.card_count == 0) return;
+  end_line_edit();
+  open_card_files();
+  TitleKey wanted, key;
+  build_title_key(text, wanted);
+  WORD p = 1;
+  for (; p < s.card_count; ++p) {
+    read_index_entry(p);
+    build_title_key(entry_title(), key);
+    if (compare_title_keys(key, wanted) >= 0) break;
+  }
+  if (report) {
+    // The last card is taken without a comparison; its key is read for the report.
+    if (p == s.card_count) {
+      read_index_entry(p);
+      build_title_key(entry_title(), key);
+    }
+    if (compare_title_keys(key, wanted) != 0) g_browser.warning_show_request = 1;
+  }
+  g_browser.current_card = p;
+}
+
+void letter_jump(WORD item) {
+  bool letter = (item >= 38 && item <= 51) || (item >= 53 && item <= 67);
+  if (!letter) return;
+  char text[cf::kTextBytes] = {};
+  obj_text_copy(g_trees.card_menu_bar, item, text, cf::kTextBytes);
+  text[cf::kTextChars] = 0;
+  // "  A      " gives "A".
+  char *n = g_card_store.new_entry;
+  int i = 0;
+  for (const char *t = text + 2; *t != 0 && *t != ' ' && i < cf::kTextChars; ++t)
+    n[i++] = *t;
+  n[i] = 0;
+  position_by_title(n, 0);
+  g_browser.card_refresh_request = 1;
+}

@@ -1,0 +1,224 @@
+// The card-file catalogue: the "  Filer  " menu built from the slot table, choosing,
+// creating and deleting card files, closing the card window, and the window title.
+#include "cards/catalogue.h"
+
+#include <cstring>
+
+#include "cards/cards.h"
+#include "cards/storage.h"
+#include "platform/core/charset.h"
+#include "platform/dos/dos.h"
+#include "resource/resource.h"
+#include "shell/dialogs.h"
+#include "shell/helpers.h"
+#include "shell/shell.h"
+
+namespace cf = card_files;
+
+CatalogueState g_catalogue;
+
+namespace {
+
+// Objects of the new file name dialog.
+constexpr WORD kNameField = 1;
+constexpr WORD kNameHeadline = 2;
+constexpr WORD kNameOk = 4;
+
+OBJECT *menu() {
+  return g_trees.card_menu_bar;
+}
+WORD slot_item(int slot) {
+  return static_cast<WORD>(kFileMenuFirstSlot + slot);
+}
+
+void set_slot_item_text(int slot, const char *name) {
+  char *t = g_catalogue.menu_text_buffer;
+  str_copy(t, "  ");
+  std::strncat(t, name, cf::kSlotNameChars);
+  menu_text(menu(), slot_item(slot), t);
+}
+
+bool any_slot_free() {
+  for (const auto &slot : g_card_store.slots)
+    if (!slot.in_use) return true;
+  return false;
+}
+
+// DOS file names do not tell upper from lower case, so two names that differ only in
+// case would share one card file's files.
+bool same_file_name(const char *a, const char *b) {
+  for (;; ++a, ++b) {
+    auto x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 0x20);
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 0x20);
+    if (x != y) return false;
+    if (x == 0) return true;
+  }
+}
+
+} // namespace
+
+void build_card_file_menu() {
+  catalogue_load();
+  WORD all_used = 1;
+  for (int i = 0; i < cf::kSlotCount; ++i) {
+    const auto &slot = g_card_store.slots[i];
+    all_used = static_cast<WORD>(all_used && slot.in_use);
+    if (slot.in_use) {
+      set_slot_item_text(i, slot.name);
+      menu_ienable(menu(), slot_item(i), 1);
+      if (i == g_catalogue.current_slot) menu_icheck(menu(), slot_item(i), 1);
+    } else {
+      menu_ienable(menu(), slot_item(i), 0);
+    }
+  }
+  menu_ienable(menu(), kFileMenuNew, all_used ? 0 : 1);
+}
+
+namespace {
+
+// Makes a slot the current card file and opens its files (created when missing).
+void make_current(WORD slot) {
+  menu_icheck(menu(), slot_item(g_catalogue.current_slot), 0);
+  g_catalogue.current_slot = slot;
+  g_card_store.free_list_check_due = 1;
+  set_card_window_title();
+  open_card_files();
+  g_browser.current_card = 1;
+  g_browser.shown_card = -1;
+  menu_icheck(menu(), slot_item(slot), 1);
+  g_browser.warning_hide_request = g_browser.warning_shown;
+}
+
+} // namespace
+
+WORD select_card_file(WORD slot) {
+  end_line_edit();
+  close_card_files();
+  if (slot == g_catalogue.current_slot) return 0;
+  make_current(slot);
+  return 1;
+}
+
+void create_card_file() {
+  auto &s = g_card_store;
+  catalogue_load();
+  OBJECT *tree = g_trees.new_file_name_dialog;
+  obj_text_set(tree, kNameHeadline, DK("Opret nyt kartotek"));
+  obj_text_set(tree, kNameField, "");
+  if (run_dialog(tree, kNameField) != kNameOk) return;
+  obj_text_copy(tree, kNameField, s.entry_buffer, cf::kSlotNameBytes);
+  s.entry_buffer[cf::kSlotNameChars] = 0;
+  const char *name = s.entry_buffer;
+  if (name[0] == 0) {
+    form_alert(1, DK("[1][Et navn skal indeholde |mindst eet bogstav !][OK]"));
+    return;
+  }
+  for (WORD j = 0; j < cf::kSlotCount; ++j) {
+    const auto &slot = s.slots[j];
+    if (slot.in_use && (str_equal(slot.name, name) || same_file_name(slot.name, name))) {
+      select_card_file(j);
+      form_alert(1, DK("[1][Redozevu eksisterer][OK]"));
+      return;
+    }
+  }
+  // The name becomes part of DOS file names.
+  if (!card_file_name_is_safe(name)) {
+    form_alert(1, DK("[1][Et navn må kun indeholde |bogstaver og tal !][OK]"));
+    return;
+  }
+  WORD i = 0;
+  while (i < cf::kSlotCount && s.slots[i].in_use)
+    ++i;
+  if (i == cf::kSlotCount) return; // "  Nyt      " is disabled while no slot is free
+  char typed[cf::kSlotNameBytes];
+  std::memcpy(typed, name, sizeof typed);
+  auto &slot = s.slots[i];
+  std::memcpy(slot.name, typed, sizeof typed);
+  slot.in_use = 1;
+  set_slot_item_text(i, slot.name);
+  menu_ienable(menu(), slot_item(i), 1);
+  catalogue_save();
+
+  end_line_edit();
+  close_card_files();
+  WORD previous = g_catalogue.current_slot;
+  g_catalogue.current_slot = i;
+  open_card_files(); // creates the empty data file and an index with count 0
+  close_card_files();
+  g_catalogue.current_slot = previous;
+
+  select_card_file(i);
+  close_card_files();
+  menu_ienable(menu(), kFileMenuNew, any_slot_free() ? 1 : 0);
+  set_card_window_title();
+}
+
+void delete_card_file() {
+  auto &s = g_card_store;
+  WORD slot = g_catalogue.current_slot;
+  end_line_edit();
+  close_card_files();
+  char *text = g_alert_buffer;
+  str_copy(text, "[3][ A D V A R S E L !!! |Redozevu ");
+  std::strncat(text, s.slots[slot].name, cf::kSlotNameChars);
+  std::strcat(text, " |vil blive slettet][ OK | Fortryd]");
+  if (form_alert(2, text) != 1) return;
+
+  // The index goes first and the free list next, so that a stop part-way leaves a card
+  // file that is empty or whole, never titles without their lines. A leftover N.TMP goes
+  // too: it must never be taken for the index of the emptied card file.
+  static constexpr CardFileKind kOrder[] = {CardFileKind::index, CardFileKind::free_list,
+                                            CardFileKind::data, CardFileKind::temporary};
+  for (CardFileKind kind : kOrder) {
+    card_file_name(kind);
+    dos::dos_delete(s.name_buffer);
+  }
+
+  if (slot != 0) {
+    s.slots[slot].in_use = 0;
+    char freed[12];
+    str_copy(freed, "  Kartote");
+    freed[9] = static_cast<char>('0' + slot + 1);
+    freed[10] = 0;
+    menu_text(menu(), slot_item(slot), freed);
+    menu_ienable(menu(), slot_item(slot), 0);
+    menu_ienable(menu(), kFileMenuNew, 1);
+  }
+  catalogue_save();
+  if (slot == 0)
+    make_current(0); // chosen again in full: its files are created anew, empty
+  else
+    select_card_file(0);
+  g_browser.card_refresh_request = 1;
+}
+
+void close_card_window() {
+  select_card_file(0);
+  refresh_card_list();
+  show_calendar_menu_bar();
+  wind_close(g_shell.card_window);
+  wind_delete(g_shell.card_window);
+  g_shell.card_window = 0;
+}
+
+void set_card_window_title() {
+  char *t = g_catalogue.window_title;
+  str_copy(t, " GEM Redozevu: ");
+  std::strncat(t, g_card_store.slots[g_catalogue.current_slot].name, cf::kSlotNameChars);
+  std::strcat(t, " ");
+  wind_set(g_shell.card_window, WF_NAME, t);
+}
+
+void file_menu_choice(WORD item) {
+  if (item == kFileMenuQuit) {
+    close_card_window();
+  } else if (item == kFileMenuNew) {
+    create_card_file();
+  } else if (item == kFileMenuDelete) {
+    delete_card_file();
+  } else if (item >= kFileMenuFirstSlot && item < kFileMenuFirstSlot + cf::kSlotCount) {
+    if (select_card_file(static_cast<WORD>(item - kFileMenuFirstSlot)))
+      g_browser.card_refresh_request = 1;
+  }
+}

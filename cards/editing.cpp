@@ -1,0 +1,173 @@
+// Card editing: adding, deleting and searching cards through the card title dialog.
+#include <cstring>
+
+#include "cards/browser.h"
+#include "cards/cards.h"
+#include "cards/storage.h"
+#include "cards/title_key.h"
+#include "platform/core/charset.h"
+#include "resource/resource.h"
+#include "shell/dialogs.h"
+#include "shell/helpers.h"
+
+namespace cf = card_files;
+
+namespace {
+
+// Objects of the card title dialog.
+constexpr WORD kTitleField = 1;
+constexpr WORD kOkButton = 2;
+constexpr WORD kCancelButton = 3;
+constexpr WORD kHeadline = 4;
+
+OBJECT *dialog() {
+  return g_trees.card_title_dialog;
+}
+
+const char *alert_card_file_full() {
+  return DK("[1][Kartoteket er fuldt !|Der er ikke plads til |flere end 32767 kort.][ OK ]");
+}
+
+// The typed title into the new-entry buffer, with zeros after its NUL.
+void take_typed_title() {
+  char *n = g_card_store.new_entry;
+  obj_text_copy(dialog(), kTitleField, n, cf::kTextBytes);
+  n[cf::kTextChars] = 0;
+  for (int i = static_cast<int>(std::strlen(n)); i < cf::kIndexRecordBytes; ++i)
+    n[i] = 0;
+}
+
+void add_card() {
+  auto &s = g_card_store;
+  auto &b = g_browser;
+  end_line_edit();
+  WORD files_open = open_card_files();
+  obj_text_set(dialog(), kHeadline, DK("Tilføj et nyt kort"));
+  obj_text_set(dialog(), kTitleField, "");
+  WORD r = run_dialog(dialog(), kTitleField);
+  take_typed_title();
+  TitleKey new_key, key;
+  build_title_key(s.new_entry, new_key);
+  if (r != kOkButton || !files_open) return;
+  if (s.card_count >= cf::kMaxCards) {
+    form_alert(1, alert_card_file_full());
+    return;
+  }
+
+  // The record the card will get. It is free, so emptying it first harms nothing; it
+  // leaves the free list only once the new index names it.
+  WORD record = 0;
+  if (!free_list_peek(record)) return;
+  if (!write_empty_card_record(record)) return;
+  cf::put_le16({reinterpret_cast<std::uint8_t *>(s.new_entry), cf::kIndexRecordBytes},
+               cf::kEntryRecordOffset, static_cast<std::uint16_t>(record));
+
+  if (!begin_index_rebuild()) return;
+  WORD old_count = s.card_count;
+  bool ok = write_index_header(static_cast<WORD>(old_count + 1)) != 0;
+  WORD position = 0;
+  WORD q = 1;
+  for (WORD p = 1; ok && p <= old_count; ++p) {
+    ok = read_index_entry(p) != 0;
+    if (!ok) break;
+    build_title_key(entry_title(), key);
+    if (position == 0 && compare_title_keys(key, new_key) >= 0) {
+      ok = write_index_record(s.new_entry) != 0;
+      position = q;
+      ++q;
+    }
+    ok = ok && write_index_record(s.entry_buffer) != 0;
+    ++q;
+  }
+  if (ok && position == 0) {
+    ok = write_index_record(s.new_entry) != 0;
+    position = q;
+  }
+  if (!ok || !commit_index_rebuild()) {
+    abort_index_rebuild();
+    return;
+  }
+  s.card_count = static_cast<WORD>(old_count + 1);
+  b.current_card = position;
+  // The index names the record now; should taking it fail, the next opening drops it.
+  WORD taken = free_list_take();
+  if (taken != record) s.free_list_check_due = 1;
+
+  for (WORD line = kFirstLine; line <= kLastLine; ++line)
+    obj_text_set(g_trees.card_window_form, line, "");
+  b.shown_card = 0;
+  b.warning_hide_request = b.warning_shown;
+}
+
+void delete_card() {
+  auto &s = g_card_store;
+  auto &b = g_browser;
+  end_line_edit();
+  WORD files_open = open_card_files();
+  obj_text_set(dialog(), kHeadline, DK("Slet kort"));
+  obj_flags_change(dialog(), kOkButton, DEFAULT, 0);
+  obj_flags_change(dialog(), kCancelButton, DEFAULT, 1);
+  obj_flags_change(dialog(), kTitleField, EDITABLE, 0);
+  WORD current = b.current_card;
+  bool have_entry =
+      files_open && current >= 1 && current <= s.card_count && read_index_entry(current);
+  WORD record = entry_record();
+  obj_text_set(dialog(), kTitleField, have_entry ? entry_title() : "");
+  WORD r = run_dialog(dialog(), -1);
+  obj_flags_change(dialog(), kOkButton, DEFAULT, 1);
+  obj_flags_change(dialog(), kCancelButton, DEFAULT, 0);
+  obj_flags_change(dialog(), kTitleField, EDITABLE, 1);
+  if (r != kOkButton || !have_entry) return;
+
+  // The new index is written in full before the record is given back, and it replaces
+  // the old one only after that; a stop in between is put right at the next opening.
+  if (!begin_index_rebuild()) return;
+  bool ok = write_index_header(static_cast<WORD>(s.card_count - 1)) != 0;
+  for (WORD q = 1; ok && q <= s.card_count; ++q) {
+    ok = read_index_entry(q) != 0;
+    if (ok && q != current) ok = write_index_record(s.entry_buffer) != 0;
+  }
+  if (!ok || !free_list_give(record)) {
+    abort_index_rebuild();
+    return;
+  }
+  if (!commit_index_rebuild()) {
+    // The old index stands; the record just given is named by it and must leave the list.
+    abort_index_rebuild();
+    if (free_list_take() != record) s.free_list_check_due = 1;
+    return;
+  }
+  s.card_count = static_cast<WORD>(s.card_count - 1);
+  b.shown_card = -1;
+  b.warning_hide_request = b.warning_shown;
+}
+
+void search_card() {
+  auto &s = g_card_store;
+  if (s.card_count == 0) return;
+  end_line_edit();
+  open_card_files();
+  obj_text_set(dialog(), kHeadline, DK("Søg efter titel"));
+  obj_text_set(dialog(), kTitleField, "");
+  WORD r = run_dialog(dialog(), kTitleField);
+  take_typed_title();
+  if (r == kOkButton) position_by_title(s.new_entry, 1);
+}
+
+} // namespace
+
+void card_menu_choice(WORD item) {
+  switch (item) {
+    case kCardMenuNew:
+      add_card();
+      break;
+    case kCardMenuDelete:
+      delete_card();
+      break;
+    case kCardMenuSearch:
+      search_card();
+      break;
+    default:
+      break;
+  }
+}

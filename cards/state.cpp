@@ -1,0 +1,17 @@
+#include <type_traits>
+
+#include "cards/cards.h"
+#include "cards/catalogue.h"
+
+CardStoreState g_card_store;
+BrowserState g_browser;
+
+static_assert(std::is_trivially_copyable_v<CardStoreState>);
+static_assert(std::is_trivially_copyable_v<BrowserState>);
+static_assert(std::is_trivially_copyable_v<CatalogueState>);
+
+void cards_reset() {
+  g_card_store = CardStoreState{};
+  g_browser = BrowserState{};
+  g_catalogue = CatalogueState{};
+}

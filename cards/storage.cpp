@@ -1,0 +1,639 @@
+// Card-file storage: names, opening with creation, records, the free list, the index's
+// replacement through N.TMP, the catalogue file, and the guarded DOS calls.
+//
+// [SECTION] Guarded DOS calls
+// [SECTION] Names
+// [SECTION] Opening and closing
+// [SECTION] Records
+// [SECTION] Free list
+// [SECTION] Index rebuild
+// [SECTION] Catalogue file
+#include "cards/storage.h"
+
+#include <cstring>
+
+#include "cards/catalogue.h"
+#include "platform/core/charset.h"
+#include "platform/dos/dos.h"
+#include "resource/resource.h"
+#include "shell/helpers.h"
+
+namespace cf = card_files;
+
+namespace {
+
+CardStoreState &store() {
+  return g_card_store;
+}
+
+std::span<std::uint8_t> bytes_of(char *p, std::size_t n) {
+  return {reinterpret_cast<std::uint8_t *>(p), n};
+}
+
+// Appends src to the NUL-terminated text in dst without passing dst's capacity.
+void append_bounded(char *dst, std::size_t capacity, const char *src) {
+  std::size_t i = std::strlen(dst);
+  while (*src != 0 && i + 1 < capacity)
+    dst[i++] = *src++;
+  dst[i] = 0;
+}
+
+// Copies a text of at most `field` bytes (NUL included) and zeros the rest of the field.
+void copy_field(char *dst, const char *src, int field) {
+  int i = 0;
+  for (; i < field - 1 && src[i] != 0; ++i)
+    dst[i] = src[i];
+  for (; i < field; ++i)
+    dst[i] = 0;
+}
+
+bool dos_failed() {
+  return dos::g_regs.error != 0;
+}
+
+} // namespace
+
+const char *alert_disk_full() {
+  return DK("[3][Disken er fuld !|Ændringen er ikke gemt.][ OK ]");
+}
+const char *alert_free_list_unusable() {
+  return DK("[3][Listen over ledige kort |kan ikke bruges.|Kartoteket er ikke ændret.][ OK ]");
+}
+
+// [SECTION] Guarded DOS calls
+
+WORD guarded_read(WORD handle, WORD count, void *buffer) {
+  std::uint16_t n =
+      dos::dos_read(static_cast<std::uint16_t>(handle), static_cast<std::uint16_t>(count), buffer);
+  if (dos_failed()) {
+    dos::report_dos_error();
+    return 0;
+  }
+  return static_cast<WORD>(n);
+}
+
+WORD guarded_write(WORD handle, WORD count, const void *buffer) {
+  std::uint16_t n =
+      dos::dos_write(static_cast<std::uint16_t>(handle), static_cast<std::uint16_t>(count), buffer);
+  if (dos_failed()) {
+    dos::report_dos_error();
+    return 0;
+  }
+  if (n != static_cast<std::uint16_t>(count)) {
+    form_alert(1, alert_disk_full());
+    return 0;
+  }
+  return 1;
+}
+
+WORD guarded_seek(WORD handle, std::uint32_t offset) {
+  dos::dos_seek(static_cast<std::uint16_t>(handle), offset);
+  if (dos_failed()) {
+    dos::report_dos_error();
+    return 0;
+  }
+  return 1;
+}
+
+WORD guarded_close(WORD handle) {
+  dos::dos_close(static_cast<std::uint16_t>(handle));
+  if (dos_failed()) {
+    dos::report_dos_error();
+    return 0;
+  }
+  return 1;
+}
+
+// [SECTION] Names
+
+void card_file_name(CardFileKind kind) {
+  static constexpr const char *kExtensions[] = {"DTA", "NDX", "TMP", "FRE"};
+  char *name = store().name_buffer;
+  name[0] = 0;
+  append_bounded(name, cf::kNameBufferBytes, store().directory);
+  append_bounded(name, cf::kNameBufferBytes, store().slots[g_catalogue.current_slot].name);
+  append_bounded(name, cf::kNameBufferBytes, ".");
+  append_bounded(name, cf::kNameBufferBytes, kExtensions[static_cast<int>(kind)]);
+}
+
+void catalogue_file_name(char *buffer) {
+  buffer[0] = 0;
+  append_bounded(buffer, cf::kEntryBufferBytes, store().directory);
+  append_bounded(buffer, cf::kEntryBufferBytes, cf::kInfofileName);
+}
+
+WORD card_file_name_is_safe(const char *name) {
+  int length = 0;
+  for (; length <= cf::kSlotNameChars && name[length] != 0; ++length) {
+    auto c = static_cast<std::uint8_t>(name[length]);
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+              c >= 0x80 || std::strchr("_-$#&!@%()^{}~'", c) != nullptr;
+    if (!ok) return 0;
+  }
+  return length >= 1 && length <= cf::kSlotNameChars ? 1 : 0;
+}
+
+// [SECTION] Opening and closing
+
+namespace {
+
+// Opens a file of the card file for reading and writing, creating it when it does not
+// exist. A failed create is reported and never taken for a handle.
+WORD open_or_create(CardFileKind kind, WORD &handle, bool &created) {
+  created = false;
+  card_file_name(kind);
+  std::uint16_t h = dos::dos_open(store().name_buffer, 2);
+  if (dos_failed()) {
+    if (h != dos::ERROR_FILE_NOT_FOUND) {
+      form_error(static_cast<WORD>(h));
+      return 0;
+    }
+    h = dos::dos_create(store().name_buffer, 0);
+    if (dos_failed()) {
+      form_error(static_cast<WORD>(h));
+      return 0;
+    }
+    created = true;
+  }
+  handle = static_cast<WORD>(h);
+  return 1;
+}
+
+// 1 when the open file ends exactly at `size` bytes (size ≥ 1).
+bool file_size_is(std::uint16_t handle, std::uint32_t size) {
+  std::uint8_t probe[2];
+  dos::dos_seek(handle, size - 1);
+  if (dos_failed()) return false;
+  std::uint16_t n = dos::dos_read(handle, 2, probe);
+  return !dos_failed() && n == 1;
+}
+
+// 1 when the open file holds at least `size` bytes.
+bool file_holds(std::uint16_t handle, std::uint32_t size) {
+  std::uint8_t probe[1];
+  dos::dos_seek(handle, size - 1);
+  if (dos_failed()) return false;
+  std::uint16_t n = dos::dos_read(handle, 1, probe);
+  return !dos_failed() && n == 1;
+}
+
+// The card count that the index file can back: the header's count unless the file
+// ends before that many entries (a damaged or half-written file).
+WORD bounded_card_count(std::uint16_t handle, std::uint16_t claimed) {
+  std::uint32_t count = claimed > cf::kMaxCards ? cf::kMaxCards : claimed;
+  if (count == 0 || file_holds(handle, cf::index_record_offset(count + 1))) {
+    return static_cast<WORD>(count);
+  }
+  // The largest count whose last entry is complete.
+  std::uint32_t low = 0, high = count - 1;
+  while (low < high) {
+    std::uint32_t mid = (low + high + 1) / 2;
+    if (file_holds(handle, cf::index_record_offset(mid + 1)))
+      low = mid;
+    else
+      high = mid - 1;
+  }
+  return static_cast<WORD>(low);
+}
+
+// A crash between deleting N.NDX and renaming N.TMP leaves the whole new index in N.TMP.
+// When N.TMP is complete (its size matches its header's count) it becomes N.NDX.
+bool recover_index_from_temporary() {
+  card_file_name(CardFileKind::temporary);
+  std::uint16_t h = dos::dos_open(store().name_buffer, 0);
+  if (dos_failed()) return false;
+  std::uint8_t header[2] = {};
+  std::uint16_t n = dos::dos_read(h, 2, header);
+  bool complete = false;
+  if (!dos_failed() && n == 2) {
+    std::uint16_t count = cf::get_le16(header, 0);
+    complete = count <= cf::kMaxCards && file_size_is(h, cf::index_record_offset(count + 1u));
+  }
+  dos::dos_close(h);
+  if (!complete) return false;
+  std::memcpy(store().entry_buffer, store().name_buffer, cf::kEntryBufferBytes);
+  card_file_name(CardFileKind::index);
+  dos::dos_rename(store().entry_buffer, store().name_buffer);
+  return !dos_failed();
+}
+
+// A crash between the two files of an add or a delete can leave the free list's top
+// naming a record that the index names too; such a top is dropped from the list.
+void check_free_list() {
+  auto &s = store();
+  s.free_list_check_due = 0;
+  card_file_name(CardFileKind::free_list);
+  std::uint16_t h = dos::dos_open(s.name_buffer, 2);
+  if (dos_failed()) return;
+  std::uint8_t word[2] = {};
+  dos::dos_read(h, 2, word);
+  std::int16_t count = static_cast<std::int16_t>(cf::get_le16(word, 0));
+  bool drop = false;
+  if (!dos_failed() && count > 0) {
+    dos::dos_seek(h, cf::free_word_offset(static_cast<std::uint32_t>(count)));
+    std::uint16_t n = dos::dos_read(h, 2, word);
+    if (!dos_failed() && n == 2) {
+      WORD top = static_cast<WORD>(cf::get_le16(word, 0));
+      for (WORD p = 1; p <= s.card_count && !drop; ++p) {
+        if (!read_index_entry(p)) break;
+        drop = entry_record() == top;
+      }
+    }
+  }
+  if (drop) {
+    cf::put_le16(word, 0, static_cast<std::uint16_t>(count - 1));
+    dos::dos_seek(h, 0);
+    if (!dos_failed()) guarded_write(static_cast<WORD>(h), 2, word);
+  }
+  dos::dos_close(h);
+}
+
+} // namespace
+
+WORD open_data_file() {
+  auto &s = store();
+  if (s.data_open) return 1;
+  bool created = false;
+  if (!open_or_create(CardFileKind::data, s.data_handle, created)) return 0;
+  s.data_open = 1;
+  return 1;
+}
+
+WORD open_index_file() {
+  auto &s = store();
+  if (s.index_open) return 1;
+  card_file_name(CardFileKind::index);
+  std::uint16_t h = dos::dos_open(s.name_buffer, 2);
+  bool created = false;
+  if (dos_failed()) {
+    if (h != dos::ERROR_FILE_NOT_FOUND) {
+      form_error(static_cast<WORD>(h));
+      return 0;
+    }
+    if (recover_index_from_temporary()) {
+      card_file_name(CardFileKind::index);
+      h = dos::dos_open(s.name_buffer, 2);
+    } else {
+      card_file_name(CardFileKind::index);
+      h = dos::dos_create(s.name_buffer, 0);
+      created = true;
+    }
+    if (dos_failed()) {
+      form_error(static_cast<WORD>(h));
+      return 0;
+    }
+  }
+  s.index_handle = static_cast<WORD>(h);
+  if (created) {
+    s.card_count = 0;
+    std::memset(s.entry_buffer, 0, sizeof s.entry_buffer);
+    guarded_write(s.index_handle, cf::kIndexRecordBytes, s.entry_buffer);
+  }
+  WORD count = 0;
+  if (guarded_seek(s.index_handle, 0)) {
+    WORD n = guarded_read(s.index_handle, cf::kIndexRecordBytes, s.entry_buffer);
+    if (n >= 2) {
+      auto raw = cf::get_le16(bytes_of(s.entry_buffer, 2), cf::kHeaderCountOffset);
+      count = bounded_card_count(h, raw);
+    }
+  }
+  s.card_count = count;
+  s.index_open = 1;
+  if (s.free_list_check_due) check_free_list();
+  return 1;
+}
+
+WORD open_card_files() {
+  auto &s = store();
+  if (s.data_open && s.index_open) return 1;
+  WORD data = open_data_file();
+  WORD index = open_index_file();
+  return data && index ? 1 : 0;
+}
+
+void close_card_files() {
+  auto &s = store();
+  if (s.index_open) guarded_close(s.index_handle);
+  if (s.data_open) guarded_close(s.data_handle);
+  s.index_open = 0;
+  s.data_open = 0;
+}
+
+// [SECTION] Records
+
+namespace {
+
+char *line_text(int k) {
+  return obj_text_ptr(g_trees.card_window_form, static_cast<WORD>(29 + k));
+}
+
+WORD write_record_buffer(WORD record) {
+  auto &s = store();
+  if (record < 0) return 0;
+  if (!open_card_files()) return 0;
+  if (!guarded_seek(s.data_handle, cf::data_record_offset(static_cast<std::uint32_t>(record))))
+    return 0;
+  return guarded_write(s.data_handle, cf::kDataRecordBytes, s.record_buffer);
+}
+
+} // namespace
+
+void read_card_record(WORD record) {
+  auto &s = store();
+  if (!s.data_open || record < 0) return;
+  if (!guarded_seek(s.data_handle, cf::data_record_offset(static_cast<std::uint32_t>(record))))
+    return;
+  WORD n = guarded_read(s.data_handle, cf::kDataRecordBytes, s.record_buffer);
+  // A record the file does not hold (in whole or in part) leaves those lines as they were.
+  for (int k = 0; k < cf::kLinesPerCard; ++k) {
+    char *line = line_text(k);
+    for (int i = 0; i < cf::kLineBytes; ++i) {
+      int at = cf::line_offset(k) + i;
+      if (at < n) line[i] = static_cast<char>(s.record_buffer[at]);
+    }
+    line[cf::kTextChars] = 0;
+  }
+}
+
+WORD write_card_record(WORD record) {
+  auto &s = store();
+  for (int k = 0; k < cf::kLinesPerCard; ++k)
+    copy_field(reinterpret_cast<char *>(s.record_buffer + cf::line_offset(k)), line_text(k),
+               cf::kLineBytes);
+  return write_record_buffer(record);
+}
+
+WORD write_empty_card_record(WORD record) {
+  std::memset(store().record_buffer, 0, sizeof store().record_buffer);
+  return write_record_buffer(record);
+}
+
+WORD read_index_entry(WORD position) {
+  auto &s = store();
+  WORD n = 0;
+  if (s.index_open &&
+      guarded_seek(s.index_handle, cf::index_record_offset(static_cast<std::uint32_t>(position))))
+    n = guarded_read(s.index_handle, cf::kIndexRecordBytes, s.entry_buffer);
+  s.entry_buffer[cf::kTextChars] = 0; // a title without its NUL ends at 30 characters
+  if (n != cf::kIndexRecordBytes) {
+    std::memset(s.entry_buffer, 0, cf::kIndexRecordBytes);
+    return 0;
+  }
+  return 1;
+}
+
+const char *entry_title() {
+  return store().entry_buffer + cf::kEntryTitleOffset;
+}
+
+WORD entry_record() {
+  return static_cast<WORD>(
+      cf::get_le16(bytes_of(store().entry_buffer, cf::kIndexRecordBytes), cf::kEntryRecordOffset));
+}
+
+// [SECTION] Free list
+
+namespace {
+
+void free_list_close() {
+  guarded_close(store().free_handle);
+}
+
+// Opens N.FRE (creating it when missing) and loads free_count. 0 when the list must not
+// be used; the user has then been told.
+WORD free_list_open() {
+  auto &s = store();
+  std::uint8_t word[2] = {};
+  card_file_name(CardFileKind::free_list);
+  std::uint16_t h = dos::dos_open(s.name_buffer, 2);
+  if (dos_failed()) {
+    if (h != dos::ERROR_FILE_NOT_FOUND) {
+      form_alert(1, alert_free_list_unusable());
+      return 0;
+    }
+    h = dos::dos_create(s.name_buffer, 0);
+    if (dos_failed()) {
+      form_error(static_cast<WORD>(h));
+      return 0;
+    }
+    s.free_handle = static_cast<WORD>(h);
+    s.free_count = 0;
+    if (!guarded_write(s.free_handle, 2, word)) {
+      free_list_close();
+      return 0;
+    }
+  }
+  s.free_handle = static_cast<WORD>(h);
+  if (!guarded_seek(s.free_handle, 0)) {
+    free_list_close();
+    return 0;
+  }
+  WORD n = guarded_read(s.free_handle, 2, word);
+  s.free_count = static_cast<WORD>(cf::get_le16(word, 0));
+  if (n != 2 || s.free_count < 0) {
+    free_list_close();
+    form_alert(1, alert_free_list_unusable());
+    return 0;
+  }
+  return 1;
+}
+
+// Reads word free_count, the top of the stack. 0 (list closed, user told) on failure.
+WORD free_list_read_top(WORD &record) {
+  auto &s = store();
+  std::uint8_t word[2] = {};
+  if (!guarded_seek(s.free_handle,
+                    cf::free_word_offset(static_cast<std::uint32_t>(s.free_count)))) {
+    free_list_close();
+    return 0;
+  }
+  WORD n = guarded_read(s.free_handle, 2, word);
+  record = static_cast<WORD>(cf::get_le16(word, 0));
+  if (n != 2 || record < 0) {
+    free_list_close();
+    form_alert(1, alert_free_list_unusable());
+    return 0;
+  }
+  return 1;
+}
+
+} // namespace
+
+WORD free_list_peek(WORD &record) {
+  if (!free_list_open()) return 0;
+  if (store().free_count == 0) {
+    free_list_close();
+    record = store().card_count;
+    return 1;
+  }
+  if (!free_list_read_top(record)) return 0;
+  free_list_close();
+  return 1;
+}
+
+WORD free_list_take() {
+  auto &s = store();
+  if (!free_list_open()) return -1;
+  if (s.free_count == 0) {
+    free_list_close();
+    return s.card_count;
+  }
+  WORD record = 0;
+  if (!free_list_read_top(record)) return -1;
+  s.free_count = static_cast<WORD>(s.free_count - 1);
+  std::uint8_t word[2];
+  cf::put_le16(word, 0, static_cast<std::uint16_t>(s.free_count));
+  WORD ok = guarded_seek(s.free_handle, 0) && guarded_write(s.free_handle, 2, word);
+  ok = guarded_close(s.free_handle) && ok;
+  return ok ? record : -1;
+}
+
+WORD free_list_give(WORD record) {
+  auto &s = store();
+  if (!free_list_open()) return 0;
+  // The new word goes in before the count that makes it part of the list, so that a stop
+  // between the two writes leaves the list as it was.
+  WORD count = static_cast<WORD>(s.free_count + 1);
+  std::uint8_t word[2];
+  cf::put_le16(word, 0, static_cast<std::uint16_t>(record));
+  WORD ok = guarded_seek(s.free_handle, cf::free_word_offset(static_cast<std::uint32_t>(count))) &&
+            guarded_write(s.free_handle, 2, word);
+  if (ok) {
+    cf::put_le16(word, 0, static_cast<std::uint16_t>(count));
+    ok = guarded_seek(s.free_handle, 0) && guarded_write(s.free_handle, 2, word);
+  }
+  ok = guarded_close(s.free_handle) && ok;
+  if (ok) s.free_count = count;
+  return ok;
+}
+
+// [SECTION] Index rebuild
+
+WORD begin_index_rebuild() {
+  auto &s = store();
+  card_file_name(CardFileKind::temporary);
+  dos::dos_delete(s.name_buffer);
+  std::uint16_t h = dos::dos_create(s.name_buffer, 0);
+  if (dos_failed()) {
+    form_error(static_cast<WORD>(h));
+    return 0;
+  }
+  s.temp_handle = static_cast<WORD>(h);
+  s.temp_open = 1;
+  return 1;
+}
+
+WORD write_index_header(WORD count) {
+  std::uint8_t header[cf::kIndexRecordBytes] = {};
+  cf::put_le16(header, cf::kHeaderCountOffset, static_cast<std::uint16_t>(count));
+  return guarded_write(store().temp_handle, cf::kIndexRecordBytes, header);
+}
+
+WORD write_index_record(const void *record) {
+  return guarded_write(store().temp_handle, cf::kIndexRecordBytes, record);
+}
+
+WORD commit_index_rebuild() {
+  auto &s = store();
+  s.temp_open = 0;
+  if (!guarded_close(s.temp_handle)) {
+    card_file_name(CardFileKind::temporary);
+    dos::dos_delete(s.name_buffer);
+    return 0;
+  }
+  if (s.index_open) guarded_close(s.index_handle);
+  s.index_open = 0;
+  card_file_name(CardFileKind::index);
+  std::memcpy(s.entry_buffer, s.name_buffer, cf::kEntryBufferBytes);
+  // DOS does not rename onto an existing file. Should the program stop between the
+  // delete and the rename, the next opening finds the complete N.TMP and renames it.
+  dos::dos_delete(s.entry_buffer);
+  card_file_name(CardFileKind::temporary);
+  dos::dos_rename(s.name_buffer, s.entry_buffer);
+  return 1;
+}
+
+void abort_index_rebuild() {
+  auto &s = store();
+  if (s.temp_open) dos::dos_close(static_cast<std::uint16_t>(s.temp_handle));
+  s.temp_open = 0;
+  card_file_name(CardFileKind::temporary);
+  dos::dos_delete(s.name_buffer);
+}
+
+// [SECTION] Catalogue file
+
+namespace {
+
+void decode_slot_table(const std::uint8_t *bytes, int count_bytes) {
+  auto &s = store();
+  for (int i = 0; i < cf::kSlotCount; ++i) {
+    if ((i + 1) * cf::kSlotEntryBytes > count_bytes) break; // a short file: the rest stays
+    const std::uint8_t *entry = bytes + i * cf::kSlotEntryBytes;
+    auto &slot = s.slots[i];
+    std::memcpy(slot.name, entry + cf::kSlotNameOffset, cf::kSlotNameBytes);
+    slot.name[cf::kSlotNameChars] = 0;
+    slot.in_use = cf::get_le16({entry, cf::kSlotEntryBytes}, cf::kSlotInUseOffset) != 0 ? 1 : 0;
+    // A name that cannot stand in a file name would lead outside the card file's files.
+    if (!card_file_name_is_safe(slot.name)) {
+      if (i == 0)
+        copy_field(slot.name, "STANDARD", cf::kSlotNameBytes);
+      else
+        slot.in_use = 0;
+    }
+  }
+  s.slots[0].in_use = 1; // the first slot is never free
+}
+
+void encode_slot_table(std::uint8_t *bytes) {
+  for (int i = 0; i < cf::kSlotCount; ++i) {
+    std::uint8_t *entry = bytes + i * cf::kSlotEntryBytes;
+    const auto &slot = store().slots[i];
+    copy_field(reinterpret_cast<char *>(entry + cf::kSlotNameOffset), slot.name,
+               cf::kSlotNameBytes);
+    cf::put_le16({entry, cf::kSlotEntryBytes}, cf::kSlotInUseOffset,
+                 static_cast<std::uint16_t>(slot.in_use));
+    entry[cf::kSlotSpareOffset] = 0;
+  }
+}
+
+} // namespace
+
+void catalogue_load() {
+  auto &s = store();
+  catalogue_file_name(s.entry_buffer);
+  std::uint16_t h = dos::dos_open(s.entry_buffer, 2);
+  if (dos_failed()) {
+    // Only a missing catalogue is replaced; any other failure keeps the file as it is.
+    if (h == dos::ERROR_FILE_NOT_FOUND)
+      catalogue_save();
+    else
+      form_error(static_cast<WORD>(h));
+    return;
+  }
+  s.temp_handle = static_cast<WORD>(h);
+  WORD n = guarded_read(s.temp_handle, cf::kInfofileBytes, s.record_buffer);
+  guarded_close(s.temp_handle);
+  decode_slot_table(s.record_buffer, n);
+}
+
+WORD catalogue_save() {
+  auto &s = store();
+  encode_slot_table(s.record_buffer);
+  catalogue_file_name(s.entry_buffer);
+  // The table is written over the old one in place: a stop in the middle never leaves
+  // the card files without a catalogue.
+  std::uint16_t h = dos::dos_open(s.entry_buffer, 2);
+  if (dos_failed()) {
+    if (h == dos::ERROR_FILE_NOT_FOUND) h = dos::dos_create(s.entry_buffer, 0);
+    if (dos_failed()) {
+      form_error(static_cast<WORD>(h));
+      return 0;
+    }
+  }
+  s.temp_handle = static_cast<WORD>(h);
+  WORD ok = guarded_seek(s.temp_handle, 0) &&
+            guarded_write(s.temp_handle, cf::kInfofileBytes, s.record_buffer);
+  ok = guarded_close(s.temp_handle) && ok;
+  return ok;
+}
