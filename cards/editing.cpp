@@ -3,6 +3,7 @@
 
 #include "cards/browser.h"
 #include "cards/cards.h"
+#include "cards/editing.h"
 #include "cards/storage.h"
 #include "cards/title_key.h"
 #include "platform/core/charset.h"
@@ -37,109 +38,53 @@ void take_typed_title() {
     n[i] = 0;
 }
 
+// The typed title into the new-entry buffer, with zeros after its NUL.
+void take_title(const char *title) {
+  char *n = g_card_store.new_entry;
+  int i = 0;
+  for (; i < cf::kTextChars && title[i] != 0; ++i)
+    n[i] = title[i];
+  for (; i < cf::kIndexRecordBytes; ++i)
+    n[i] = 0;
+}
+
 void add_card() {
-  auto &s = g_card_store;
-  auto &b = g_browser;
   end_line_edit();
   WORD files_open = open_card_files();
   obj_text_set(dialog(), kHeadline, DK("Tilføj et nyt kort"));
   obj_text_set(dialog(), kTitleField, "");
   WORD r = run_dialog(dialog(), kTitleField);
   take_typed_title();
-  TitleKey new_key, key;
-  build_title_key(s.new_entry, new_key);
   if (r != kOkButton || !files_open) return;
-  if (s.card_count >= cf::kMaxCards) {
-    form_alert(1, alert_card_file_full());
-    return;
+  if (insert_card(g_card_store.new_entry)) {
+    for (WORD line = kFirstLine; line <= kLastLine; ++line)
+      obj_text_set(g_trees.card_window_form, line, "");
+    g_browser.shown_card = 0;
+    g_browser.warning_hide_request = g_browser.warning_shown;
   }
-
-  // The record the card will get. It is free, so emptying it first harms nothing; it
-  // leaves the free list only once the new index names it.
-  WORD record = 0;
-  if (!free_list_peek(record)) return;
-  if (!write_empty_card_record(record)) return;
-  cf::put_le16({reinterpret_cast<std::uint8_t *>(s.new_entry), cf::kIndexRecordBytes},
-               cf::kEntryRecordOffset, static_cast<std::uint16_t>(record));
-
-  if (!begin_index_rebuild()) return;
-  WORD old_count = s.card_count;
-  bool ok = write_index_header(static_cast<WORD>(old_count + 1)) != 0;
-  WORD position = 0;
-  WORD q = 1;
-  for (WORD p = 1; ok && p <= old_count; ++p) {
-    ok = read_index_entry(p) != 0;
-    if (!ok) break;
-    build_title_key(entry_title(), key);
-    if (position == 0 && compare_title_keys(key, new_key) >= 0) {
-      ok = write_index_record(s.new_entry) != 0;
-      position = q;
-      ++q;
-    }
-    ok = ok && write_index_record(s.entry_buffer) != 0;
-    ++q;
-  }
-  if (ok && position == 0) {
-    ok = write_index_record(s.new_entry) != 0;
-    position = q;
-  }
-  if (!ok || !commit_index_rebuild()) {
-    abort_index_rebuild();
-    return;
-  }
-  s.card_count = static_cast<WORD>(old_count + 1);
-  b.current_card = position;
-  // The index names the record now; should taking it fail, the next opening drops it.
-  WORD taken = free_list_take();
-  if (taken != record) s.free_list_check_due = 1;
-
-  for (WORD line = kFirstLine; line <= kLastLine; ++line)
-    obj_text_set(g_trees.card_window_form, line, "");
-  b.shown_card = 0;
-  b.warning_hide_request = b.warning_shown;
 }
 
 void delete_card() {
   auto &s = g_card_store;
-  auto &b = g_browser;
   end_line_edit();
   WORD files_open = open_card_files();
   obj_text_set(dialog(), kHeadline, DK("Slet kort"));
   obj_flags_change(dialog(), kOkButton, DEFAULT, 0);
   obj_flags_change(dialog(), kCancelButton, DEFAULT, 1);
   obj_flags_change(dialog(), kTitleField, EDITABLE, 0);
-  WORD current = b.current_card;
+  WORD current = g_browser.current_card;
   bool have_entry =
       files_open && current >= 1 && current <= s.card_count && read_index_entry(current);
-  WORD record = entry_record();
   obj_text_set(dialog(), kTitleField, have_entry ? entry_title() : "");
   WORD r = run_dialog(dialog(), -1);
   obj_flags_change(dialog(), kOkButton, DEFAULT, 1);
   obj_flags_change(dialog(), kCancelButton, DEFAULT, 0);
   obj_flags_change(dialog(), kTitleField, EDITABLE, 1);
   if (r != kOkButton || !have_entry) return;
-
-  // The new index is written in full before the record is given back, and it replaces
-  // the old one only after that; a stop in between is put right at the next opening.
-  if (!begin_index_rebuild()) return;
-  bool ok = write_index_header(static_cast<WORD>(s.card_count - 1)) != 0;
-  for (WORD q = 1; ok && q <= s.card_count; ++q) {
-    ok = read_index_entry(q) != 0;
-    if (ok && q != current) ok = write_index_record(s.entry_buffer) != 0;
+  if (remove_card(current)) {
+    g_browser.shown_card = -1;
+    g_browser.warning_hide_request = g_browser.warning_shown;
   }
-  if (!ok || !free_list_give(record)) {
-    abort_index_rebuild();
-    return;
-  }
-  if (!commit_index_rebuild()) {
-    // The old index stands; the record just given is named by it and must leave the list.
-    abort_index_rebuild();
-    if (free_list_take() != record) s.free_list_check_due = 1;
-    return;
-  }
-  s.card_count = static_cast<WORD>(s.card_count - 1);
-  b.shown_card = -1;
-  b.warning_hide_request = b.warning_shown;
 }
 
 void search_card() {
@@ -155,6 +100,83 @@ void search_card() {
 }
 
 } // namespace
+
+WORD insert_card(const char *title) {
+  auto &s = g_card_store;
+  if (!open_card_files()) return 0;
+  if (s.card_count >= cf::kMaxCards) {
+    form_alert(1, alert_card_file_full());
+    return 0;
+  }
+  if (title != s.new_entry) take_title(title);
+  TitleKey new_key, key;
+  build_title_key(s.new_entry, new_key);
+
+  // The record the card will get. It is free, so emptying it first harms nothing; it
+  // leaves the free list only once the new index names it.
+  WORD record = 0;
+  if (!free_list_peek(record)) return 0;
+  if (!write_empty_card_record(record)) return 0;
+  cf::put_le16({reinterpret_cast<std::uint8_t *>(s.new_entry), cf::kIndexRecordBytes},
+               cf::kEntryRecordOffset, static_cast<std::uint16_t>(record));
+
+  if (!begin_index_rebuild()) return 0;
+  WORD old_count = s.card_count;
+  bool ok = write_index_header(static_cast<WORD>(old_count + 1)) != 0;
+  WORD position = 0;
+  WORD q = 1;
+  for (WORD p = 1; ok && p <= old_count; ++p) {
+    ok = read_index_entry(p) != 0;
+    if (!ok) break;
+    build_title_key(entry_title(), key);
+    if (position == 0 && compare_title_keys(key, new_key) >= 0) {
+      ok = write_index_record(s.new_entry) != 0;
+      position = q++;
+    }
+    ok = ok && write_index_record(s.entry_buffer) != 0;
+    ++q;
+  }
+  if (ok && position == 0) {
+    ok = write_index_record(s.new_entry) != 0;
+    position = q;
+  }
+  if (!ok || !commit_index_rebuild()) {
+    abort_index_rebuild();
+    return 0;
+  }
+  s.card_count = static_cast<WORD>(old_count + 1);
+  g_browser.current_card = position;
+  // The index names the record now; should taking it fail, the next opening drops it.
+  if (free_list_take() != record) s.free_list_check_due = 1;
+  return 1;
+}
+
+WORD remove_card(WORD position) {
+  auto &s = g_card_store;
+  if (!open_card_files() || position < 1 || position > s.card_count) return 0;
+  if (!read_index_entry(position)) return 0;
+  WORD record = entry_record();
+  // The new index is written in full before the record is given back, and it replaces
+  // the old one only after that; a stop in between is put right at the next opening.
+  if (!begin_index_rebuild()) return 0;
+  bool ok = write_index_header(static_cast<WORD>(s.card_count - 1)) != 0;
+  for (WORD q = 1; ok && q <= s.card_count; ++q) {
+    ok = read_index_entry(q) != 0;
+    if (ok && q != position) ok = write_index_record(s.entry_buffer) != 0;
+  }
+  if (!ok || !free_list_give(record)) {
+    abort_index_rebuild();
+    return 0;
+  }
+  if (!commit_index_rebuild()) {
+    // The old index stands; the record just given is named by it and must leave the list.
+    abort_index_rebuild();
+    if (free_list_take() != record) s.free_list_check_due = 1;
+    return 0;
+  }
+  s.card_count = static_cast<WORD>(s.card_count - 1);
+  return 1;
+}
 
 void card_menu_choice(WORD item) {
   switch (item) {
