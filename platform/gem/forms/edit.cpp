@@ -256,15 +256,18 @@ GRECT object_rect(OBJECT *tree, int obj) {
 // The cursor: a 2-pixel XOR line at the cursor's column, from 3 pixels above the
 // character cell to 3 pixels below it. Drawing it twice removes it.
 void xor_cursor(OBJECT *tree, int obj, const TEDINFO &ted, int idx) {
+  // The text is placed as objc_draw places it: boxed texts inside a positive border,
+  // then by te_just, and centred in the height.
+  const int type = tree[obj].ob_type & 0xFF;
+  const bool boxed = type == G_BOXTEXT || type == G_FBOXTEXT;
+  const bool has_template = type == G_FTEXT || type == G_FBOXTEXT;
   const GRECT r = object_rect(tree, obj);
-  const int inset = std::max<int>(ted.te_thickness, 0);
+  const int inset = boxed ? std::max<int>(ted.te_thickness, 0) : 0;
   const int ax = r.g_x + inset, ay = r.g_y + inset;
   const int aw = r.g_w - 2 * inset, ah = r.g_h - 2 * inset;
-  const int cell_h = vdi::font_height(ted.te_font);
+  const int cell_h = vdi::font_height(ted.te_font == SMALL ? SMALL : IBM);
   const int cap = field_capacity(ted);
   const int len = text_len(ted, cap);
-  const bool has_template =
-      (tree[obj].ob_type & 0xFF) == G_FTEXT || (tree[obj].ob_type & 0xFF) == G_FBOXTEXT;
 
   int shown_chars = 0, column = 0;
   if (has_template && templated(ted)) {
@@ -279,8 +282,8 @@ void xor_cursor(OBJECT *tree, int obj, const TEDINFO &ted, int idx) {
   const int text_w = shown_chars * vdi::kCharW;
   int x0 = ax;
   if (ted.te_just == 1) x0 = ax + aw - text_w;
-  if (ted.te_just == 2) x0 = ax + (aw - text_w) / 2;
-  const int cell_y = ay + (ah - cell_h) / 2;
+  if (ted.te_just == 2) x0 = ax + ((aw - text_w) >> 1);
+  const int cell_y = ay + ((ah - cell_h) >> 1);
   const int x = x0 + column * vdi::kCharW;
 
   const GRECT saved_clip = vdi::clip();
