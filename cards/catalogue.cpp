@@ -15,7 +15,7 @@
 
 namespace cf = card_files;
 
-CatalogueState g_catalogue;
+CatalogueState g_card_catalogue;
 
 namespace {
 
@@ -32,7 +32,7 @@ WORD slot_item(int slot) {
 }
 
 void set_slot_item_text(int slot, const char *name) {
-  char *t = g_catalogue.menu_text_buffer;
+  char *t = g_card_catalogue.menu_text_buffer;
   str_copy(t, "  ");
   std::strncat(t, name, cf::kSlotNameChars);
   menu_text(menu(), slot_item(slot), t);
@@ -67,7 +67,7 @@ void build_card_file_menu() {
     if (slot.in_use) {
       set_slot_item_text(i, slot.name);
       menu_ienable(menu(), slot_item(i), 1);
-      if (i == g_catalogue.current_slot) menu_icheck(menu(), slot_item(i), 1);
+      if (i == g_card_catalogue.current_slot) menu_icheck(menu(), slot_item(i), 1);
     } else {
       menu_ienable(menu(), slot_item(i), 0);
     }
@@ -79,8 +79,8 @@ namespace {
 
 // Makes a slot the current card file and opens its files (created when missing).
 void make_current(WORD slot) {
-  menu_icheck(menu(), slot_item(g_catalogue.current_slot), 0);
-  g_catalogue.current_slot = slot;
+  menu_icheck(menu(), slot_item(g_card_catalogue.current_slot), 0);
+  g_card_catalogue.current_slot = slot;
   g_card_store.free_list_check_due = 1;
   set_card_window_title();
   open_card_files();
@@ -95,7 +95,7 @@ void make_current(WORD slot) {
 WORD select_card_file(WORD slot) {
   end_line_edit();
   close_card_files();
-  if (slot == g_catalogue.current_slot) return 0;
+  if (slot == g_card_catalogue.current_slot) return 0;
   make_current(slot);
   return 1;
 }
@@ -142,11 +142,11 @@ void create_card_file() {
 
   end_line_edit();
   close_card_files();
-  WORD previous = g_catalogue.current_slot;
-  g_catalogue.current_slot = i;
+  WORD previous = g_card_catalogue.current_slot;
+  g_card_catalogue.current_slot = i;
   open_card_files(); // creates the empty data file and an index with count 0
   close_card_files();
-  g_catalogue.current_slot = previous;
+  g_card_catalogue.current_slot = previous;
 
   select_card_file(i);
   close_card_files();
@@ -156,7 +156,7 @@ void create_card_file() {
 
 void delete_card_file() {
   auto &s = g_card_store;
-  WORD slot = g_catalogue.current_slot;
+  WORD slot = g_card_catalogue.current_slot;
   end_line_edit();
   close_card_files();
   char *text = g_alert_buffer;
@@ -203,9 +203,9 @@ void close_card_window() {
 }
 
 void set_card_window_title() {
-  char *t = g_catalogue.window_title;
+  char *t = g_card_catalogue.window_title;
   str_copy(t, " GEM Redozevu: ");
-  std::strncat(t, g_card_store.slots[g_catalogue.current_slot].name, cf::kSlotNameChars);
+  std::strncat(t, g_card_store.slots[g_card_catalogue.current_slot].name, cf::kSlotNameChars);
   std::strcat(t, " ");
   wind_set(g_shell.card_window, WF_NAME, t);
 }

@@ -9,7 +9,7 @@ struct CatalogueState {
   char window_title[32] = {};
   char menu_text_buffer[16] = {};
 };
-extern CatalogueState g_catalogue;
+extern CatalogueState g_card_catalogue;
 
 // Objects of the card menu bar's "  Filer  " menu.
 inline constexpr WORD kFileMenuQuit = 19;

@@ -13,5 +13,5 @@ static_assert(std::is_trivially_copyable_v<CatalogueState>);
 void cards_reset() {
   g_card_store = CardStoreState{};
   g_browser = BrowserState{};
-  g_catalogue = CatalogueState{};
+  g_card_catalogue = CatalogueState{};
 }

@@ -111,7 +111,7 @@ void card_file_name(CardFileKind kind) {
   char *name = store().name_buffer;
   name[0] = 0;
   append_bounded(name, cf::kNameBufferBytes, store().directory);
-  append_bounded(name, cf::kNameBufferBytes, store().slots[g_catalogue.current_slot].name);
+  append_bounded(name, cf::kNameBufferBytes, store().slots[g_card_catalogue.current_slot].name);
   append_bounded(name, cf::kNameBufferBytes, ".");
   append_bounded(name, cf::kNameBufferBytes, kExtensions[static_cast<int>(kind)]);
 }
