@@ -8,7 +8,7 @@ namespace dos {
 
 struct Registers {
   std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0, ds = 0, es = 0, si = 0, di = 0;
-  int error = 0;              // the DOS error flag: 1 when DOS returned with carry set
+  int error = 0;               // the DOS error flag: 1 when DOS returned with carry set
   const void *ds_dx = nullptr; // far address DS:DX (names, buffers)
   const void *es_di = nullptr; // far address ES:DI (the new name of rename)
 };
@@ -21,19 +21,19 @@ extern Registers g_regs;
 void int21(Registers &regs);
 
 // [SECTION] The operations (each through g_regs; the result as the callers use it)
-std::uint16_t dos_open(const char *name, int mode);         // 3Dh: handle or error code
-std::uint16_t dos_create(const char *name, int attribute);  // 3Ch: handle or error code
-int dos_close(std::uint16_t handle);                         // 3Eh: 1 ok, 0 error
+std::uint16_t dos_open(const char *name, int mode);        // 3Dh: handle or error code
+std::uint16_t dos_create(const char *name, int attribute); // 3Ch: handle or error code
+int dos_close(std::uint16_t handle);                       // 3Eh: 1 ok, 0 error
 std::uint16_t dos_read(std::uint16_t handle, std::uint16_t count, void *buffer);        // 3Fh
 std::uint16_t dos_write(std::uint16_t handle, std::uint16_t count, const void *buffer); // 40h
-std::uint32_t dos_seek(std::uint16_t handle, std::uint32_t offset); // 42h method 0
-std::uint16_t dos_delete(const char *name);                 // 41h
-std::uint16_t dos_rename(const char *old_name, const char *new_name); // 56h
-void dos_set_dta(void *dta);                                 // 1Ah
-int dos_find_first(const char *pattern, int attribute);      // 4Eh: 1 found, 0 none
-int dos_find_next();                                         // 4Fh: 1 found, 0 none
-int dos_current_drive();                                     // 19h: 0 = A:
-void dos_get_date(std::uint16_t &cx_year, std::uint16_t &dx_month_day);   // 2Ah
+std::uint32_t dos_seek(std::uint16_t handle, std::uint32_t offset);     // 42h method 0
+std::uint16_t dos_delete(const char *name);                             // 41h
+std::uint16_t dos_rename(const char *old_name, const char *new_name);   // 56h
+void dos_set_dta(void *dta);                                            // 1Ah
+int dos_find_first(const char *pattern, int attribute);                 // 4Eh: 1 found, 0 none
+int dos_find_next();                                                    // 4Fh: 1 found, 0 none
+int dos_current_drive();                                                // 19h: 0 = A:
+void dos_get_date(std::uint16_t &cx_year, std::uint16_t &dx_month_day); // 2Ah
 void dos_get_time(std::uint16_t &cx_hour_minute, std::uint16_t &dx_sec_hund); // 2Ch
 int dos_set_year(int year);     // 2Bh, month and day as read just before: 1 accepted
 int dos_set_month(int month);   // 2Bh
@@ -47,9 +47,15 @@ void report_dos_error();
 
 // DOS error codes.
 enum : std::uint16_t {
-  ERROR_INVALID_FUNCTION = 1, ERROR_FILE_NOT_FOUND = 2, ERROR_PATH_NOT_FOUND = 3,
-  ERROR_TOO_MANY_OPEN = 4, ERROR_ACCESS_DENIED = 5, ERROR_INVALID_HANDLE = 6,
-  ERROR_NOT_ENOUGH_MEMORY = 8, ERROR_INVALID_DRIVE = 15, ERROR_NO_MORE_FILES = 18,
+  ERROR_INVALID_FUNCTION = 1,
+  ERROR_FILE_NOT_FOUND = 2,
+  ERROR_PATH_NOT_FOUND = 3,
+  ERROR_TOO_MANY_OPEN = 4,
+  ERROR_ACCESS_DENIED = 5,
+  ERROR_INVALID_HANDLE = 6,
+  ERROR_NOT_ENOUGH_MEMORY = 8,
+  ERROR_INVALID_DRIVE = 15,
+  ERROR_NO_MORE_FILES = 18,
 };
 
 } // namespace dos

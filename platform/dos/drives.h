@@ -17,15 +17,28 @@ void set_current_drive(char letter);
 // with ZODIREDE\KARTOTEK and ZODIREDE\AGENDAS when it does not exist yet.
 std::filesystem::path default_data_folder();
 
+// One program per data folder: takes an advisory lock on a hidden file in `folder` (a name
+// DOS cannot see). The lock lasts until unlock_drives or the end of the process, however it
+// ends. False, with `message` saying why, when another program holds it; never waits.
+// A folder that cannot be written at all needs no lock (nothing there can change).
+bool lock_drive(const std::filesystem::path &folder, std::string &message);
+void unlock_drives();
+
 // Fault injection. `function` is the AH value (0x3D, 0x40, ...); `nth` counts calls of
 // that function from 1 after the fault was armed.
 void fail_call(std::uint8_t function, int nth, std::uint16_t code);
 void short_write(int nth, std::uint16_t bytes_written); // the nth write (40h) writes less
-// The nth DOS call of any function stops the program before it runs (a crash): the
-// call throws dos::Crash and every open handle is dropped without further writes.
+// The nth DOS call of any function (counted from 1 after arming) stops the program before it runs
+// (a crash): the call throws dos::Crash and every open handle is dropped without further writes.
 void crash_at_call(int nth);
-void clear_faults();
-int calls_made(); // DOS calls since reset (for stepping a crash through an operation)
+// Every call of `function` from the nth on fails with `code` (a drive that refuses all
+// creates, say), until clear_faults.
+void fail_every_call(std::uint8_t function, std::uint16_t code, int nth = 1);
+// A drive that can be read but not changed: create, delete, rename and opening for writing
+// fail with 5 (access denied); handles already open are not affected.
+void set_drive_read_only(char letter, bool read_only);
+void clear_faults(); // everything armed above, including read-only drives
+int calls_made();    // DOS calls since reset (for stepping a crash through an operation)
 
 struct Crash {};
 

@@ -1,0 +1,683 @@
+// INT 21h: the dispatcher and every function the accessory uses.
+//
+// [SECTION] Registers and results
+// [SECTION] Names to host paths (confinement)
+// [SECTION] Files: open, create, close, read, write, seek, delete, rename
+// [SECTION] Directory search: set DTA, find first, find next
+// [SECTION] Drive, clock and bell
+// [SECTION] The dispatcher (fault injection, crash points)
+//
+// Every DOS name is resolved inside its drive's folder one component at a time: each
+// component must be a valid 8.3 name, and it is looked up among the folder's entries by the
+// DOS name each entry shows as (case-insensitively). Only real names read from the folder
+// go into a host path, so "..", "/" and the like can never reach the host. Links are
+// followed only when they lead to a file or folder inside the drive; anything else
+// (sockets, FIFOs, devices, links out) is invisible. Open handles keep their host
+// descriptor, so reads, writes and seeks cost one system call and no lookup.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/clock.h"
+#include "platform/core/sound.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/drives.h"
+#include "platform/dos/names.h"
+#include "platform/dos/state.h"
+
+namespace dos {
+
+Registers g_regs;
+
+namespace detail {
+State g_dos;
+
+void drop_file_handles() {
+  for (auto &h : g_dos.handles) {
+    if (h.kind != Handle::File) continue;
+    ::close(h.fd);
+    h = Handle{};
+  }
+}
+} // namespace detail
+
+namespace {
+
+using namespace detail;
+
+// [SECTION] Registers and results
+
+constexpr std::size_t kMaxNameBytes = 128; // longer than any DOS path; longer is refused
+constexpr std::uint16_t ERROR_NOT_SAME_DEVICE = 17;
+constexpr std::uint8_t kAttrReadOnly = 0x01, kAttrVolume = 0x08, kAttrDirectory = 0x10,
+                       kAttrArchive = 0x20;
+constexpr std::uint16_t kDtaSignature = 0x4D56;
+
+std::uint8_t ah(const Registers &r) {
+  return static_cast<std::uint8_t>(r.ax >> 8);
+}
+std::uint8_t al(const Registers &r) {
+  return static_cast<std::uint8_t>(r.ax & 0xFF);
+}
+void set_al(Registers &r, std::uint8_t v) {
+  r.ax = static_cast<std::uint16_t>((r.ax & 0xFF00) | v);
+}
+void fail(Registers &r, std::uint16_t code) {
+  r.ax = code;
+  r.error = 1;
+}
+
+void put16(std::uint8_t *p, std::uint16_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+void put32(std::uint8_t *p, std::uint32_t v) {
+  put16(p, static_cast<std::uint16_t>(v));
+  put16(p + 2, static_cast<std::uint16_t>(v >> 16));
+}
+std::uint16_t get16(const std::uint8_t *p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+std::uint32_t get32(const std::uint8_t *p) {
+  return get16(p) | (static_cast<std::uint32_t>(get16(p + 2)) << 16);
+}
+
+// [SECTION] Names to host paths (confinement)
+
+bool inside(const std::string &root, const std::string &path) {
+  if (root == "/") return true;
+  return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                          path[root.size()] == '/');
+}
+
+struct Entry {
+  std::string link_path; // the directory entry itself (what delete and rename act on)
+  std::string real_path; // what it leads to (differs for a link inside the drive)
+  struct stat st {};
+  bool is_dir() const { return S_ISDIR(st.st_mode); }
+  bool read_only() const { return (st.st_mode & S_IWUSR) == 0; }
+};
+
+// A visible entry: a regular file or a folder, or a link to one inside the drive.
+std::optional<Entry> visible(const std::string &root, const std::string &dir,
+                             const std::string &host_name) {
+  Entry e;
+  e.link_path = dir + "/" + host_name;
+  e.real_path = e.link_path;
+  if (::lstat(e.link_path.c_str(), &e.st) != 0) return std::nullopt;
+  if (S_ISLNK(e.st.st_mode)) {
+    char *real = ::realpath(e.link_path.c_str(), nullptr);
+    if (!real) return std::nullopt;
+    e.real_path = real;
+    std::free(real);
+    if (!inside(root, e.real_path) || ::stat(e.real_path.c_str(), &e.st) != 0) return std::nullopt;
+  }
+  if (!S_ISREG(e.st.st_mode) && !S_ISDIR(e.st.st_mode)) return std::nullopt;
+  return e;
+}
+
+// Among host names showing as the same DOS name, the exact upper-case one wins, then the
+// first in byte order; invisible ones are passed over.
+std::optional<Entry> pick(const std::string &root, const std::string &dir,
+                          const std::string &dos_name, std::vector<std::string> &candidates) {
+  const std::string exact = names::to_host(dos_name);
+  std::sort(candidates.begin(), candidates.end(), [&](const std::string &a, const std::string &b) {
+    if ((a == exact) != (b == exact)) return a == exact;
+    return a < b;
+  });
+  for (const auto &c : candidates)
+    if (auto e = visible(root, dir, c)) return e;
+  return std::nullopt;
+}
+
+// Every host entry of a folder by the DOS name it shows as.
+std::map<std::string, std::vector<std::string>> dos_entries(const std::string &dir) {
+  std::map<std::string, std::vector<std::string>> out;
+  DIR *d = ::opendir(dir.c_str());
+  if (!d) return out;
+  while (dirent *de = ::readdir(d)) {
+    if (auto name = names::from_host(de->d_name)) out[*name].push_back(de->d_name);
+  }
+  ::closedir(d);
+  return out;
+}
+
+std::optional<Entry> lookup(const std::string &root, const std::string &dir,
+                            const std::string &dos_name) {
+  std::vector<std::string> candidates;
+  DIR *d = ::opendir(dir.c_str());
+  if (!d) return std::nullopt;
+  while (dirent *de = ::readdir(d)) {
+    auto name = names::from_host(de->d_name);
+    if (name && *name == dos_name) candidates.push_back(de->d_name);
+  }
+  ::closedir(d);
+  return pick(root, dir, dos_name, candidates);
+}
+
+struct Located {
+  int drive = 0;
+  std::string dir;  // host path of the folder holding the last component
+  std::string last; // the last component as given
+};
+
+// Walks every component but the last. 3 (path not found) for anything that does not lead
+// to a folder inside the drive.
+std::uint16_t locate(const void *far_name, Located &out) {
+  auto name = static_cast<const char *>(far_name);
+  if (!name) return ERROR_PATH_NOT_FOUND;
+  std::size_t len = ::strnlen(name, kMaxNameBytes);
+  if (len == kMaxNameBytes) return ERROR_PATH_NOT_FOUND;
+  std::string_view s(name, len);
+  out.drive = g_dos.current_drive;
+  if (s.size() >= 2 && s[1] == ':') {
+    char letter = static_cast<char>(names::upper(static_cast<unsigned char>(s[0])));
+    if (letter < 'A' || letter > 'Z') return ERROR_PATH_NOT_FOUND;
+    out.drive = letter - 'A';
+    s.remove_prefix(2);
+  }
+  const Drive &drive = g_dos.drives[out.drive];
+  if (drive.root.empty()) return ERROR_PATH_NOT_FOUND;
+  if (!s.empty() && s.front() == '\\') s.remove_prefix(1);
+  out.dir = drive.root;
+  for (;;) {
+    auto sep = s.find('\\');
+    if (sep == std::string_view::npos) break;
+    auto component = names::canonical(s.substr(0, sep));
+    if (!component) return ERROR_PATH_NOT_FOUND;
+    auto e = lookup(drive.root, out.dir, *component);
+    if (!e || !e->is_dir()) return ERROR_PATH_NOT_FOUND;
+    out.dir = e->real_path;
+    s.remove_prefix(sep + 1);
+  }
+  if (s.empty()) return ERROR_PATH_NOT_FOUND; // names a folder, not a file
+  out.last = std::string(s);
+  return 0;
+}
+
+// A name that must exist: its folder, canonical name and entry.
+std::uint16_t find_existing(const void *far_name, Located &where, std::string &dos_name,
+                            Entry &entry) {
+  if (auto code = locate(far_name, where)) return code;
+  auto canon = names::canonical(where.last);
+  if (!canon) return ERROR_FILE_NOT_FOUND;
+  auto e = lookup(g_dos.drives[where.drive].root, where.dir, *canon);
+  if (!e) return ERROR_FILE_NOT_FOUND;
+  dos_name = *canon;
+  entry = std::move(*e);
+  return 0;
+}
+
+std::uint16_t host_error(int err) {
+  switch (err) {
+    case ENOENT:
+    case ELOOP:
+      return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+      return ERROR_PATH_NOT_FOUND;
+    case EMFILE:
+    case ENFILE:
+      return ERROR_TOO_MANY_OPEN;
+    default:
+      return ERROR_ACCESS_DENIED;
+  }
+}
+
+// [SECTION] Files: open, create, close, read, write, seek, delete, rename
+
+int free_handle() {
+  for (int h = 0; h < kMaxHandles; ++h)
+    if (g_dos.handles[h].kind == Handle::Free) return h;
+  return -1;
+}
+
+Handle *file_handle(std::uint16_t bx) {
+  if (bx >= kMaxHandles || g_dos.handles[bx].kind == Handle::Free) return nullptr;
+  return &g_dos.handles[bx];
+}
+
+void open_file(Registers &r) {
+  int access = al(r) & 0x07;          // the sharing and inheritance bits mean nothing here
+  if (access > 2) return fail(r, 12); // invalid access code
+  int slot = free_handle();
+  if (slot < 0) return fail(r, ERROR_TOO_MANY_OPEN);
+  Located where;
+  std::string dos_name;
+  Entry e;
+  if (auto code = find_existing(r.ds_dx, where, dos_name, e)) return fail(r, code);
+  if (e.is_dir()) return fail(r, ERROR_ACCESS_DENIED);
+  bool writes = access != 0;
+  if (writes && (e.read_only() || g_dos.drives[where.drive].read_only))
+    return fail(r, ERROR_ACCESS_DENIED);
+  int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
+  int fd = ::open(e.real_path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return fail(r, host_error(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail(r, ERROR_ACCESS_DENIED);
+  }
+  g_dos.handles[slot] = Handle{Handle::File, fd, access != 1, writes, false, 0};
+  r.ax = static_cast<std::uint16_t>(slot);
+}
+
+void create_file(Registers &r) {
+  std::uint16_t attribute = r.cx;
+  if (attribute & (kAttrVolume | kAttrDirectory)) return fail(r, ERROR_ACCESS_DENIED);
+  int slot = free_handle();
+  if (slot < 0) return fail(r, ERROR_TOO_MANY_OPEN);
+  Located where;
+  if (auto code = locate(r.ds_dx, where)) return fail(r, code);
+  auto canon = names::canonical(where.last);
+  if (!canon) return fail(r, ERROR_FILE_NOT_FOUND);
+  const Drive &drive = g_dos.drives[where.drive];
+  if (drive.read_only) return fail(r, ERROR_ACCESS_DENIED);
+  int fd = -1;
+  if (auto e = lookup(drive.root, where.dir, *canon)) {
+    if (e->is_dir() || e->read_only()) return fail(r, ERROR_ACCESS_DENIED);
+    fd = ::open(e->real_path.c_str(), O_RDWR | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  } else {
+    // O_EXCL: a host entry that DOS cannot see (a link out, a FIFO) is never replaced.
+    std::string path = where.dir + "/" + names::to_host(*canon);
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  }
+  if (fd < 0)
+    return fail(r, errno == EEXIST ? std::uint16_t{ERROR_ACCESS_DENIED} : host_error(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail(r, ERROR_ACCESS_DENIED);
+  }
+  // A file created read-only stays writable through this handle, as in DOS.
+  if (attribute & kAttrReadOnly) ::fchmod(fd, st.st_mode & 07555);
+  g_dos.handles[slot] = Handle{Handle::File, fd, true, true, true, 0};
+  r.ax = static_cast<std::uint16_t>(slot);
+}
+
+// Files written through a handle get the DOS clock's time when it is closed, as DOS
+// stamps them.
+void stamp_with_dos_clock(int fd) {
+  mclock::DateTime t = mclock::dos_now();
+  std::tm tm{};
+  tm.tm_year = t.year - 1900;
+  tm.tm_mon = t.month - 1;
+  tm.tm_mday = t.day;
+  tm.tm_hour = t.hour;
+  tm.tm_min = t.minute;
+  tm.tm_sec = t.second;
+  tm.tm_isdst = -1;
+  std::time_t when = std::mktime(&tm);
+  if (when == static_cast<std::time_t>(-1)) return;
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = when;
+  times[1].tv_nsec = static_cast<long>(t.hundredths) * 10000000L;
+  ::futimens(fd, times);
+}
+
+void close_file(Registers &r) {
+  Handle *h = file_handle(r.bx);
+  if (!h) return fail(r, ERROR_INVALID_HANDLE);
+  if (h->kind == Handle::File) {
+    if (h->written) stamp_with_dos_clock(h->fd);
+    ::close(h->fd);
+  }
+  *h = Handle{};
+}
+
+void read_file(Registers &r) {
+  Handle *h = file_handle(r.bx);
+  if (!h) return fail(r, ERROR_INVALID_HANDLE);
+  if (!h->can_read) return fail(r, ERROR_ACCESS_DENIED);
+  if (h->kind == Handle::Device || r.cx == 0) {
+    r.ax = 0;
+    return;
+  }
+  if (!r.ds_dx) return fail(r, ERROR_ACCESS_DENIED);
+  auto *buffer = static_cast<std::uint8_t *>(const_cast<void *>(r.ds_dx));
+  std::size_t done = 0;
+  while (done < r.cx) {
+    ssize_t n = ::pread(h->fd, buffer + done, r.cx - done,
+                        static_cast<off_t>(h->position) + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      if (done == 0) return fail(r, ERROR_ACCESS_DENIED);
+      break;
+    }
+    if (n == 0) break; // the end of the file: the rest of the buffer is left as it was
+    done += static_cast<std::size_t>(n);
+  }
+  h->position += static_cast<std::uint32_t>(done);
+  r.ax = static_cast<std::uint16_t>(done);
+}
+
+void write_file(Registers &r) {
+  Handle *h = file_handle(r.bx);
+  if (!h) return fail(r, ERROR_INVALID_HANDLE);
+  if (!h->can_write) return fail(r, ERROR_ACCESS_DENIED);
+  if (h->kind == Handle::Device) {
+    r.ax = r.cx;
+    return;
+  }
+  std::size_t count = r.cx;
+  for (auto it = g_dos.short_writes.begin(); it != g_dos.short_writes.end();) {
+    if (++it->seen == it->nth) {
+      count = std::min<std::size_t>(count, it->bytes);
+      it = g_dos.short_writes.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  // A file never grows past DOS's 32-bit size.
+  count = std::min<std::size_t>(count, UINT32_MAX - h->position);
+  h->written = true;
+  if (r.cx == 0) {
+    // Writing no bytes sets the file's size to the position, as DOS does.
+    if (::ftruncate(h->fd, static_cast<off_t>(h->position)) != 0)
+      return fail(r, ERROR_ACCESS_DENIED);
+    r.ax = 0;
+    return;
+  }
+  if (count > 0 && !r.ds_dx) return fail(r, ERROR_ACCESS_DENIED);
+  auto *buffer = static_cast<const std::uint8_t *>(r.ds_dx);
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pwrite(h->fd, buffer + done, count - done,
+                         static_cast<off_t>(h->position) + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      // A full disk is a short count without an error, as DOS reports it.
+      if (errno == ENOSPC || errno == EFBIG || done > 0) break;
+      return fail(r, ERROR_ACCESS_DENIED);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  h->position += static_cast<std::uint32_t>(done);
+  r.ax = static_cast<std::uint16_t>(done);
+}
+
+void seek_file(Registers &r) {
+  Handle *h = file_handle(r.bx);
+  if (!h) return fail(r, ERROR_INVALID_HANDLE);
+  auto offset = static_cast<std::uint32_t>((static_cast<std::uint32_t>(r.cx) << 16) | r.dx);
+  std::uint32_t position = 0;
+  if (h->kind == Handle::File) {
+    switch (al(r)) {
+      case 0:
+        position = offset;
+        break;
+      case 1:
+        position = h->position + offset;
+        break; // 32-bit arithmetic, as DOS does
+      case 2: {
+        struct stat st {};
+        if (::fstat(h->fd, &st) != 0) return fail(r, ERROR_ACCESS_DENIED);
+        position = static_cast<std::uint32_t>(st.st_size) + offset;
+        break;
+      }
+      default:
+        return fail(r, ERROR_INVALID_FUNCTION);
+    }
+    h->position = position;
+  }
+  r.dx = static_cast<std::uint16_t>(position >> 16);
+  r.ax = static_cast<std::uint16_t>(position);
+}
+
+void delete_file(Registers &r) {
+  Located where;
+  std::string dos_name;
+  Entry e;
+  if (auto code = find_existing(r.ds_dx, where, dos_name, e)) return fail(r, code);
+  if (e.is_dir() || e.read_only() || g_dos.drives[where.drive].read_only)
+    return fail(r, ERROR_ACCESS_DENIED);
+  if (::unlink(e.link_path.c_str()) != 0) return fail(r, host_error(errno));
+  r.ax = 0;
+}
+
+void rename_file(Registers &r) {
+  Located from;
+  std::string old_name;
+  Entry e;
+  if (auto code = find_existing(r.ds_dx, from, old_name, e)) return fail(r, code);
+  Located to;
+  if (auto code = locate(r.es_di, to)) return fail(r, code);
+  if (to.drive != from.drive) return fail(r, ERROR_NOT_SAME_DEVICE);
+  auto canon = names::canonical(to.last);
+  if (!canon || e.is_dir() || g_dos.drives[from.drive].read_only)
+    return fail(r, ERROR_ACCESS_DENIED);
+  const std::string &root = g_dos.drives[to.drive].root;
+  if (lookup(root, to.dir, *canon)) return fail(r, ERROR_ACCESS_DENIED); // the target exists
+  std::string target = to.dir + "/" + names::to_host(*canon);
+  // The target may still exist as a host entry DOS cannot see; it is never replaced.
+  if (::renameat2(AT_FDCWD, e.link_path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS) return fail(r, ERROR_ACCESS_DENIED);
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0) return fail(r, ERROR_ACCESS_DENIED);
+    if (::rename(e.link_path.c_str(), target.c_str()) != 0) return fail(r, host_error(errno));
+  }
+  r.ax = 0;
+}
+
+// [SECTION] Directory search: set DTA, find first, find next
+
+std::uint8_t *current_dta() {
+  if (g_dos.dta) return static_cast<std::uint8_t *>(g_dos.dta);
+  return g_dos.default_dta.data();
+}
+
+void set_dta(Registers &r) {
+  g_dos.dta = const_cast<void *>(r.ds_dx);
+}
+
+std::uint16_t dos_time(const std::tm &t) {
+  return static_cast<std::uint16_t>((t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2));
+}
+std::uint16_t dos_date(const std::tm &t) {
+  return static_cast<std::uint16_t>(((t.tm_year + 1900 - 1980) << 9) | ((t.tm_mon + 1) << 5) |
+                                    t.tm_mday);
+}
+
+// Fills the DTA with the next entry of the search that still exists; false when none is
+// left.
+bool fill_next(std::uint8_t *dta, Search &search, std::uint32_t index, std::uint8_t attribute) {
+  for (; index < search.entries.size(); ++index) {
+    const SearchEntry &entry = search.entries[index];
+    struct stat st {};
+    if (::stat(entry.host_path.c_str(), &st) != 0) continue; // deleted since find first
+    bool dir = S_ISDIR(st.st_mode);
+    if (dir && !(attribute & kAttrDirectory)) continue;
+    if (!dir && !S_ISREG(st.st_mode)) continue;
+    std::tm local{};
+    std::time_t mtime = st.st_mtime;
+    ::localtime_r(&mtime, &local);
+    if (local.tm_year + 1900 < 1980) local = std::tm{0, 0, 0, 1, 0, 80, 0, 0, 0, 0, nullptr};
+    if (local.tm_year + 1900 > 2107) local = std::tm{58, 59, 23, 31, 11, 207, 0, 0, 0, 0, nullptr};
+    std::uint8_t attr = dir ? kAttrDirectory : kAttrArchive;
+    if ((st.st_mode & S_IWUSR) == 0) attr |= kAttrReadOnly;
+    dta[dta::kAttribute] = attr;
+    put16(dta + dta::kTime, dos_time(local));
+    put16(dta + dta::kDate, dos_date(local));
+    std::uint64_t size = dir ? 0 : static_cast<std::uint64_t>(st.st_size);
+    put32(dta + dta::kSize, static_cast<std::uint32_t>(std::min<std::uint64_t>(size, UINT32_MAX)));
+    std::memset(dta + dta::kName, 0, dta::kNameBytes);
+    std::memcpy(dta + dta::kName, entry.dos_name.data(), entry.dos_name.size());
+    put32(dta + dta::kNextIndex, index + 1);
+    return true;
+  }
+  put32(dta + dta::kNextIndex, index);
+  return false;
+}
+
+void find_first(Registers &r) {
+  std::uint8_t attribute = static_cast<std::uint8_t>(r.cx);
+  Located where;
+  if (auto code = locate(r.ds_dx, where)) return fail(r, code);
+  auto pattern = names::pattern(where.last);
+  if (!pattern) return fail(r, ERROR_FILE_NOT_FOUND);
+  const std::string &root = g_dos.drives[where.drive].root;
+  Search search;
+  search.id = g_dos.next_search_id++;
+  for (auto &[dos_name, candidates] : dos_entries(where.dir)) {
+    if (!names::matches(*pattern, dos_name)) continue;
+    if (auto e = pick(root, where.dir, dos_name, candidates))
+      search.entries.push_back(SearchEntry{dos_name, e->real_path});
+  }
+  std::uint8_t *dta = current_dta();
+  put16(dta + dta::kSignature, kDtaSignature);
+  put32(dta + dta::kSearchId, search.id);
+  dta[dta::kSearchAttr] = attribute;
+  if (!fill_next(dta, search, 0, attribute)) return fail(r, ERROR_NO_MORE_FILES);
+  g_dos.searches.push_back(std::move(search));
+  if (g_dos.searches.size() > static_cast<std::size_t>(kMaxSearches))
+    g_dos.searches.erase(g_dos.searches.begin());
+  r.ax = 0;
+}
+
+void find_next(Registers &r) {
+  std::uint8_t *dta = current_dta();
+  if (get16(dta + dta::kSignature) != kDtaSignature) return fail(r, ERROR_NO_MORE_FILES);
+  std::uint32_t id = get32(dta + dta::kSearchId);
+  for (auto &search : g_dos.searches) {
+    if (search.id != id) continue;
+    if (!fill_next(dta, search, get32(dta + dta::kNextIndex), dta[dta::kSearchAttr]))
+      return fail(r, ERROR_NO_MORE_FILES);
+    r.ax = 0;
+    return;
+  }
+  fail(r, ERROR_NO_MORE_FILES);
+}
+
+// [SECTION] Drive, clock and bell
+
+void get_date(Registers &r) {
+  mclock::DateTime t = mclock::dos_now();
+  r.cx = static_cast<std::uint16_t>(t.year);
+  r.dx = static_cast<std::uint16_t>((t.month << 8) | t.day);
+  set_al(r, static_cast<std::uint8_t>(mclock::weekday_sunday0(t.year, t.month, t.day)));
+}
+
+void set_date(Registers &r) {
+  int year = r.cx, month = r.dx >> 8, day = r.dx & 0xFF;
+  if (year < 1980 || year > 2099 || !mclock::valid_date(year, month, day)) return set_al(r, 0xFF);
+  mclock::DateTime t = mclock::dos_now();
+  t.year = year;
+  t.month = month;
+  t.day = day;
+  mclock::set_dos_now(t);
+  set_al(r, 0);
+}
+
+void get_time(Registers &r) {
+  mclock::DateTime t = mclock::dos_now();
+  r.cx = static_cast<std::uint16_t>((t.hour << 8) | t.minute);
+  r.dx = static_cast<std::uint16_t>((t.second << 8) | t.hundredths);
+}
+
+void set_time(Registers &r) {
+  int hour = r.cx >> 8, minute = r.cx & 0xFF, second = r.dx >> 8, hundredths = r.dx & 0xFF;
+  if (hour > 23 || minute > 59 || second > 59 || hundredths > 99) return set_al(r, 0xFF);
+  mclock::DateTime t = mclock::dos_now();
+  t.hour = hour;
+  t.minute = minute;
+  t.second = second;
+  t.hundredths = hundredths;
+  mclock::set_dos_now(t);
+  set_al(r, 0);
+}
+
+void character_out(Registers &r) {
+  // Only the bell is heard; other characters would go to a console the program has not.
+  std::uint8_t c = static_cast<std::uint8_t>(r.dx & 0xFF);
+  if (c == 7) sound::bell();
+  set_al(r, c);
+}
+
+} // namespace
+
+// [SECTION] The dispatcher (fault injection, crash points)
+
+void int21(Registers &r) {
+  ++g_dos.calls;
+  if (g_dos.crash_at > 0 && ++g_dos.calls_since_crash_armed == g_dos.crash_at) {
+    g_dos.crash_at = 0;
+    drop_file_handles();
+    throw Crash{};
+  }
+  r.error = 0;
+  std::uint8_t function = ah(r);
+  // Every armed fault of this function counts the call; the first that falls due answers it.
+  std::optional<std::uint16_t> code;
+  for (auto it = g_dos.faults.begin(); it != g_dos.faults.end();) {
+    if (it->function != function) {
+      ++it;
+      continue;
+    }
+    ++it->seen;
+    bool due = it->seen == it->nth || (it->every && it->seen > it->nth);
+    if (due && !code) {
+      code = it->code;
+      if (!it->every) {
+        it = g_dos.faults.erase(it);
+        continue;
+      }
+    }
+    ++it;
+  }
+  if (code) return fail(r, *code);
+  switch (function) {
+    case 0x02:
+      return character_out(r);
+    case 0x19:
+      return set_al(r, static_cast<std::uint8_t>(g_dos.current_drive));
+    case 0x1A:
+      return set_dta(r);
+    case 0x2A:
+      return get_date(r);
+    case 0x2B:
+      return set_date(r);
+    case 0x2C:
+      return get_time(r);
+    case 0x2D:
+      return set_time(r);
+    case 0x3C:
+      return create_file(r);
+    case 0x3D:
+      return open_file(r);
+    case 0x3E:
+      return close_file(r);
+    case 0x3F:
+      return read_file(r);
+    case 0x40:
+      return write_file(r);
+    case 0x41:
+      return delete_file(r);
+    case 0x42:
+      return seek_file(r);
+    case 0x4E:
+      return find_first(r);
+    case 0x4F:
+      return find_next(r);
+    case 0x56:
+      return rename_file(r);
+    default:
+      return fail(r, ERROR_INVALID_FUNCTION);
+  }
+}
+
+} // namespace dos

@@ -1,0 +1,127 @@
+// Drive set-up: the default data folder, mapping, and the one-program-per-folder lock.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "tests/dos/dos_fixture.h"
+
+namespace dostest {
+namespace {
+
+using Drives = DosTest;
+
+// Sets an environment variable for one scope.
+class Env {
+public:
+  Env(const char *name, const char *value) : name_(name) {
+    if (const char *old = std::getenv(name)) old_ = old, had_ = true;
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  }
+  ~Env() {
+    if (had_)
+      ::setenv(name_.c_str(), old_.c_str(), 1);
+    else
+      ::unsetenv(name_.c_str());
+  }
+
+private:
+  std::string name_, old_;
+  bool had_ = false;
+};
+
+TEST_F(Drives, DefaultDataFolderIsCreatedWithTheTwoDirectories) {
+  Env xdg("XDG_DATA_HOME", (base_ / "xdg").c_str());
+  fs::path c = dos::default_data_folder();
+  EXPECT_EQ(c, base_ / "xdg" / "mirvo" / "C");
+  EXPECT_TRUE(fs::is_directory(c / "ZODIREDE" / "KARTOTEK"));
+  EXPECT_TRUE(fs::is_directory(c / "ZODIREDE" / "AGENDAS"));
+  // An existing folder is used as it is: what the user removed is not made again.
+  fs::remove_all(c / "ZODIREDE");
+  write_host(c / "MINE", "x");
+  EXPECT_EQ(dos::default_data_folder(), c);
+  EXPECT_FALSE(fs::exists(c / "ZODIREDE"));
+  EXPECT_EQ(read_host(c / "MINE"), "x");
+}
+
+TEST_F(Drives, DefaultDataFolderFallsBackToHome) {
+  Env home("HOME", (base_ / "home").c_str());
+  for (const char *xdg_value : {static_cast<const char *>(nullptr), "", "relative/path"}) {
+    Env xdg("XDG_DATA_HOME", xdg_value);
+    EXPECT_EQ(dos::default_data_folder(), base_ / "home" / ".local" / "share" / "mirvo" / "C");
+  }
+  EXPECT_TRUE(fs::is_directory(base_ / "home/.local/share/mirvo/C/ZODIREDE/AGENDAS"));
+  EXPECT_FALSE(fs::exists(base_ / "relative"));
+}
+
+TEST_F(Drives, MapDriveNeedsAnExistingFolder) {
+  EXPECT_THROW(dos::map_drive('D', base_ / "missing"), std::filesystem::filesystem_error);
+  write_host(base_ / "plain", "");
+  EXPECT_THROW(dos::map_drive('D', base_ / "plain"), std::filesystem::filesystem_error);
+  EXPECT_THROW(dos::map_drive('1', drive_), std::invalid_argument);
+  EXPECT_THROW(dos::set_current_drive('?'), std::invalid_argument);
+}
+
+TEST_F(Drives, SecondLockOnTheSameFolderIsRefusedAtOnce) {
+  std::string message;
+  ASSERT_TRUE(dos::lock_drive(drive_, message)) << message;
+  EXPECT_TRUE(message.empty());
+  EXPECT_FALSE(dos::lock_drive(drive_, message));
+  EXPECT_NE(message.find("in use by another Mirvo"), std::string::npos) << message;
+  EXPECT_NE(message.find(drive_.string()), std::string::npos) << message;
+  // The lock file is invisible to DOS and cannot be reached by any DOS name.
+  EXPECT_TRUE(find_all("*.*").empty());
+  EXPECT_TRUE(find_all("*").empty());
+  dos::unlock_drives();
+  EXPECT_TRUE(dos::lock_drive(drive_, message)) << message;
+  dos::unlock_drives();
+}
+
+TEST_F(Drives, LockOfAnotherProcessIsReportedAndReleasedWhenItDies) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string message;
+    char ok = dos::lock_drive(drive_, message) ? 'y' : 'n';
+    if (::write(ready[1], &ok, 1) != 1) ::_exit(2);
+    ::pause(); // holds the lock until killed
+    ::_exit(0);
+  }
+  char ok = 0;
+  ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+  ASSERT_EQ(ok, 'y');
+  std::string message;
+  EXPECT_FALSE(dos::lock_drive(drive_, message));
+  EXPECT_NE(message.find("(process " + std::to_string(child) + ")"), std::string::npos) << message;
+  // A crash of the first program frees the folder; the lock is not left behind.
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(dos::lock_drive(drive_, message)) << message;
+  dos::unlock_drives();
+  ::close(ready[0]);
+  ::close(ready[1]);
+}
+
+TEST_F(Drives, LockingAFolderThatCannotBeWritten) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  fs::permissions(drive_, fs::perms::owner_read | fs::perms::owner_exec);
+  std::string message;
+  EXPECT_TRUE(dos::lock_drive(drive_, message)) << message;
+  dos::unlock_drives();
+}
+
+TEST_F(Drives, LockOfAMissingFolderFailsWithAMessage) {
+  std::string message;
+  EXPECT_FALSE(dos::lock_drive(base_ / "missing", message));
+  EXPECT_NE(message.find("cannot lock"), std::string::npos) << message;
+}
+
+} // namespace
+} // namespace dostest

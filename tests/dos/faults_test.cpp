@@ -1,0 +1,139 @@
+// Fault injection: failing calls, short writes (a full disk), crashes at a chosen call, and
+// read-only drives.
+#include "tests/dos/dos_fixture.h"
+
+namespace dostest {
+namespace {
+
+using Faults = DosTest;
+
+TEST_F(Faults, NthCallOfAFunctionFailsOnce) {
+  write_host(drive_ / "A", "a");
+  dos::fail_call(0x3D, 2, dos::ERROR_ACCESS_DENIED);
+  std::uint16_t first = dos::dos_open("A", 0);
+  EXPECT_EQ(dos::g_regs.error, 0);
+  EXPECT_EQ(dos::dos_open("A", 0), dos::ERROR_ACCESS_DENIED);
+  EXPECT_EQ(dos::g_regs.error, 1);
+  // Other functions do not count, and the fault fires only once.
+  dos::dos_create("B", 0);
+  EXPECT_EQ(dos::g_regs.error, 0);
+  std::uint16_t third = dos::dos_open("A", 0);
+  EXPECT_EQ(dos::g_regs.error, 0);
+  EXPECT_EQ(third, first + 2); // the failed open took no handle
+  // A failing call does nothing: a create that fails leaves the old file.
+  dos::fail_call(0x3C, 1, dos::ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(dos::dos_create("A", 0), dos::ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(read_host(drive_ / "A"), "a");
+}
+
+TEST_F(Faults, EveryCallFromTheNthAndClearFaults) {
+  dos::fail_every_call(0x3C, dos::ERROR_ACCESS_DENIED, 2);
+  put("ONE", "1");
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(dos::dos_create("TWO", 0), dos::ERROR_ACCESS_DENIED);
+    EXPECT_EQ(dos::g_regs.error, 1);
+  }
+  EXPECT_FALSE(fs::exists(drive_ / "TWO"));
+  dos::clear_faults();
+  put("TWO", "2");
+  EXPECT_EQ(read_host(drive_ / "TWO"), "2");
+}
+
+TEST_F(Faults, ShortWriteIsAFullDiskWithoutAnError) {
+  std::uint16_t h = create("FULL");
+  dos::short_write(2, 3);
+  EXPECT_EQ(dos::dos_write(h, 5, "first"), 5);
+  EXPECT_EQ(dos::dos_write(h, 6, "second"), 3);
+  EXPECT_EQ(dos::g_regs.error, 0); // DOS reports a full disk only by the count
+  EXPECT_EQ(dos::dos_write(h, 5, "third"), 5);
+  dos::dos_close(h);
+  EXPECT_EQ(read_host(drive_ / "FULL"), "firstsecthird");
+}
+
+TEST_F(Faults, CrashStopsBeforeTheCallAndKeepsWhatWasWritten) {
+  put("KEEP", "old");
+  std::uint16_t h = open_rw("KEEP");
+  const int before = dos::calls_made();
+  dos::crash_at_call(3);
+  dos::dos_seek(h, 0);                                   // call 1
+  EXPECT_EQ(dos::dos_write(h, 3, "new"), 3);             // call 2
+  EXPECT_THROW(dos::dos_write(h, 3, "end"), dos::Crash); // call 3 never runs
+  EXPECT_EQ(dos::calls_made(), before + 3);
+  EXPECT_EQ(read_host(drive_ / "KEEP"), "new");
+  // The handles are gone, as after the end of the program; the crash does not repeat.
+  EXPECT_EQ(dos::dos_close(h), 0);
+  EXPECT_EQ(dos::g_regs.ax, dos::ERROR_INVALID_HANDLE);
+  EXPECT_EQ(create("NEXT"), 5);
+}
+
+TEST_F(Faults, SteppingACrashThroughAnOperation) {
+  // What a crash-safety test does: count an operation's calls, then crash at each in turn.
+  auto operation = [this] {
+    std::uint16_t h = dos::dos_create("1.TMP", 0);
+    dos::dos_write(h, 4, "next");
+    dos::dos_close(h);
+    dos::dos_delete("1.NDX");
+    dos::dos_rename("1.TMP", "1.NDX");
+  };
+  write_host(drive_ / "1.NDX", "prev");
+  const int start = dos::calls_made();
+  operation();
+  const int calls = dos::calls_made() - start;
+  EXPECT_EQ(calls, 5);
+  std::vector<std::string> seen;
+  for (int k = 1; k <= calls; ++k) {
+    fs::remove(drive_ / "1.TMP");
+    write_host(drive_ / "1.NDX", "prev");
+    dos::reset();
+    dos::map_drive('C', drive_);
+    dos::crash_at_call(k);
+    EXPECT_THROW(operation(), dos::Crash) << k;
+    std::string state = (fs::exists(drive_ / "1.TMP") ? read_host(drive_ / "1.TMP") : "-") + "/" +
+                        (fs::exists(drive_ / "1.NDX") ? read_host(drive_ / "1.NDX") : "-");
+    seen.push_back(state);
+  }
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"-/prev", "/prev", "next/prev", "next/prev", "next/-"}));
+}
+
+TEST_F(Faults, ReadOnlyDrive) {
+  write_host(drive_ / "A", "a");
+  dos::set_drive_read_only('C', true);
+  struct Case {
+    const char *what;
+    std::uint16_t ax;
+  };
+  const Case cases[] = {
+      {"create", dos::dos_create("NEW", 0)},
+      {"create over", dos::dos_create("A", 0)},
+      {"open for writing", dos::dos_open("A", 2)},
+      {"open write-only", dos::dos_open("A", 1)},
+      {"delete", dos::dos_delete("A")},
+      {"rename", dos::dos_rename("A", "B")},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(c.ax, dos::ERROR_ACCESS_DENIED) << c.what;
+  std::uint16_t h = dos::dos_open("A", 0);
+  EXPECT_EQ(dos::g_regs.error, 0);
+  char buf[2] = {};
+  EXPECT_EQ(dos::dos_read(h, 1, buf), 1);
+  dos::dos_close(h);
+  EXPECT_EQ(snapshot(drive_),
+            (std::map<std::string, std::string>{{"A", "file:a:" + std::to_string(0100644)}}));
+  dos::clear_faults();
+  put("NEW", "n");
+}
+
+TEST_F(Faults, CallsAreCountedFromReset) {
+  EXPECT_EQ(dos::calls_made(), 0);
+  std::uint16_t cx, dx;
+  dos::dos_get_date(cx, dx);
+  dos::dos_set_year(1995); // reads the date, then sets it
+  dos::dos_open("MISSING", 0);
+  EXPECT_EQ(dos::calls_made(), 4);
+  dos::reset();
+  EXPECT_EQ(dos::calls_made(), 0);
+}
+
+} // namespace
+} // namespace dostest
