@@ -1,28 +1,203 @@
-// mirvo: the launcher. It sets up the host, the DOS drives, the clock and the GEM screen,
-// then starts the accessory.
+// mirvo: the launcher. It reads the command line, sets up the clock, the DOS drives, the
+// front end (a window, or the headless script runner) and the GEM screen, then starts the
+// accessory, which runs until the program ends.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "calendar/calendar.h"
+#include "platform/core/clock.h"
+#include "platform/core/sound.h"
+#include "platform/dos/drives.h"
+#include "platform/gem/screen.h"
+#include "platform/host/command_line.h"
+#include "platform/host/script_parser.h"
+#include "platform/host/script_runner.h"
+#include "platform/host/sdl_front_end.h"
+#include "platform/host/wav_writer.h"
+#include "resource/resource.h"
+#include "shell/shell.h"
+#if __has_include("platform/host/render_trees.h")
+#include "platform/host/render_trees.h"
+#define MIRVO_HAVE_RENDER_TREES 1
+#endif
 
 namespace {
-const char kUsage[] =
-    "usage: mirvo [options]\n"
-    "  --help              this text\n"
-    "  --version           the program's version\n";
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+int fail(int status, const std::string &message) {
+  std::fprintf(stderr, "mirvo: %s\n", message.c_str());
+  return status;
 }
 
-int main(int argc, char **argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::puts("mirvo 2.0.0");
-      return 0;
-    }
-    std::fprintf(stderr, "mirvo: unknown option %s\n%s", argv[i], kUsage);
-    return 2;
+// Scripts name the accessory's trees by role ("card-menu-bar"); the pointers are looked up
+// at each use, so they are the fixed-up trees.
+OBJECT *tree_for_role(const std::string &role) {
+  for (int i = 0; i < TREE_COUNT; ++i)
+    if (role == tree_role_name(i)) return tree_pointer(i);
+  return nullptr;
+}
+
+bool read_file(const std::string &path, std::string &bytes, std::string &error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read " + path + ": " + std::strerror(errno);
+    return false;
   }
-  std::fputs("mirvo: the screen is not built yet; see --help\n", stderr);
-  return 1;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    error = "cannot read " + path;
+    return false;
+  }
+  return true;
+}
+
+// Plays every sound on more than one sink (the speaker and the WAV file).
+class SoundTee final : public sound::Sink {
+public:
+  void add(sound::Sink *sink) {
+    if (sink) sinks_.push_back(sink);
+  }
+  void play(const sound::Event &event) override {
+    for (sound::Sink *s : sinks_)
+      s->play(event);
+  }
+
+private:
+  std::vector<sound::Sink *> sinks_;
+};
+
+mclock::DateTime host_local_now() {
+  mclock::use_host_time();
+  return mclock::dos_now();
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  host::LaunchOptions options;
+  std::string error;
+  switch (host::parse_command_line(argc, argv, options, error)) {
+    case host::CommandLine::Help:
+      std::fputs(host::kUsage, stdout);
+      return kExitOk;
+    case host::CommandLine::Version:
+      std::puts(host::kVersion);
+      return kExitOk;
+    case host::CommandLine::Error:
+      std::fprintf(stderr, "mirvo: %s\nTry 'mirvo --help' for the options.\n", error.c_str());
+      return kExitUsage;
+    case host::CommandLine::Run:
+      break;
+  }
+
+  if (!options.render_trees.empty()) {
+#ifdef MIRVO_HAVE_RENDER_TREES
+    return render_trees(options.render_trees, options.planes);
+#else
+    return fail(kExitFailed, "--render-trees is not available in this build");
+#endif
+  }
+
+  // Everything the command line names is read before anything starts.
+  unsigned char scramble_key[kScrambleKeyBytes];
+  if (!options.scramble_key.empty()) {
+    std::string bytes;
+    if (!read_file(options.scramble_key, bytes, error))
+      return fail(kExitUsage, "--scramble-key: " + error);
+    if (bytes.size() != kScrambleKeyBytes)
+      return fail(kExitUsage, "--scramble-key " + options.scramble_key + ": a key has exactly " +
+                                  std::to_string(kScrambleKeyBytes) + " bytes, this file has " +
+                                  std::to_string(bytes.size()));
+    std::memcpy(scramble_key, bytes.data(), kScrambleKeyBytes);
+  }
+  host::Script script;
+  if (options.headless) {
+    std::string source;
+    if (!read_file(options.script, source, error)) return fail(kExitUsage, "--script: " + error);
+    if (!host::parse_script(source, script, error))
+      return fail(kExitFailed, options.script + ": " + error);
+  }
+
+  // The clock: virtual for a script, so that waits cost nothing; the host's otherwise,
+  // with --clock moving only the DOS clock.
+  if (options.headless) {
+    mclock::use_virtual_time(options.clock ? *options.clock : host_local_now());
+  } else {
+    mclock::use_host_time();
+    if (options.clock) mclock::set_dos_now(*options.clock);
+  }
+
+  // The drives, each locked against a second program on the same folder.
+  try {
+    dos::reset();
+    if (options.drives.empty()) options.drives.push_back({'C', dos::default_data_folder()});
+    for (const host::DriveOption &d : options.drives) {
+      if (!dos::lock_drive(d.folder, error)) return fail(kExitFailed, error);
+      dos::map_drive(d.letter, d.folder);
+    }
+    dos::set_current_drive(options.current_drive);
+  } catch (const std::exception &e) {
+    return fail(kExitFailed, std::string("cannot set up the drives: ") + e.what());
+  }
+
+  // The front end and the sound.
+  std::unique_ptr<host::ScriptRunner> runner;
+  std::unique_ptr<host::SdlFrontEnd> window;
+  gem::FrontEnd *front_end = nullptr;
+  SoundTee sounds;
+  host::WavWriter wav;
+  if (!options.wav.empty() && !wav.open(options.wav, mclock::now_ms(), error))
+    return fail(kExitUsage, "--wav: " + error);
+  if (options.headless) {
+    runner =
+        std::make_unique<host::ScriptRunner>(std::move(script), options.script, stdout, stderr);
+    std::vector<std::string> roles;
+    for (int i = 0; i < TREE_COUNT; ++i)
+      roles.emplace_back(tree_role_name(i));
+    runner->set_tree_roles(roles);
+    sounds.add(runner.get());
+    if (!options.wav.empty()) sounds.add(&wav);
+    front_end = runner.get();
+  } else {
+    window = host::SdlFrontEnd::open(options.scale, error);
+    if (!window) return fail(kExitFailed, error);
+    sounds.add(&window->audio());
+    if (!options.wav.empty()) sounds.add(&wav);
+    front_end = window.get();
+  }
+  sound::set_sink(&sounds);
+
+  static const char *role_names[TREE_COUNT];
+  for (int i = 0; i < TREE_COUNT; ++i)
+    role_names[i] = tree_role_name(i);
+
+  int status = kExitOk;
+  try {
+    gem::Options gem_options;
+    gem_options.planes = options.planes;
+    gem_options.max_windows = options.max_windows;
+    gem::start(gem_options, front_end);
+    gem::set_tree_resolver(tree_for_role, role_names, TREE_COUNT);
+    accessory_reset();
+    if (!options.scramble_key.empty()) set_scramble_key(scramble_key);
+    accessory_main();
+  } catch (const gem::Shutdown &) {
+    status = runner ? runner->exit_status() : kExitOk;
+  } catch (const std::exception &e) {
+    status = fail(kExitFailed, std::string("stopped: ") + e.what());
+  }
+  sound::set_sink(nullptr);
+  if (!options.wav.empty() && !wav.close(error)) status = fail(kExitFailed, "--wav: " + error);
+  dos::unlock_drives();
+  return status;
 }

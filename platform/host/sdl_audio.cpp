@@ -1,0 +1,82 @@
+#include "platform/host/sdl_audio.h"
+
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include <SDL2/SDL.h>
+
+#include "platform/host/square_wave.h"
+
+namespace host {
+namespace {
+
+// How long an empty queue keeps the device open (a tune's notes come one by one).
+constexpr std::int64_t kCloseAfterMs = 1500;
+
+std::int64_t steady_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+SdlAudio::~SdlAudio() {
+  close();
+}
+
+bool SdlAudio::open() {
+  if (device_) return true;
+  if (unavailable_) return false;
+  if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    std::fprintf(stderr, "mirvo: no sound: %s\n", SDL_GetError());
+    unavailable_ = true;
+    return false;
+  }
+  SDL_AudioSpec want{};
+  want.freq = kSampleRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = 512;
+  SDL_AudioSpec have{};
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (!device_) {
+    std::fprintf(stderr, "mirvo: no sound: %s\n", SDL_GetError());
+    unavailable_ = true;
+    return false;
+  }
+  SDL_PauseAudioDevice(device_, 0);
+  drained_since_ms_ = -1;
+  return true;
+}
+
+void SdlAudio::close() {
+  if (!device_) return;
+  SDL_CloseAudioDevice(device_);
+  device_ = 0;
+}
+
+void SdlAudio::play(const sound::Event &event) {
+  if (!open()) return;
+  std::vector<std::int16_t> samples;
+  render_event(event, samples);
+  if (!samples.empty())
+    SDL_QueueAudio(device_, samples.data(),
+                   static_cast<Uint32>(samples.size() * sizeof samples[0]));
+  drained_since_ms_ = -1;
+}
+
+void SdlAudio::service() {
+  if (!device_) return;
+  if (SDL_GetQueuedAudioSize(device_) > 0) {
+    drained_since_ms_ = -1;
+    return;
+  }
+  const std::int64_t now = steady_ms();
+  if (drained_since_ms_ < 0)
+    drained_since_ms_ = now;
+  else if (now - drained_since_ms_ >= kCloseAfterMs)
+    close();
+}
+
+} // namespace host

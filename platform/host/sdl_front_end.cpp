@@ -1,0 +1,237 @@
+#include "platform/host/sdl_front_end.h"
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+#include "platform/core/charset.h"
+#include "platform/core/clock.h"
+#include "platform/gem/vdi.h"
+#include "platform/host/key_codes.h"
+#include "platform/host/mouse_forms.h"
+
+namespace host {
+namespace {
+
+using gem::InputEvent;
+
+int fitting_scale() {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+  // Room for the window manager's title bar.
+  const int by_w = usable.w / vdi::kScreenW;
+  const int by_h = (usable.h - 32) / vdi::kScreenH;
+  return std::clamp(std::min(by_w, by_h), 1, 16);
+}
+
+} // namespace
+
+std::unique_ptr<SdlFrontEnd> SdlFrontEnd::open(int scale, std::string &error) {
+  // The click that brings the window forward also counts, as on a PC screen.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return nullptr;
+  }
+  std::unique_ptr<SdlFrontEnd> fe(new SdlFrontEnd);
+  fe->scale_ = scale > 0 ? scale : fitting_scale();
+  fe->window_ = SDL_CreateWindow("Mirvo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 vdi::kScreenW * fe->scale_, vdi::kScreenH * fe->scale_, 0);
+  if (!fe->window_) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_StartTextInput();
+  fe->mouse_form(ARROW, true);
+  fe->repaint_all();
+  return fe;
+}
+
+SdlFrontEnd::~SdlFrontEnd() {
+  for (SDL_Cursor *&c : cursors_)
+    if (c) SDL_FreeCursor(c);
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_Quit();
+}
+
+// [SECTION] Input
+
+bool SdlFrontEnd::wait_input(InputEvent &event, std::int64_t deadline_ms, bool /*idle*/) {
+  for (;;) {
+    if (!pending_.empty()) {
+      event = pending_.front();
+      pending_.pop_front();
+      return true;
+    }
+    const std::int64_t now = mclock::now_ms();
+    if (deadline_ms >= 0 && deadline_ms <= now) return false;
+    int timeout =
+        deadline_ms < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(deadline_ms - now, INT_MAX));
+    // While sound plays, wake now and then to close the device once it is done.
+    if (audio_.active()) timeout = timeout < 0 ? 250 : std::min(timeout, 250);
+    SDL_Event e;
+    const int got = timeout < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout);
+    audio_.service();
+    if (got) {
+      handle(e);
+    } else if (mclock::is_virtual() && deadline_ms >= 0 && timeout > 0) {
+      mclock::advance_ms(deadline_ms - now);
+    }
+  }
+}
+
+void SdlFrontEnd::push(InputEvent::Kind kind, std::uint16_t key) {
+  InputEvent ev;
+  ev.kind = kind;
+  ev.x = mouse_x_;
+  ev.y = mouse_y_;
+  ev.key = key;
+  ev.shift = shift_state(static_cast<std::uint16_t>(SDL_GetModState()));
+  pending_.push_back(ev);
+}
+
+void SdlFrontEnd::handle(const SDL_Event &e) {
+  auto to_screen = [this](int wx, int wy) {
+    mouse_x_ = std::clamp(wx / scale_, 0, vdi::kScreenW - 1);
+    mouse_y_ = std::clamp(wy / scale_, 0, vdi::kScreenH - 1);
+  };
+  switch (e.type) {
+    case SDL_QUIT:
+      push(InputEvent::Quit);
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) push(InputEvent::Quit);
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        repaint_all();
+      break;
+    case SDL_MOUSEMOTION:
+      to_screen(e.motion.x, e.motion.y);
+      push(InputEvent::MouseMove);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.button != SDL_BUTTON_LEFT) break; // GEM on the PC knows one button
+      to_screen(e.button.x, e.button.y);
+      push(e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::ButtonDown : InputEvent::ButtonUp);
+      break;
+    case SDL_KEYDOWN: {
+      const SDL_Keysym &k = e.key.keysym;
+      last_scan_ = pc_scan_code(k.scancode);
+      suppress_text_ = false;
+      if (auto code = special_key_code(k.sym, k.scancode, k.mod)) {
+        push(InputEvent::Key, *code);
+        // Alt or Ctrl with a letter may still bring the letter as text.
+        suppress_text_ = true;
+      }
+      break;
+    }
+    case SDL_KEYUP:
+      suppress_text_ = false;
+      break;
+    case SDL_TEXTINPUT: {
+      if (suppress_text_) {
+        suppress_text_ = false;
+        break;
+      }
+      const std::string_view text = e.text.text;
+      std::size_t i = 0;
+      // The key's own scan code belongs to a single character; a composed text has none.
+      const std::uint8_t scan = text.size() <= 4 ? last_scan_ : 0;
+      while (i < text.size()) {
+        const char32_t cp = charset::decode_utf8(text, i);
+        if (auto code = typed_key_code(cp, i >= text.size() ? scan : 0))
+          push(InputEvent::Key, *code);
+      }
+      last_scan_ = 0;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// [SECTION] Screen
+
+void SdlFrontEnd::repaint_all() {
+  vdi::screen().dirty = GRECT{0, 0, vdi::kScreenW, vdi::kScreenH};
+  present();
+}
+
+void SdlFrontEnd::present() {
+  vdi::Screen &screen = vdi::screen();
+  GRECT d = screen.dirty;
+  const int x1 = std::max<int>(d.g_x, 0), y1 = std::max<int>(d.g_y, 0);
+  const int x2 = std::min<int>(d.g_x + d.g_w, vdi::kScreenW);
+  const int y2 = std::min<int>(d.g_y + d.g_h, vdi::kScreenH);
+  if (x2 <= x1 || y2 <= y1) return;
+  SDL_Surface *surface = SDL_GetWindowSurface(window_);
+  if (!surface) return;
+
+  Uint32 colour[16];
+  for (int c = 0; c < 16; ++c) {
+    const std::uint32_t rgb = vdi::palette_rgb(c);
+    colour[c] = SDL_MapRGB(surface->format, static_cast<Uint8>(rgb >> 16),
+                           static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb));
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  const int bpp = surface->format->BytesPerPixel;
+  const int s = scale_;
+  for (int y = y1; y < y2; ++y) {
+    const std::uint8_t *src = &screen.pixels[static_cast<std::size_t>(y * vdi::kScreenW)];
+    for (int sy = 0; sy < s; ++sy) {
+      const int wy = y * s + sy;
+      if (wy >= surface->h) break;
+      auto *row = static_cast<std::uint8_t *>(surface->pixels) + wy * surface->pitch;
+      for (int x = x1; x < x2; ++x) {
+        const Uint32 c = colour[src[x] & 15];
+        for (int sx = 0; sx < s; ++sx) {
+          const int wx = x * s + sx;
+          if (wx >= surface->w) break;
+          if (bpp == 4)
+            reinterpret_cast<Uint32 *>(row)[wx] = c;
+          else if (bpp == 2)
+            reinterpret_cast<Uint16 *>(row)[wx] = static_cast<Uint16>(c);
+          else
+            SDL_memcpy(row + wx * bpp, &c, static_cast<std::size_t>(bpp));
+        }
+      }
+    }
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  SDL_Rect r{x1 * s, y1 * s, (x2 - x1) * s, (y2 - y1) * s};
+  SDL_UpdateWindowSurfaceRects(window_, &r, 1);
+  screen.dirty = GRECT{};
+}
+
+// [SECTION] Mouse forms
+
+SDL_Cursor *SdlFrontEnd::cursor_for(int form) {
+  const std::size_t slot =
+      form >= ARROW && form <= OUTLN_CROSS ? static_cast<std::size_t>(form) : 0;
+  if (cursors_[slot]) return cursors_[slot];
+  const MouseForm &picture = mouse_form_picture(static_cast<int>(slot));
+  const int s = scale_;
+  const int size = kMouseFormSize * s;
+  SDL_Surface *img = SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!img) return nullptr;
+  for (int y = 0; y < size; ++y) {
+    auto *row =
+        reinterpret_cast<Uint32 *>(static_cast<std::uint8_t *>(img->pixels) + y * img->pitch);
+    for (int x = 0; x < size; ++x) {
+      const MousePixel p =
+          picture.pixels[static_cast<std::size_t>(y / s)][static_cast<std::size_t>(x / s)];
+      row[x] = p == MousePixel::Black ? 0xFF000000u : p == MousePixel::White ? 0xFFFFFFFFu : 0u;
+    }
+  }
+  cursors_[slot] = SDL_CreateColorCursor(img, picture.hot_x * s + s / 2, picture.hot_y * s + s / 2);
+  SDL_FreeSurface(img);
+  return cursors_[slot];
+}
+
+void SdlFrontEnd::mouse_form(int form, bool visible) {
+  if (SDL_Cursor *c = cursor_for(form)) SDL_SetCursor(c);
+  SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+} // namespace host

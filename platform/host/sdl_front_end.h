@@ -1,0 +1,52 @@
+// The SDL2 front end: the GEM screen in a window titled "Mirvo", scaled by a whole number,
+// with the mouse, the keyboard, the GEM mouse forms and sound. Waiting blocks in SDL, so
+// an idle program costs no CPU.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include <SDL2/SDL.h>
+
+#include "platform/gem/frontend.h"
+#include "platform/host/sdl_audio.h"
+
+namespace host {
+
+class SdlFrontEnd final : public gem::FrontEnd {
+public:
+  // Opens the window; scale 0 takes the largest whole scale that fits the display. On
+  // failure returns nullptr and says why.
+  static std::unique_ptr<SdlFrontEnd> open(int scale, std::string &error);
+  ~SdlFrontEnd() override;
+  SdlFrontEnd(const SdlFrontEnd &) = delete;
+  SdlFrontEnd &operator=(const SdlFrontEnd &) = delete;
+
+  bool wait_input(gem::InputEvent &event, std::int64_t deadline_ms, bool idle) override;
+  void present() override;
+  void mouse_form(int form, bool visible) override;
+
+  sound::Sink &audio() { return audio_; }
+  int scale() const { return scale_; }
+
+private:
+  SdlFrontEnd() = default;
+  void handle(const SDL_Event &e);
+  void push(gem::InputEvent::Kind kind, std::uint16_t key = 0);
+  void repaint_all();
+  SDL_Cursor *cursor_for(int form);
+
+  SDL_Window *window_ = nullptr;
+  int scale_ = 1;
+  std::deque<gem::InputEvent> pending_;
+  int mouse_x_ = 0, mouse_y_ = 0;
+  std::uint8_t last_scan_ = 0; // scan code of the key whose text comes next
+  bool suppress_text_ = false; // the key pressed gave its code already
+  std::array<SDL_Cursor *, 8> cursors_{};
+  SdlAudio audio_;
+};
+
+} // namespace host
