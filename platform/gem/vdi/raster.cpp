@@ -1,0 +1,348 @@
+// The screen of colour indices and the raster operations that the AES draws with.
+//
+// [SECTION] State and colours
+// [SECTION] Rectangles and clipping
+// [SECTION] Fills, borders and lines
+// [SECTION] Text and bitmaps
+// [SECTION] Saving and restoring areas
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/gem/vdi.h"
+#include "platform/gem/vdi/font.h"
+#include "platform/gem/vdi/raster.h"
+
+namespace vdi {
+namespace {
+
+// [SECTION] State and colours
+
+struct RasterState {
+  Screen screen;
+  GRECT clip{0, 0, kScreenW, kScreenH};
+};
+
+RasterState &state() {
+  static RasterState s;
+  return s;
+}
+
+// The standard VDI colours as the EGA/VGA palette shows them.
+constexpr std::uint32_t kPalette[16] = {
+    0xFFFFFF, 0x000000, 0xFF5555, 0x55FF55, 0x5555FF, 0x55FFFF, 0xFFFF55, 0xFF55FF,
+    0xAAAAAA, 0x555555, 0xAA0000, 0x00AA00, 0x0000AA, 0x00AAAA, 0xAA5500, 0xAA00AA,
+};
+
+// The VGA pen (the bits in the four planes) that shows each VDI colour, and back.
+constexpr std::uint8_t kPenOfColour[16] = {15, 0, 12, 10, 9, 11, 14, 13, 7, 8, 4, 2, 1, 3, 6, 5};
+constexpr std::uint8_t kColourOfPen[16] = {1, 12, 11, 13, 10, 15, 14, 8, 9, 4, 3, 5, 2, 7, 6, 0};
+
+// Object fill patterns 1..6: four rows repeating, aligned to the screen.
+constexpr std::uint16_t kPatterns[8][4] = {
+    {0x0000, 0x0000, 0x0000, 0x0000}, {0x0000, 0x4444, 0x0000, 0x1111},
+    {0x0000, 0x5555, 0x0000, 0x5555}, {0x8888, 0x5555, 0x2222, 0x5555},
+    {0xAAAA, 0x5555, 0xAAAA, 0x5555}, {0xAAAA, 0xDDDD, 0xAAAA, 0x7777},
+    {0xAAAA, 0xFFFF, 0xAAAA, 0xFFFF}, {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF},
+};
+
+std::uint8_t *row(int y) {
+  return state().screen.pixels.data() + y * kScreenW;
+}
+
+// The drawable part of r: inside the clip rectangle and the screen, as [x0, x1) x [y0, y1).
+struct Span {
+  int x0, y0, x1, y1;
+  bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+Span clipped(int x, int y, int w, int h) {
+  const GRECT &c = state().clip;
+  Span s{std::max<int>(x, c.g_x), std::max<int>(y, c.g_y), std::min<int>(x + w, c.g_x + c.g_w),
+         std::min<int>(y + h, c.g_y + c.g_h)};
+  s.x0 = std::max(s.x0, 0);
+  s.y0 = std::max(s.y0, 0);
+  s.x1 = std::min(s.x1, kScreenW);
+  s.y1 = std::min(s.y1, kScreenH);
+  return s;
+}
+
+void mark_dirty(const Span &s) {
+  if (s.empty()) return;
+  GRECT &d = state().screen.dirty;
+  GRECT r{static_cast<std::int16_t>(s.x0), static_cast<std::int16_t>(s.y0),
+          static_cast<std::int16_t>(s.x1 - s.x0), static_cast<std::int16_t>(s.y1 - s.y0)};
+  if (d.g_w <= 0 || d.g_h <= 0) {
+    d = r;
+    return;
+  }
+  int x0 = std::min<int>(d.g_x, r.g_x), y0 = std::min<int>(d.g_y, r.g_y);
+  int x1 = std::max<int>(d.g_x + d.g_w, r.g_x + r.g_w);
+  int y1 = std::max<int>(d.g_y + d.g_h, r.g_y + r.g_h);
+  d = GRECT{static_cast<std::int16_t>(x0), static_cast<std::int16_t>(y0),
+            static_cast<std::int16_t>(x1 - x0), static_cast<std::int16_t>(y1 - y0)};
+}
+
+// Writes one pixel that is known to be inside the clip.
+inline void put(std::uint8_t &px, int colour, Mode mode, bool set) {
+  if (set) {
+    px = static_cast<std::uint8_t>(mode == MD_XOR ? xor_colour(px, state().screen.planes) : colour);
+  } else if (mode == MD_REPLACE) {
+    px = WHITE;
+  }
+}
+
+} // namespace
+
+Screen &screen() {
+  return state().screen;
+}
+
+void reset_screen(int planes) {
+  RasterState &s = state();
+  s.screen = Screen{};
+  s.screen.planes = planes == 1 ? 1 : 4;
+  s.screen.dirty = GRECT{0, 0, kScreenW, kScreenH};
+  s.clip = GRECT{0, 0, kScreenW, kScreenH};
+}
+
+std::uint32_t palette_rgb(int colour) {
+  return kPalette[colour & 15];
+}
+
+int device_colour(int c) {
+  // A monochrome screen shows every colour but white as black.
+  if (state().screen.planes == 1) return c == WHITE ? WHITE : BLACK;
+  return c & 15;
+}
+
+int xor_colour(int c, int planes) {
+  if (planes == 1) return c == WHITE ? BLACK : WHITE;
+  return kColourOfPen[15 - kPenOfColour[c & 15]];
+}
+
+// [SECTION] Rectangles and clipping
+
+GRECT intersect(const GRECT &a, const GRECT &b) {
+  int x0 = std::max<int>(a.g_x, b.g_x), y0 = std::max<int>(a.g_y, b.g_y);
+  int x1 = std::min<int>(a.g_x + a.g_w, b.g_x + b.g_w);
+  int y1 = std::min<int>(a.g_y + a.g_h, b.g_y + b.g_h);
+  if (x1 <= x0 || y1 <= y0)
+    return GRECT{static_cast<std::int16_t>(x0), static_cast<std::int16_t>(y0), 0, 0};
+  return GRECT{static_cast<std::int16_t>(x0), static_cast<std::int16_t>(y0),
+               static_cast<std::int16_t>(x1 - x0), static_cast<std::int16_t>(y1 - y0)};
+}
+
+bool is_empty(const GRECT &r) {
+  return r.g_w <= 0 || r.g_h <= 0;
+}
+
+GRECT grow(const GRECT &r, int by) {
+  return GRECT{static_cast<std::int16_t>(r.g_x - by), static_cast<std::int16_t>(r.g_y - by),
+               static_cast<std::int16_t>(r.g_w + 2 * by),
+               static_cast<std::int16_t>(r.g_h + 2 * by)};
+}
+
+void set_clip(const GRECT &c) {
+  GRECT s = intersect(c, GRECT{0, 0, kScreenW, kScreenH});
+  if (is_empty(s)) s = GRECT{0, 0, 0, 0};
+  state().clip = s;
+}
+
+void clear_clip() {
+  state().clip = GRECT{0, 0, kScreenW, kScreenH};
+}
+
+GRECT clip() {
+  return state().clip;
+}
+
+// [SECTION] Fills, borders and lines
+
+std::uint16_t pattern_row(int pattern, int y) {
+  return kPatterns[std::clamp(pattern, 0, 7)][y & 3];
+}
+
+void fill_rect(const GRECT &r, int colour, int pattern, Mode mode) {
+  Span s = clipped(r.g_x, r.g_y, r.g_w, r.g_h);
+  if (s.empty()) return;
+  mark_dirty(s);
+  const int c = device_colour(colour);
+  const int planes = state().screen.planes;
+  for (int y = s.y0; y < s.y1; ++y) {
+    std::uint16_t bits = pattern_row(pattern, y);
+    std::uint8_t *p = row(y);
+    if (mode == MD_REPLACE && (bits == 0xFFFF || bits == 0)) {
+      std::memset(p + s.x0, bits ? c : WHITE, static_cast<std::size_t>(s.x1 - s.x0));
+      continue;
+    }
+    if (mode == MD_TRANS && bits == 0) continue;
+    if (mode == MD_XOR) {
+      for (int x = s.x0; x < s.x1; ++x)
+        if ((bits >> (15 - (x & 15))) & 1)
+          p[x] = static_cast<std::uint8_t>(xor_colour(p[x], planes));
+      continue;
+    }
+    // One period of the pattern in colours, then copied along the line.
+    std::uint8_t period[16];
+    for (int k = 0; k < 16; ++k)
+      period[k] = ((bits >> (15 - k)) & 1) ? c : WHITE;
+    if (mode == MD_REPLACE) {
+      for (int x = s.x0; x < s.x1; ++x)
+        p[x] = period[x & 15];
+    } else {
+      for (int x = s.x0; x < s.x1; ++x)
+        if ((bits >> (15 - (x & 15))) & 1) p[x] = static_cast<std::uint8_t>(c);
+    }
+  }
+}
+
+void xor_rect(const GRECT &r) {
+  fill_rect(r, BLACK, 7, MD_XOR);
+}
+
+void border(const GRECT &r, int thickness, int colour) {
+  if (thickness == 0) return;
+  if (thickness < 0) {
+    border(grow(r, -thickness), -thickness, colour);
+    return;
+  }
+  const int t = thickness;
+  if (2 * t >= r.g_w || 2 * t >= r.g_h) {
+    fill_rect(r, colour, 7);
+    return;
+  }
+  auto w16 = [](int v) { return static_cast<std::int16_t>(v); };
+  fill_rect(GRECT{r.g_x, r.g_y, r.g_w, w16(t)}, colour, 7);
+  fill_rect(GRECT{r.g_x, w16(r.g_y + r.g_h - t), r.g_w, w16(t)}, colour, 7);
+  fill_rect(GRECT{r.g_x, w16(r.g_y + t), w16(t), w16(r.g_h - 2 * t)}, colour, 7);
+  fill_rect(GRECT{w16(r.g_x + r.g_w - t), w16(r.g_y + t), w16(t), w16(r.g_h - 2 * t)}, colour, 7);
+}
+
+void hline(int x1, int x2, int y, int colour, Mode mode) {
+  if (x2 < x1) std::swap(x1, x2);
+  fill_rect(GRECT{static_cast<std::int16_t>(x1), static_cast<std::int16_t>(y),
+                  static_cast<std::int16_t>(x2 - x1 + 1), 1},
+            colour, 7, mode);
+}
+
+void vline(int x, int y1, int y2, int colour, Mode mode) {
+  if (y2 < y1) std::swap(y1, y2);
+  fill_rect(GRECT{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y1), 1,
+                  static_cast<std::int16_t>(y2 - y1 + 1)},
+            colour, 7, mode);
+}
+
+void line(int x1, int y1, int x2, int y2, int colour, Mode mode) {
+  const int c = device_colour(colour);
+  int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
+  int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
+  int err = dx + dy;
+  while (true) {
+    Span s = clipped(x1, y1, 1, 1);
+    if (!s.empty()) {
+      put(row(y1)[x1], c, mode, true);
+      mark_dirty(s);
+    }
+    if (x1 == x2 && y1 == y2) break;
+    int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x1 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y1 += sy;
+    }
+  }
+}
+
+void xor_outline(const GRECT &r) {
+  if (r.g_w <= 0 || r.g_h <= 0) return;
+  const int planes = state().screen.planes;
+  auto dot = [&](int x, int y) {
+    if (((x + y) & 1) != 0) return;
+    Span s = clipped(x, y, 1, 1);
+    if (s.empty()) return;
+    std::uint8_t &px = row(y)[x];
+    px = static_cast<std::uint8_t>(xor_colour(px, planes));
+    mark_dirty(s);
+  };
+  const int x0 = r.g_x, y0 = r.g_y, x1 = r.g_x + r.g_w - 1, y1 = r.g_y + r.g_h - 1;
+  for (int x = x0; x <= x1; ++x) {
+    dot(x, y0);
+    if (y1 != y0) dot(x, y1);
+  }
+  for (int y = y0 + 1; y < y1; ++y) {
+    dot(x0, y);
+    if (x1 != x0) dot(x1, y);
+  }
+}
+
+// [SECTION] Text and bitmaps
+
+void bitmap_part(int x, int y, const std::uint8_t *data, int src_x, int src_y, int w_px, int h,
+                 int bytes_per_line, int colour, Mode mode) {
+  if (!data || w_px <= 0 || h <= 0) return;
+  Span s = clipped(x, y, w_px, h);
+  if (s.empty()) return;
+  mark_dirty(s);
+  const int c = device_colour(colour);
+  for (int py = s.y0; py < s.y1; ++py) {
+    const std::uint8_t *src = data + static_cast<std::ptrdiff_t>(src_y + py - y) * bytes_per_line;
+    std::uint8_t *p = row(py);
+    for (int px = s.x0; px < s.x1; ++px) {
+      int bx = src_x + px - x;
+      put(p[px], c, mode, (src[bx >> 3] >> (7 - (bx & 7))) & 1);
+    }
+  }
+}
+
+void bitmap(int x, int y, const std::uint8_t *data, int w_px, int h, int bytes_per_line, int colour,
+            Mode mode) {
+  bitmap_part(x, y, data, 0, 0, w_px, h, bytes_per_line, colour, mode);
+}
+
+void glyph(int x, int y, std::uint8_t ch, int font, int colour, Mode mode) {
+  bitmap_part(x, y, glyph_rows(font, ch), 0, 0, 8, font_height(font), 1, colour, mode);
+}
+
+void text(int x, int y, const char *s, int font, int colour, Mode mode) {
+  if (!s) return;
+  for (; *s; ++s, x += kCharW) {
+    if (x >= kScreenW) break;
+    if (x + kCharW <= 0) continue;
+    glyph(x, y, static_cast<std::uint8_t>(*s), font, colour, mode);
+  }
+}
+
+// [SECTION] Saving and restoring areas
+
+std::vector<std::uint8_t> save_area(const GRECT &r) {
+  std::vector<std::uint8_t> out;
+  if (r.g_w <= 0 || r.g_h <= 0) return out;
+  out.assign(static_cast<std::size_t>(r.g_w) * r.g_h, WHITE);
+  for (int y = 0; y < r.g_h; ++y) {
+    int sy = r.g_y + y;
+    if (sy < 0 || sy >= kScreenH) continue;
+    for (int x = 0; x < r.g_w; ++x) {
+      int sx = r.g_x + x;
+      if (sx >= 0 && sx < kScreenW) out[static_cast<std::size_t>(y) * r.g_w + x] = row(sy)[sx];
+    }
+  }
+  return out;
+}
+
+void restore_area(const GRECT &r, const std::vector<std::uint8_t> &saved) {
+  if (r.g_w <= 0 || r.g_h <= 0) return;
+  if (saved.size() != static_cast<std::size_t>(r.g_w) * r.g_h) return;
+  int x0 = std::max<int>(r.g_x, 0), y0 = std::max<int>(r.g_y, 0);
+  int x1 = std::min<int>(r.g_x + r.g_w, kScreenW), y1 = std::min<int>(r.g_y + r.g_h, kScreenH);
+  if (x0 >= x1 || y0 >= y1) return;
+  for (int y = y0; y < y1; ++y)
+    std::memcpy(row(y) + x0, &saved[static_cast<std::size_t>(y - r.g_y) * r.g_w + (x0 - r.g_x)],
+                static_cast<std::size_t>(x1 - x0));
+  mark_dirty(Span{x0, y0, x1, y1});
+}
+
+} // namespace vdi
