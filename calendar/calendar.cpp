@@ -8,9 +8,6 @@
 #include "calendar/storage.h"
 #include "calendar/window.h"
 
-DateState g_dates;
-static_assert(std::is_trivially_copyable_v<DateState>);
-
 char g_agenda_path[kAgendaPathBytes] = "A:\\ZODIREDE\\AGENDAS\\";
 char g_calendar_title[16] = " GEM Duzaveze ";
 WORD g_arrow_target = ARROW_TARGET_MONTH;

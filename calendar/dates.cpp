@@ -1,8 +1,13 @@
 // Dates and the clock.
 #include "calendar/dates.h"
 
+#include <type_traits>
+
 #include "platform/core/charset.h"
 #include "platform/dos/dos.h"
+
+DateState g_dates;
+static_assert(std::is_trivially_copyable_v<DateState>);
 
 namespace {
 

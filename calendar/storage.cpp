@@ -42,7 +42,6 @@ std::array<unsigned char, ::kScrambleKeyBytes> g_scramble_key = kDefaultScramble
 
 const char *const kDamagedDirectoryAlert =
     DK("[1][ Agendafilen er beskadiget: | dagen kunne ikke gemmes. ][ OK ]");
-const char *const kDiskFullAlert = DK("[1][ Disken er fuld: | dagen kunne ikke gemmes. ][ OK ]");
 const char *const kSettingsAlert =
     DK("[1][ Indstillingerne kunne | ikke gemmes på disken. ][ OK ]");
 
@@ -175,13 +174,8 @@ WORD transfer_day_record(WORD handle, WORD direction) {
   static std::uint8_t image[kRecordBytes];
   if (direction == 0) {
     encode_day_record(image);
-    guarded_write(handle, kRecordBytes, image);
-    if (dos_failed()) return 0;
-    if (dos::g_regs.ax != kRecordBytes) {
-      form_alert(1, kDiskFullAlert);
-      return 0;
-    }
-    return 1;
+    // A failed or short write has been reported by guarded_write.
+    return guarded_write(handle, kRecordBytes, image) != 0 ? 1 : 0;
   }
   guarded_read(handle, kRecordBytes, image);
   if (dos_failed()) return 0;
@@ -287,12 +281,7 @@ WORD store_page(WORD handle, WORD day) {
     encode_directory(bytes);
     guarded_seek(handle, 0);
     if (dos_failed()) return 0;
-    guarded_write(handle, kDirectoryBytes, bytes);
-    if (dos_failed()) return 0;
-    if (dos::g_regs.ax != kDirectoryBytes) {
-      form_alert(1, kDiskFullAlert);
-      return 0;
-    }
+    if (guarded_write(handle, kDirectoryBytes, bytes) == 0) return 0;
   }
   return 1;
 }
@@ -316,6 +305,11 @@ WORD access_day_page(WORD year, WORD month, WORD day, WORD agenda, WORD directio
   make_agenda_file_name(year, month, day, agenda);
   WORD handle = static_cast<WORD>(dos::dos_open(g_agenda_path, 2));
   bool open = !dos_failed();
+  if (!open && direction == 1 && dos::g_regs.ax == dos::ERROR_ACCESS_DENIED) {
+    // A read-only file or drive: the page can still be shown.
+    handle = static_cast<WORD>(dos::dos_open(g_agenda_path, 0));
+    open = !dos_failed();
+  }
   bool existed = open;
   if (!open) {
     std::uint16_t code = dos::g_regs.ax;
