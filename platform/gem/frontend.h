@@ -9,9 +9,9 @@ namespace gem {
 
 struct InputEvent {
   enum Kind { None, MouseMove, ButtonDown, ButtonUp, Key, Quit } kind = None;
-  int x = 0, y = 0;       // mouse position (every kind carries the latest one)
-  std::uint16_t key = 0;  // Key: GEM key code, PC scan code high byte, character low byte
-  int shift = 0;          // keyboard shift state: 1 right Shift, 2 left Shift, 4 Ctrl, 8 Alt
+  int x = 0, y = 0;      // mouse position (every kind carries the latest one)
+  std::uint16_t key = 0; // Key: GEM key code, PC scan code high byte, character low byte
+  int shift = 0;         // keyboard shift state: 1 right Shift, 2 left Shift, 4 Ctrl, 8 Alt
 };
 
 class FrontEnd {
@@ -19,10 +19,11 @@ public:
   virtual ~FrontEnd() = default;
 
   // Blocks until there is input or the deadline (mclock::now_ms scale; -1 = none) has
-  // passed; returns false on the deadline. `idle` is true when the program waits for the
-  // user (evnt_multi with nothing pending, form_do, form_alert): the headless runner
-  // carries out its next script line only then. With a virtual clock a front end moves
-  // the clock to the deadline instead of sleeping.
+  // passed; returns false on the deadline, and may return false early when the program
+  // is to look at its state again (callers check their conditions and wait on). `idle` is true when
+  // the program waits for the user (evnt_multi with nothing pending, form_do, form_alert): the
+  // headless runner carries out its next script line only then. With a virtual clock a front end
+  // moves the clock to the deadline instead of sleeping.
   virtual bool wait_input(InputEvent &event, std::int64_t deadline_ms, bool idle) = 0;
 
   // The screen changed (vdi::screen().dirty says where): show it.

@@ -1,0 +1,555 @@
+// The test harness: the program in a thread of its own, the test thread as the user.
+// Control passes back and forth through one mutex and condition variable, so that only
+// one of the two threads runs at any moment and GEM's state needs no locking.
+#include "tests/support/harness.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "platform/core/charset.h"
+#include "platform/dos/drives.h"
+#include "platform/gem/aes.h"
+#include "platform/gem/aes/inspect.h"
+#include "platform/gem/frontend.h"
+#include "platform/gem/vdi.h"
+#include "platform/host/key_codes.h"
+
+namespace harness {
+
+namespace fs = std::filesystem;
+
+std::string utf8(const char *text8) {
+  return text8 ? charset::to_utf8(text8) : std::string();
+}
+
+namespace {
+
+std::string trimmed(const std::string &s) {
+  std::size_t a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return "";
+  std::size_t b = s.find_last_not_of(' ');
+  return s.substr(a, b - a + 1);
+}
+
+// A text on the screen matches what a test names: exactly, or with the blanks around
+// both trimmed.
+bool same_text(const std::string &screen8, const std::string &wanted_utf8) {
+  std::string shown = charset::to_utf8(screen8);
+  return shown == wanted_utf8 || trimmed(shown) == trimmed(wanted_utf8);
+}
+
+fs::path make_temp_folder() {
+  std::string tmpl = (fs::temp_directory_path() / "mirvo-test-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) throw Error("cannot create a temporary drive folder");
+  return fs::path(tmpl);
+}
+
+} // namespace
+
+struct Session::Impl : gem::FrontEnd {
+  Options options;
+  fs::path folder;
+
+  std::mutex mutex;
+  std::condition_variable cv;
+  enum class Turn { Test, Program } turn = Turn::Test;
+  std::thread thread;
+  bool started = false, finished = false, stopping = false, shutdown = false;
+  std::exception_ptr exception;
+
+  // Shared between the threads, touched only by the one whose turn it is.
+  std::deque<gem::InputEvent> input;
+  std::function<void()> task;
+  std::exception_ptr task_exception;
+  std::int64_t wait_target = -1;
+  bool recheck = false; // the waiting call is to look at its state again once
+  int x = 320, y = 240, shift = 0;
+
+  std::vector<Alert> alert_log;
+  int auto_button = 0;
+  int form = ARROW;
+  bool visible = true;
+
+  // [SECTION] The front end, called in the program thread
+
+  bool wait_input(gem::InputEvent &event, std::int64_t deadline, bool idle) override {
+    for (;;) {
+      if (stopping) throw gem::Shutdown{};
+      if (!input.empty()) {
+        event = input.front();
+        input.pop_front();
+        return true;
+      }
+      if (recheck) {
+        recheck = false;
+        return false;
+      }
+      const std::int64_t now = mclock::now_ms();
+      if (deadline >= 0 && now >= deadline) return false;
+      if (!idle && deadline >= 0) {
+        // A pause of the program's own: time passes at once.
+        mclock::advance_ms(deadline - now);
+        return false;
+      }
+      if (wait_target >= 0) {
+        if (deadline >= 0 && deadline <= wait_target) {
+          mclock::advance_ms(deadline - now);
+          return false;
+        }
+        mclock::advance_ms(wait_target - now);
+        wait_target = -1;
+        continue;
+      }
+      if (task) {
+        auto fn = std::move(task);
+        task = nullptr;
+        try {
+          fn();
+        } catch (const gem::Shutdown &) {
+          throw;
+        } catch (...) {
+          task_exception = std::current_exception();
+        }
+        // The code may have queued messages or changed the screen: the waiting call
+        // looks at its state again before it waits on.
+        return false;
+      }
+      hand_to_test();
+    }
+  }
+
+  void mouse_form(int f, bool v) override {
+    form = f;
+    visible = v;
+  }
+
+  void alert_answered(const std::string &text, int button) override {
+    alert_log.push_back(Alert{charset::to_utf8(text), button});
+  }
+
+  void hand_to_test() {
+    std::unique_lock lock(mutex);
+    turn = Turn::Test;
+    cv.notify_all();
+    cv.wait(lock, [&] { return turn == Turn::Program; });
+  }
+
+  // [SECTION] The test thread's side
+
+  bool running() const { return started && !finished; }
+
+  void resume() {
+    if (!running()) return;
+    {
+      std::unique_lock lock(mutex);
+      turn = Turn::Program;
+      cv.notify_all();
+      cv.wait(lock, [&] { return turn == Turn::Test; });
+    }
+    if (task_exception) {
+      auto e = task_exception;
+      task_exception = nullptr;
+      std::rethrow_exception(e);
+    }
+  }
+
+  void launch(std::function<void()> program) {
+    if (started) throw Error("the session's program has already been started");
+    started = true;
+    turn = Turn::Program;
+    thread = std::thread([this, program = std::move(program)] {
+      try {
+        program();
+      } catch (const gem::Shutdown &) {
+        shutdown = true;
+        exception = std::current_exception();
+      } catch (...) {
+        exception = std::current_exception();
+      }
+      std::unique_lock lock(mutex);
+      finished = true;
+      turn = Turn::Test;
+      cv.notify_all();
+    });
+    std::unique_lock lock(mutex);
+    cv.wait(lock, [&] { return turn == Turn::Test; });
+  }
+
+  void stop() {
+    if (running()) {
+      stopping = true;
+      resume();
+    }
+    if (thread.joinable()) thread.join();
+  }
+
+  gem::InputEvent event(gem::InputEvent::Kind kind) const {
+    gem::InputEvent e;
+    e.kind = kind;
+    e.x = x;
+    e.y = y;
+    e.shift = shift;
+    return e;
+  }
+
+  void queue(gem::InputEvent::Kind kind) { input.push_back(event(kind)); }
+  void queue_move(int nx, int ny) {
+    x = nx;
+    y = ny;
+    queue(gem::InputEvent::MouseMove);
+  }
+};
+
+Session::Session(const Options &options) : impl_(std::make_unique<Impl>()) {
+  impl_->options = options;
+  impl_->folder = make_temp_folder();
+  if (options.create_dirs) {
+    fs::create_directories(impl_->folder / "ZODIREDE" / "KARTOTEK");
+    fs::create_directories(impl_->folder / "ZODIREDE" / "AGENDAS");
+  }
+  mclock::use_virtual_time(options.clock);
+  dos::reset();
+  dos::map_drive('C', impl_->folder);
+  dos::set_current_drive('C');
+  sound::set_sink(nullptr);
+  sound::clear_log();
+  gem::Options gem_options;
+  gem_options.planes = options.planes;
+  gem_options.max_windows = options.max_windows;
+  gem::start(gem_options, impl_.get());
+  int buttons = 0;
+  gem::mouse_state(impl_->x, impl_->y, buttons);
+}
+
+Session::~Session() {
+  impl_->stop();
+  // GEM forgets this front end, which goes away now.
+  gem::Options gem_options;
+  gem_options.planes = impl_->options.planes;
+  gem_options.max_windows = impl_->options.max_windows;
+  gem::start(gem_options, nullptr);
+  std::error_code ec;
+  fs::remove_all(impl_->folder, ec);
+}
+
+fs::path Session::drive() const {
+  return impl_->folder;
+}
+
+fs::path Session::file(const std::string &dos_path) const {
+  // Component by component, matching existing names without regard to case as DOS does;
+  // a name not found yet is taken in upper case, as DOS creates it.
+  fs::path p = impl_->folder;
+  std::string part;
+  auto step = [&] {
+    if (part.empty()) return;
+    std::string upper = part;
+    for (char &c : upper)
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    fs::path found = p / upper;
+    std::error_code ec;
+    if (fs::is_directory(p, ec))
+      for (const auto &entry : fs::directory_iterator(p, ec)) {
+        std::string name = entry.path().filename().string();
+        std::string name_upper = name;
+        for (char &c : name_upper)
+          c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (name_upper == upper) {
+          found = entry.path();
+          break;
+        }
+      }
+    p = found;
+    part.clear();
+  };
+  std::string rest = dos_path;
+  if (rest.size() >= 2 && rest[1] == ':') rest = rest.substr(2);
+  for (char c : rest) {
+    if (c == '\\' || c == '/')
+      step();
+    else
+      part += c;
+  }
+  step();
+  return p;
+}
+
+void Session::start(std::function<void()> program) {
+  impl_->launch(std::move(program));
+  settle();
+}
+
+bool Session::started() const {
+  return impl_->started;
+}
+bool Session::finished() const {
+  return impl_->finished;
+}
+std::exception_ptr Session::last_exception() const {
+  return impl_->exception;
+}
+bool Session::ended_by_shutdown() const {
+  return impl_->shutdown;
+}
+
+void Session::rethrow_if_failed() const {
+  if (impl_->exception && !impl_->shutdown) std::rethrow_exception(impl_->exception);
+}
+
+void Session::stop() {
+  impl_->stop();
+}
+
+// [SECTION] Input
+
+namespace {
+
+void require_running(const Session::Impl &impl, const char *what) {
+  if (!impl.started) throw Error(std::string(what) + ": the program has not been started");
+  if (impl.finished) throw Error(std::string(what) + ": the program has ended");
+}
+
+} // namespace
+
+void Session::settle() {
+  // GEM calls made from the test thread may have queued messages for the program.
+  if (impl_->input.empty()) impl_->recheck = true;
+  impl_->resume();
+  impl_->recheck = false;
+  // Alerts answered as they show, for as long as the test asked for it.
+  for (int guard = 0; impl_->auto_button && impl_->running() && alert_up() && guard < 1000; ++guard)
+    answer_alert(impl_->auto_button);
+}
+
+void Session::move(int x, int y) {
+  require_running(*impl_, "move");
+  impl_->queue_move(x, y);
+  settle();
+}
+
+void Session::press(int x, int y) {
+  require_running(*impl_, "press");
+  impl_->queue_move(x, y);
+  impl_->queue(gem::InputEvent::ButtonDown);
+  settle();
+}
+
+void Session::release(int x, int y) {
+  require_running(*impl_, "release");
+  impl_->queue_move(x, y);
+  impl_->queue(gem::InputEvent::ButtonUp);
+  settle();
+}
+
+void Session::click(int x, int y) {
+  require_running(*impl_, "click");
+  impl_->queue_move(x, y);
+  impl_->queue(gem::InputEvent::ButtonDown);
+  impl_->queue(gem::InputEvent::ButtonUp);
+  settle();
+}
+
+void Session::double_click(int x, int y) {
+  require_running(*impl_, "double_click");
+  impl_->queue_move(x, y);
+  for (int i = 0; i < 2; ++i) {
+    impl_->queue(gem::InputEvent::ButtonDown);
+    impl_->queue(gem::InputEvent::ButtonUp);
+  }
+  settle();
+}
+
+void Session::drag(int x1, int y1, int x2, int y2) {
+  require_running(*impl_, "drag");
+  impl_->queue_move(x1, y1);
+  impl_->queue(gem::InputEvent::ButtonDown);
+  // A few steps on the way, as a hand moves.
+  for (int i = 1; i <= 4; ++i)
+    impl_->queue_move(x1 + (x2 - x1) * i / 4, y1 + (y2 - y1) * i / 4);
+  impl_->queue(gem::InputEvent::ButtonUp);
+  settle();
+}
+
+void Session::key(std::uint16_t code, int shift) {
+  require_running(*impl_, "key");
+  gem::InputEvent e = impl_->event(gem::InputEvent::Key);
+  e.key = code;
+  e.shift = shift;
+  impl_->input.push_back(e);
+  settle();
+}
+
+void Session::type(const std::string &text) {
+  require_running(*impl_, "type");
+  std::size_t i = 0;
+  while (i < text.size()) {
+    char32_t cp = charset::decode_utf8(text, i);
+    std::optional<std::uint16_t> code = host::typed_key_code(cp);
+    if (!code) throw Error("type: the keyboard has no key for a character of \"" + text + "\"");
+    gem::InputEvent e = impl_->event(gem::InputEvent::Key);
+    e.key = *code;
+    impl_->input.push_back(e);
+  }
+  settle();
+}
+
+void Session::click_object(OBJECT *tree, int object) {
+  if (!tree || object < 0) throw Error("click_object: no such object");
+  WORD x = 0, y = 0;
+  objc_offset(tree, static_cast<WORD>(object), &x, &y);
+  click(x + tree[object].ob_width / 2, y + tree[object].ob_height / 2);
+}
+
+void Session::menu(const std::string &title_utf8, const std::string &item_utf8) {
+  require_running(*impl_, "menu");
+  const gem::MenuTitle *title = nullptr;
+  auto titles = gem::menu_titles();
+  for (const auto &t : titles)
+    if (same_text(t.text, title_utf8)) {
+      title = &t;
+      break;
+    }
+  if (!title) throw Error("menu: no title \"" + title_utf8 + "\" in the menu bar");
+  const GRECT tr = title->rect;
+  const int title_object = title->object;
+  move(tr.g_x + tr.g_w / 2, tr.g_y + tr.g_h / 2);
+  if (gem::open_menu_title() != title_object)
+    throw Error("menu: the menu \"" + title_utf8 + "\" did not drop down");
+  for (const auto &item : gem::menu_items(title_object)) {
+    if (!same_text(item.text, item_utf8)) continue;
+    if (!item.enabled) {
+      move(0, 479); // the mouse leaves, the menu closes
+      throw Error("menu: the item \"" + item_utf8 + "\" is disabled");
+    }
+    click(item.rect.g_x + item.rect.g_w / 2, item.rect.g_y + item.rect.g_h / 2);
+    return;
+  }
+  move(0, 479);
+  throw Error("menu: no item \"" + item_utf8 + "\" under \"" + title_utf8 + "\"");
+}
+
+void Session::desk(const std::string &entry_utf8) {
+  require_running(*impl_, "desk");
+  auto titles = gem::menu_titles();
+  if (titles.empty()) throw Error("desk: the menu bar has no titles");
+  const GRECT tr = titles.front().rect;
+  const int title_object = titles.front().object;
+  move(tr.g_x + tr.g_w / 2, tr.g_y + tr.g_h / 2);
+  if (gem::open_menu_title() != title_object) throw Error("desk: the Desk menu did not drop down");
+  for (const auto &item : gem::menu_items(title_object)) {
+    if (item.desk_entry < 0 || !same_text(item.text, entry_utf8)) continue;
+    click(item.rect.g_x + item.rect.g_w / 2, item.rect.g_y + item.rect.g_h / 2);
+    return;
+  }
+  move(0, 479);
+  throw Error("desk: no Desk-menu entry \"" + entry_utf8 + "\"");
+}
+
+void Session::wait_ms(std::int64_t ms) {
+  if (ms <= 0) return;
+  if (!impl_->running()) {
+    mclock::advance_ms(ms);
+    return;
+  }
+  impl_->wait_target = mclock::now_ms() + ms;
+  settle();
+  // A program that ended on the way leaves the rest of the time to pass here.
+  if (impl_->wait_target >= 0) {
+    mclock::advance_ms(impl_->wait_target - mclock::now_ms());
+    impl_->wait_target = -1;
+  }
+}
+
+void Session::run(std::function<void()> fn) {
+  require_running(*impl_, "run");
+  impl_->task = std::move(fn);
+  settle();
+}
+
+// [SECTION] Alerts
+
+void Session::answer_alert(int button) {
+  require_running(*impl_, "answer_alert");
+  const gem::FormInfo &f = gem::current_form();
+  if (!f.alert || !f.tree) throw Error("answer_alert: no alert is up");
+  std::vector<int> buttons;
+  for (int i = 0;; ++i) {
+    const OBJECT &o = f.tree[i];
+    if ((o.ob_flags & EXIT) && !(o.ob_flags & HIDETREE)) buttons.push_back(i);
+    if (o.ob_flags & LASTOB) break;
+  }
+  if (button < 1 || button > static_cast<int>(buttons.size()))
+    throw Error("answer_alert: the alert has no button " + std::to_string(button));
+  click_object(f.tree, buttons[static_cast<std::size_t>(button - 1)]);
+}
+
+void Session::auto_answer(int button) {
+  impl_->auto_button = button;
+  if (button && impl_->running() && alert_up()) settle();
+}
+
+const std::vector<Session::Alert> &Session::alerts() const {
+  return impl_->alert_log;
+}
+
+bool Session::alert_up() const {
+  const gem::FormInfo &f = gem::current_form();
+  return f.alert && f.tree;
+}
+
+std::string Session::alert_text_utf8() const {
+  return alert_up() ? charset::to_utf8(gem::current_form().alert_text) : std::string();
+}
+
+// [SECTION] The screen
+
+gem::FormInfo Session::form() const {
+  return gem::current_form();
+}
+
+bool Session::dialog_up() const {
+  const gem::FormInfo &f = gem::current_form();
+  return f.tree && !f.alert;
+}
+
+std::vector<gem::WindowInfo> Session::windows() const {
+  return gem::windows();
+}
+int Session::top_window() const {
+  return gem::top_window();
+}
+OBJECT *Session::menu_bar() const {
+  return gem::menu_bar_tree();
+}
+
+std::vector<std::string> Session::desk_entries_utf8() const {
+  std::vector<std::string> out;
+  for (const std::string &e : gem::desk_entries())
+    out.push_back(charset::to_utf8(e));
+  return out;
+}
+
+std::uint8_t Session::pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= vdi::kScreenW || y >= vdi::kScreenH) return 0;
+  return vdi::screen().pixels[static_cast<std::size_t>(y * vdi::kScreenW + x)];
+}
+
+const std::vector<sound::Event> &Session::sounds() const {
+  return sound::log();
+}
+int Session::mouse_form() const {
+  return impl_->form;
+}
+bool Session::mouse_visible() const {
+  return impl_->visible;
+}
+
+} // namespace harness
