@@ -1,0 +1,160 @@
+// Alarms and reminders: each announced once with its alert and tune, in agenda order, and
+// not again after a restart the same day; the daily alarm; a reminder's way to today's page.
+#include "calendar/objects.h"
+#include "calendar/storage.h"
+#include "calendar/window.h"
+#include "tests/calendar/calendar_fixture.h"
+
+namespace {
+
+using namespace caltest;
+
+constexpr int kAppointmentTuneNotes = 44;
+constexpr int kAlarmTuneNotes = 14;
+
+class Alarms : public CalendarSession {
+protected:
+  // Today is 17 May 1990; the program starts at 10:15:00.
+  void SetUp() override { prepare({1990, 5, 17, 10, 15, 0, 0}); }
+
+  static DayRecord appointment_at_14(const char *text, const char *alarm) {
+    DayRecord r;
+    r.appointments[6] = text; // the 14:00 slot
+    r.alarms[6] = alarm;
+    return r;
+  }
+  std::vector<std::string> alert_texts() const {
+    std::vector<std::string> texts;
+    for (const auto &a : session->alerts())
+      texts.push_back(a.text_utf8);
+    return texts;
+  }
+};
+
+TEST_F(Alarms, TwoAgendasInOneMinuteAreAnnouncedOnceInOrder) {
+  SettingsBytes settings;
+  settings.entries[1] = {"ARBEJDE", 1};
+  write("00000100", settings.bytes());
+  write("01990590", agenda_file_of({{17, appointment_at_14("Tand\xB4ge", "1016")}}));
+  write("02990590", agenda_file_of({{17, appointment_at_14("Kunde", "1016")}}));
+  session->start();
+  open_calendar();
+  session->menu("Filer", "  ARBEJDE");
+  session->auto_answer(1);
+  int notes_before = notes();
+
+  session->wait_ms(30'000); // 10:15:30: nothing due yet
+  EXPECT_TRUE(session->alerts().empty());
+  session->wait_ms(32'000);
+  EXPECT_EQ(alert_texts(),
+            (std::vector<std::string>{
+                "[1][ GEM Mirvo:  STANDARD | Klokken er nu 10:16 | Du har en aftale kl. "
+                "14:00| | Tand\u00e6ge ][ OK ]",
+                "[1][ GEM Mirvo:  ARBEJDE | Klokken er nu 10:16 | Du har en aftale kl. "
+                "14:00| | Kunde ][ OK ]"}));
+  EXPECT_EQ(notes() - notes_before, 2 * kAppointmentTuneNotes);
+  // The agenda chosen before is current again, with its title and today's page.
+  EXPECT_EQ(g_current_agenda, 1);
+  EXPECT_EQ(session->windows().back().title, " ARBEJDE ");
+  EXPECT_EQ(dialog_text(calobj::kFirstAppointment + 6), "Kunde");
+
+  // The given marks are in the files: not again now, nor after a restart the same day.
+  session->wait_ms(120'000);
+  EXPECT_EQ(session->alerts().size(), 2u);
+  EXPECT_EQ(read("01990590")[64 + 6], 'A' ^ kKey[6] ^ (14 + 6));
+  restart();
+  session->auto_answer(1);
+  session->wait_ms(120'000);
+  EXPECT_TRUE(session->alerts().empty());
+}
+
+TEST_F(Alarms, EmptyAndThreeDigitTimesNeverFallDue) {
+  write("01990590", agenda_file_of({{17, appointment_at_14("Aldrig", "730")}}));
+  session->start();
+  session->auto_answer(1);
+  session->wait_ms(24 * 3600 * 1000 - 11 * 3600 * 1000); // to the end of the day
+  EXPECT_TRUE(session->alerts().empty());
+}
+
+TEST_F(Alarms, TheDailyAlarmSwitchedOnAfterItsTimeSoundsOnceThatDay) {
+  SettingsBytes settings;
+  settings.alarm_time = 7 * 256 + 30;
+  settings.date_stamp = 5 * 256 + 17;
+  write("00000100", settings.bytes());
+  session->start();
+  open_calendar();
+  session->auto_answer(1);
+  session->wait_ms(61'000);
+  EXPECT_TRUE(session->alerts().empty()); // switched off
+  int notes_before = notes();
+  session->click_object("calendar-window-form", calobj::kAlarmToggle);
+  ASSERT_EQ(alert_texts(),
+            (std::vector<std::string>{"[1][ GEM Mirvo:  STANDARD | Klokken er nu 10:16 | Du bad "
+                                      "om en alarm! ][ OK ]"}));
+  EXPECT_EQ(notes() - notes_before, kAlarmTuneNotes);
+  Bytes file = read("00000100");
+  EXPECT_EQ(file[4], 1); // given
+  EXPECT_EQ(file[6], 1); // enabled
+
+  restart();
+  session->auto_answer(1);
+  session->wait_ms(120'000);
+  EXPECT_TRUE(session->alerts().empty());
+}
+
+TEST_F(Alarms, TheDailyAlarmAtItsMinuteShowsTheHourWithABlank) {
+  SettingsBytes settings;
+  settings.alarm_time = 10 * 256 + 16;
+  settings.enabled = 1;
+  settings.given = 1; // given yesterday
+  settings.date_stamp = 5 * 256 + 16;
+  write("00000100", settings.bytes());
+  session->start();
+  session->auto_answer(1);
+  session->wait_ms(61'000);
+  ASSERT_EQ(session->alerts().size(), 1u);
+  EXPECT_EQ(session->alerts()[0].text_utf8,
+            "[1][ GEM Mirvo:  STANDARD | Klokken er nu 10:16 | Du bad om en alarm! ][ OK ]");
+}
+
+TEST_F(Alarms, AReminderOpensTodaysPageOnOkAndIsMarkedEitherWay) {
+  DayRecord r;
+  r.reminders[0] = "1016";
+  r.reminders[1] = "1018";
+  r.notes[0] = "Ring til banken";
+  write("01990590", agenda_file_of({{17, r}}));
+  session->start();
+  open_calendar();
+  session->wait_ms(62'000);
+  ASSERT_TRUE(session->alert_up());
+  EXPECT_EQ(session->alert_text_utf8(),
+            "[1][ GEM Mirvo:  STANDARD | Du bad om at se kalenderen. ][ Fortryd | OK ]");
+  session->answer_alert(2);
+  ASSERT_TRUE(session->dialog_up());
+  EXPECT_EQ(harness::utf8(dialog_text(calobj::kDateLine).c_str()), "Torsdag, 17.Maj 1990");
+  EXPECT_EQ(dialog_text(calobj::kFirstNote), "Ring til banken");
+  session->click_object("day-page-dialog", calobj::kDayPageExit);
+  ASSERT_FALSE(session->dialog_up());
+
+  session->wait_ms(120'000);
+  ASSERT_TRUE(session->alert_up()); // the second reminder
+  session->answer_alert(1);         // "Fortryd"
+  EXPECT_FALSE(session->dialog_up());
+  Bytes file = read("01990590");
+  EXPECT_EQ(file[64 + 11], 'A' ^ kKey[11] ^ (14 + 11));
+  EXPECT_EQ(file[64 + 12], 'A' ^ kKey[12] ^ (14 + 12));
+  session->wait_ms(120'000);
+  EXPECT_FALSE(session->alert_up());
+}
+
+TEST_F(Alarms, ANewDayRefillsTodaysAlarms) {
+  write("01990590", agenda_file_of({{18, appointment_at_14("I morgen", "0005")}}));
+  session->start();
+  session->auto_answer(1);
+  session->wait_ms(14 * 3600 * 1000); // past midnight into 18 May
+  ASSERT_EQ(session->alerts().size(), 1u);
+  EXPECT_NE(session->alerts()[0].text_utf8.find("I morgen"), std::string::npos);
+  EXPECT_EQ(g_dates.current_day, 18);
+}
+
+} // namespace
