@@ -30,8 +30,8 @@ struct TreePointers {
 };
 extern TreePointers g_trees;
 
-OBJECT *tree_pointer(int role);         // the pointer of a TreeRole
-const char *tree_role_name(int role);   // "card-menu-bar", "card-window-form", ...
+OBJECT *tree_pointer(int role);       // the pointer of a TreeRole; nullptr for no role
+const char *tree_role_name(int role); // "card-menu-bar", "card-window-form", ...; "" for no role
 
 // Copies the pristine stored tables into the live ones (indices, character cells), so
 // that the fix-up can run again on a fresh copy. Start-up calls it before the fix-up.
