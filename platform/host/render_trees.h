@@ -1,0 +1,15 @@
+// `mirvo --render-trees DIR`: every resource tree, fixed up for the given planes and
+// drawn at its own size, written as DIR/ROLE.png.
+#pragma once
+
+#include <string>
+
+#include "platform/gem/gem_types.h"
+
+// Returns 0, or prints a clear error and returns 1.
+int render_trees(const std::string &dir, int planes);
+
+// Draws tree `role` of the freshly fixed-up resource on a fresh screen of `planes` and
+// returns the screen area that holds it. The menu bars are drawn with every drop-down
+// open, the drop-downs moved apart as far as needed so that none hides another.
+GRECT draw_tree_picture(int role, int planes);
