@@ -91,13 +91,13 @@ void refresh_card_list() {
 
   s.current_record = -1; // none until the current card's entry has been read
   for (int d = -5; d <= 5; ++d) {
-    WORD p = static_cast<WORD>(b.current_card + d);
+    int p = b.current_card + d; // beyond 32767 near the last of a full card file
     WORD row = kPlaceRows[d + 5];
     if (p < 1 || p > s.card_count) {
       obj_text_set(tree, row, "");
       continue;
     }
-    WORD whole = read_index_entry(p);
+    WORD whole = read_index_entry(static_cast<WORD>(p));
     obj_text_set(tree, row, entry_title());
     if (d == 0 && whole) {
       s.current_record = entry_record();

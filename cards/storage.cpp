@@ -234,8 +234,8 @@ void check_free_list() {
     std::uint16_t n = dos::dos_read(h, 2, word);
     if (!dos_failed() && n == 2) {
       WORD top = static_cast<WORD>(cf::get_le16(word, 0));
-      for (WORD p = 1; p <= s.card_count && !drop; ++p) {
-        if (!read_index_entry(p)) break;
+      for (int p = 1; p <= s.card_count && !drop; ++p) {
+        if (!read_index_entry(static_cast<WORD>(p))) break;
         drop = entry_record() == top;
       }
     }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "cards/editing.h"
 #include "cards/storage.h"
 #include "tests/cards/card_fixture.h"
 
@@ -316,6 +317,45 @@ TEST_F(CardStorage, FileNamesFollowTheCurrentSlot) {
     card_file_name(c.kind);
     EXPECT_STREQ(g_card_store.name_buffer, c.name);
   }
+}
+
+} // namespace
+} // namespace cards_test
+
+namespace cards_test {
+namespace {
+
+// A full card file: 32767 cards, records 0 .. 32766, one free record beyond them.
+TEST_F(CardStorage, FullCardFileCanBeCheckedShrunkAndFilledAgain) {
+  Bytes ndx;
+  append_le16(ndx, 32767);
+  append_text(ndx, "", 31);
+  for (int i = 1; i <= 32767; ++i) {
+    char t[16];
+    std::snprintf(t, sizeof t, "K%05d", i);
+    append_text(ndx, t, 31);
+    append_le16(ndx, i - 1);
+  }
+  write_bytes(file("STANDARD.NDX"), ndx);
+  write_bytes(file("STANDARD.FRE"), free_list_bytes({1, 32767}));
+  ASSERT_EQ(open_card_files(), 1); // checks the free list against every entry
+  EXPECT_EQ(g_card_store.card_count, 32767);
+  EXPECT_EQ(read_bytes(file("STANDARD.FRE")), free_list_bytes({1, 32767}));
+
+  ASSERT_EQ(remove_card(32767), 1);
+  EXPECT_EQ(g_card_store.card_count, 32766);
+  EXPECT_EQ(read_bytes(file("STANDARD.FRE")), free_list_bytes({2, 32767, 32766}));
+  ASSERT_EQ(insert_card("K99999"), 1);
+  EXPECT_EQ(g_card_store.card_count, 32767);
+  EXPECT_EQ(g_browser.current_card, 32767);
+  close_card_files();
+  Bytes now = read_bytes(file("STANDARD.NDX"));
+  ASSERT_EQ(now.size(), ndx.size());
+  Bytes last(now.end() - 33, now.end());
+  Bytes expected;
+  append_text(expected, "K99999", 31);
+  append_le16(expected, 32766);
+  EXPECT_EQ(last, expected);
 }
 
 } // namespace

@@ -1,0 +1,169 @@
+// The card index's cost with 100, 1000 and 32767 cards: adding, deleting, searching for
+// the last title and a refresh of the card list, beside copying the index file once (one
+// read and one write of the whole file) and reading it once, measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cards/browser.h"
+#include "cards/cards.h"
+#include "cards/editing.h"
+#include "cards/storage.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/drives.h"
+#include "resource/resource.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string title_of(int i) {
+  char t[16];
+  std::snprintf(t, sizeof t, "Kort %05d", i);
+  return t;
+}
+
+// A card file of `cards` cards in title order, data records 0 .. cards - 1.
+void write_card_file(const fs::path &folder, int cards) {
+  std::vector<std::uint8_t> ndx(static_cast<std::size_t>(cards + 1) * 33, 0);
+  ndx[0] = static_cast<std::uint8_t>(cards & 0xFF);
+  ndx[1] = static_cast<std::uint8_t>(cards >> 8);
+  for (int i = 1; i <= cards; ++i) {
+    std::string t = title_of(i);
+    std::memcpy(&ndx[static_cast<std::size_t>(i) * 33], t.c_str(), t.size());
+    ndx[static_cast<std::size_t>(i) * 33 + 31] = static_cast<std::uint8_t>((i - 1) & 0xFF);
+    ndx[static_cast<std::size_t>(i) * 33 + 32] = static_cast<std::uint8_t>((i - 1) >> 8);
+  }
+  std::ofstream(folder / "STANDARD.NDX", std::ios::binary)
+      .write(reinterpret_cast<const char *>(ndx.data()), static_cast<std::streamsize>(ndx.size()));
+  std::vector<char> dta(static_cast<std::size_t>(cards) * 217, 0);
+  std::ofstream(folder / "STANDARD.DTA", std::ios::binary)
+      .write(dta.data(), static_cast<std::streamsize>(dta.size()));
+}
+
+// DOS with C: on a fresh folder holding one card file of `cards` cards.
+struct CardFolder {
+  fs::path root;
+  fs::path kartotek;
+  explicit CardFolder(int cards) {
+    root = fs::temp_directory_path() /
+           ("mirvo-bench-cards-" + std::to_string(::getpid()) + "-" + std::to_string(cards));
+    fs::remove_all(root);
+    kartotek = root / "ZODIREDE" / "KARTOTEK";
+    fs::create_directories(kartotek);
+    write_card_file(kartotek, cards);
+    dos::reset();
+    dos::map_drive('C', root);
+    dos::set_current_drive('C');
+    cards_reset();
+    g_card_store.directory[0] = 'C';
+    open_card_files();
+  }
+  ~CardFolder() {
+    close_card_files();
+    dos::reset();
+    fs::remove_all(root);
+  }
+};
+
+// At 32767 cards a card file is full; that row adds the 32767th card to 32766.
+void BM_AddCard(benchmark::State &state) {
+  int cards = static_cast<int>(state.range(0));
+  CardFolder folder(cards == 32767 ? cards - 1 : cards);
+  for (auto _ : state) {
+    insert_card("Kort 99999"); // after every other title: the whole index is read first
+    state.PauseTiming();
+    remove_card(g_browser.current_card);
+    state.ResumeTiming();
+  }
+}
+
+void BM_DeleteCard(benchmark::State &state) {
+  CardFolder folder(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    insert_card("Kort 00000");
+    WORD position = g_browser.current_card;
+    state.ResumeTiming();
+    remove_card(position);
+  }
+}
+
+void BM_SearchLastTitle(benchmark::State &state) {
+  int cards = static_cast<int>(state.range(0));
+  CardFolder folder(cards);
+  std::string last = title_of(cards);
+  for (auto _ : state) {
+    position_by_title(last.c_str(), 1);
+    if (g_browser.current_card != cards) state.SkipWithError("search missed the last card");
+  }
+}
+
+// One read of the whole index and one write of it to a new file, on the host.
+void BM_CopyIndexFile(benchmark::State &state) {
+  CardFolder folder(static_cast<int>(state.range(0)));
+  fs::path from = folder.kartotek / "STANDARD.NDX", to = folder.kartotek / "COPY.NDX";
+  std::vector<char> buffer(fs::file_size(from));
+  for (auto _ : state) {
+    int in = ::open(from.c_str(), O_RDONLY);
+    benchmark::DoNotOptimize(::read(in, buffer.data(), buffer.size()));
+    ::close(in);
+    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    benchmark::DoNotOptimize(::write(out, buffer.data(), buffer.size()));
+    ::close(out);
+  }
+}
+
+void BM_ReadIndexFile(benchmark::State &state) {
+  CardFolder folder(static_cast<int>(state.range(0)));
+  fs::path from = folder.kartotek / "STANDARD.NDX";
+  std::vector<char> buffer(fs::file_size(from));
+  for (auto _ : state) {
+    int in = ::open(from.c_str(), O_RDONLY);
+    benchmark::DoNotOptimize(::read(in, buffer.data(), buffer.size()));
+    ::close(in);
+  }
+}
+
+// A refresh that moves to another card, in the open card window (virtual clock).
+void BM_RefreshCardList(benchmark::State &state) {
+  int cards = static_cast<int>(state.range(0));
+  harness::Session session;
+  write_card_file(session.drive() / "ZODIREDE" / "KARTOTEK", cards);
+  session.start();
+  session.desk("  Redozevu");
+  WORD next = 1;
+  for (auto _ : state) {
+    double seconds = 0;
+    next = static_cast<WORD>(next % cards + 1);
+    session.run([&] {
+      auto t0 = std::chrono::steady_clock::now();
+      g_browser.current_card = next;
+      refresh_card_list();
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    });
+    state.SetIterationTime(seconds);
+  }
+}
+
+#define CARD_COUNTS Arg(100)->Arg(1000)->Arg(32767)->Unit(benchmark::kMicrosecond)
+BENCHMARK(BM_AddCard)->CARD_COUNTS;
+BENCHMARK(BM_DeleteCard)->CARD_COUNTS;
+BENCHMARK(BM_CopyIndexFile)->CARD_COUNTS;
+BENCHMARK(BM_SearchLastTitle)->CARD_COUNTS;
+BENCHMARK(BM_ReadIndexFile)->CARD_COUNTS;
+BENCHMARK(BM_RefreshCardList)->CARD_COUNTS->UseManualTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
