@@ -151,7 +151,12 @@ void set_drive_read_only(char letter, bool read_only) {
   g_dos.drives[drive_index(letter)].read_only = read_only;
 }
 
+void set_free_space(std::int64_t bytes) {
+  g_dos.free_bytes = bytes < 0 ? -1 : bytes;
+}
+
 void clear_faults() {
+  g_dos.free_bytes = -1;
   g_dos.faults.clear();
   g_dos.short_writes.clear();
   g_dos.crash_at = 0;

@@ -37,6 +37,10 @@ void fail_every_call(std::uint8_t function, std::uint16_t code, int nth = 1);
 // A drive that can be read but not changed: create, delete, rename and opening for writing
 // fail with 5 (access denied); handles already open are not affected.
 void set_drive_read_only(char letter, bool read_only);
+// A disk with this many bytes free (-1: as much as the host has): writes that make files
+// grow use it up, and a write that does not fit is cut short with no error, as DOS reports a
+// full disk. Overwriting within a file needs no space.
+void set_free_space(std::int64_t bytes);
 void clear_faults(); // everything armed above, including read-only drives
 int calls_made();    // DOS calls since reset (for stepping a crash through an operation)
 

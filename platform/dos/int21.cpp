@@ -393,6 +393,15 @@ void write_file(Registers &r) {
     r.ax = 0;
     return;
   }
+  std::int64_t size_before = -1;
+  if (g_dos.free_bytes >= 0 && count > 0) {
+    struct stat st {};
+    if (::fstat(h->fd, &st) != 0) return fail(r, ERROR_ACCESS_DENIED);
+    size_before = st.st_size;
+    std::int64_t room = size_before + g_dos.free_bytes - static_cast<std::int64_t>(h->position);
+    count = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(room, 0, static_cast<std::int64_t>(count)));
+  }
   if (count > 0 && !r.ds_dx) return fail(r, ERROR_ACCESS_DENIED);
   auto *buffer = static_cast<const std::uint8_t *>(r.ds_dx);
   std::size_t done = 0;
@@ -406,6 +415,10 @@ void write_file(Registers &r) {
       return fail(r, ERROR_ACCESS_DENIED);
     }
     done += static_cast<std::size_t>(n);
+  }
+  if (size_before >= 0) {
+    std::int64_t end = static_cast<std::int64_t>(h->position) + static_cast<std::int64_t>(done);
+    if (end > size_before) g_dos.free_bytes -= end - size_before;
   }
   h->position += static_cast<std::uint32_t>(done);
   r.ax = static_cast<std::uint16_t>(done);

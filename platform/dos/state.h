@@ -78,7 +78,8 @@ struct State {
   std::uint32_t next_search_id = 1;
   std::vector<Fault> faults;
   std::vector<ShortWrite> short_writes;
-  int crash_at = 0; // 0: not armed; else the count of calls since arming that crashes
+  std::int64_t free_bytes = -1; // -1: no limit beyond the host's
+  int crash_at = 0;             // 0: not armed; else the count of calls since arming that crashes
   int calls_since_crash_armed = 0;
   int calls = 0;
 

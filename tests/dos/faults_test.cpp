@@ -50,6 +50,35 @@ TEST_F(Faults, ShortWriteIsAFullDiskWithoutAnError) {
   EXPECT_EQ(read_host(drive_ / "FULL"), "firstsecthird");
 }
 
+TEST_F(Faults, AFullDiskCutsGrowingWritesButNotOverwrites) {
+  put("OLD", "0123456789");
+  dos::set_free_space(10);
+  std::uint16_t a = create("A");
+  EXPECT_EQ(dos::dos_write(a, 6, "aaaaaa"), 6);
+  std::uint16_t b = create("B"); // the two files share the disk
+  EXPECT_EQ(dos::dos_write(b, 6, "bbbbbb"), 4);
+  EXPECT_EQ(dos::g_regs.error, 0);
+  EXPECT_EQ(dos::dos_write(b, 3, "ccc"), 0);
+  EXPECT_EQ(dos::g_regs.error, 0);
+  // Writing over bytes a file already has needs no space; growing it does.
+  dos::dos_seek(a, 1);
+  EXPECT_EQ(dos::dos_write(a, 5, "AAAAA"), 5);
+  EXPECT_EQ(dos::dos_write(a, 2, "xy"), 0);
+  std::uint16_t old = open_rw("OLD");
+  EXPECT_EQ(dos::dos_write(old, 4, "wxyz"), 4);
+  // A seek past the end needs the gap as well.
+  dos::dos_seek(old, 12);
+  EXPECT_EQ(dos::dos_write(old, 1, "!"), 0);
+  for (auto h : {a, b, old})
+    dos::dos_close(h);
+  EXPECT_EQ(read_host(drive_ / "A"), "aAAAAA");
+  EXPECT_EQ(read_host(drive_ / "B"), "bbbb");
+  EXPECT_EQ(read_host(drive_ / "OLD"), "wxyz456789");
+  dos::clear_faults();
+  put("C", "room again");
+  EXPECT_EQ(read_host(drive_ / "C"), "room again");
+}
+
 TEST_F(Faults, CrashStopsBeforeTheCallAndKeepsWhatWasWritten) {
   put("KEEP", "old");
   std::uint16_t h = open_rw("KEEP");
