@@ -88,8 +88,11 @@ void BM_AddCard(benchmark::State &state) {
   }
 }
 
+// Each delete removes a card added just before (untimed), so the row of 32767 deletes
+// from a full card file.
 void BM_DeleteCard(benchmark::State &state) {
-  CardFolder folder(static_cast<int>(state.range(0)));
+  int cards = static_cast<int>(state.range(0));
+  CardFolder folder(cards - 1);
   for (auto _ : state) {
     state.PauseTiming();
     insert_card("Kort 00000");

@@ -231,8 +231,9 @@ void position_by_title(const char *text, WORD report) {
   TitleKey wanted, key;
   build_title_key(text, wanted);
   WORD p = 1;
+  seek_index_entry(1);
   for (; p < s.card_count; ++p) {
-    read_index_entry(p);
+    read_next_index_entry();
     build_title_key(entry_title(), key);
     if (compare_title_keys(key, wanted) >= 0) break;
   }

@@ -125,8 +125,9 @@ WORD insert_card(const char *title) {
   bool ok = write_index_header(static_cast<WORD>(old_count + 1)) != 0;
   WORD position = 0;
   WORD q = 1;
+  ok = ok && seek_index_entry(1);
   for (int p = 1; ok && p <= old_count; ++p) {
-    ok = read_index_entry(static_cast<WORD>(p)) != 0;
+    ok = read_next_index_entry() != 0;
     if (!ok) break;
     build_title_key(entry_title(), key);
     if (position == 0 && compare_title_keys(key, new_key) >= 0) {
@@ -160,8 +161,9 @@ WORD remove_card(WORD position) {
   // the old one only after that; a stop in between is put right at the next opening.
   if (!begin_index_rebuild()) return 0;
   bool ok = write_index_header(static_cast<WORD>(s.card_count - 1)) != 0;
+  ok = ok && seek_index_entry(1);
   for (int q = 1; ok && q <= s.card_count; ++q) {
-    ok = read_index_entry(static_cast<WORD>(q)) != 0;
+    ok = read_next_index_entry() != 0;
     if (ok && q != position) ok = write_index_record(s.entry_buffer) != 0;
   }
   if (!ok || !free_list_give(record)) {

@@ -234,9 +234,10 @@ void check_free_list() {
     std::uint16_t n = dos::dos_read(h, 2, word);
     if (!dos_failed() && n == 2) {
       WORD top = static_cast<WORD>(cf::get_le16(word, 0));
-      for (int p = 1; p <= s.card_count && !drop; ++p) {
-        if (!read_index_entry(static_cast<WORD>(p))) break;
-        drop = entry_record() == top;
+      bool readable = seek_index_entry(1);
+      for (int p = 1; readable && p <= s.card_count && !drop; ++p) {
+        readable = read_next_index_entry();
+        drop = readable && entry_record() == top;
       }
     }
   }
@@ -368,18 +369,29 @@ WORD write_empty_card_record(WORD record) {
   return write_record_buffer(record);
 }
 
-WORD read_index_entry(WORD position) {
+WORD seek_index_entry(WORD position) {
   auto &s = store();
-  WORD n = 0;
-  if (s.index_open &&
-      guarded_seek(s.index_handle, cf::index_record_offset(static_cast<std::uint32_t>(position))))
-    n = guarded_read(s.index_handle, cf::kIndexRecordBytes, s.entry_buffer);
+  return s.index_open && guarded_seek(s.index_handle, cf::index_record_offset(
+                                                          static_cast<std::uint32_t>(position)));
+}
+
+WORD read_next_index_entry() {
+  auto &s = store();
+  WORD n = s.index_open ? guarded_read(s.index_handle, cf::kIndexRecordBytes, s.entry_buffer) : 0;
   s.entry_buffer[cf::kTextChars] = 0; // a title without its NUL ends at 30 characters
   if (n != cf::kIndexRecordBytes) {
     std::memset(s.entry_buffer, 0, cf::kIndexRecordBytes);
     return 0;
   }
   return 1;
+}
+
+WORD read_index_entry(WORD position) {
+  if (!seek_index_entry(position)) {
+    std::memset(store().entry_buffer, 0, cf::kIndexRecordBytes);
+    return 0;
+  }
+  return read_next_index_entry();
 }
 
 const char *entry_title() {

@@ -21,8 +21,11 @@ void read_card_record(WORD record);
 WORD write_card_record(WORD record); // 1 when the record was written
 WORD write_empty_card_record(WORD record);
 WORD read_index_entry(WORD position); // 1 when a whole entry was read
-const char *entry_title();            // the title in the entry buffer
-WORD entry_record();                  // the record number in the entry buffer
+// Entries one after the other: a seek to a position, then reads from there on.
+WORD seek_index_entry(WORD position);
+WORD read_next_index_entry();
+const char *entry_title(); // the title in the entry buffer
+WORD entry_record();       // the record number in the entry buffer
 
 // [SECTION] The free list
 // The record number that the next take will give: the top of the list, or card_count
