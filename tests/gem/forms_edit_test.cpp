@@ -155,6 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The buffer is the limit when it is smaller than the template.
         EditCase{"buffer_smaller_than_template", "__________", "X", 5, "", 0, typed("abcdef"),
                  "abcf", 4},
+        // A stored text longer than the places is cut to them by an edit.
+        EditCase{"text_longer_than_places_is_cut", "____", "X", 10, "abcdefgh", 9, typed("z"),
+                 "abcz", 4},
         // Validation characters; the last one repeats.
         EditCase{"upper_A_letters_and_blank", "_____", "A", 6, "", 0, typed("a1 b."), "A B", 3},
         EditCase{"lower_a_keeps_case", "_____", "a", 6, "", 0, typed("aB1\x86"), "aB\x86", 3},

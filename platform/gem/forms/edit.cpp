@@ -199,6 +199,7 @@ int edit_key(TEDINFO &ted, int idx, std::uint16_t key, bool &changed) {
     if (idx >= cap) {
       // At the end of a full field the new character takes the last place.
       text[cap - 1] = static_cast<char>(stored);
+      text[cap] = '\0';
       changed = true;
       return cap;
     }
