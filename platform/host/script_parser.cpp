@@ -132,7 +132,7 @@ bool parse_line(const std::vector<Token> &tokens, ScriptLine &out, std::string &
         const int limit = args[k] == 'x' ? vdi::kScreenW - 1 : vdi::kScreenH - 1;
         auto v = t.quoted ? std::nullopt : number(t.text, 0, limit);
         if (!v)
-          return fail("\"" + t.text + "\" is not a " + (args[k] == 'x' ? "x" : "y") +
+          return fail("\"" + t.text + "\" is not " + (args[k] == 'x' ? "an x" : "a y") +
                       " coordinate from 0 to " + std::to_string(limit));
         out.numbers.push_back(*v);
         break;

@@ -29,6 +29,8 @@ int fitting_scale() {
 std::unique_ptr<SdlFrontEnd> SdlFrontEnd::open(int scale, std::string &error) {
   // The click that brings the window forward also counts, as on a PC screen.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // The screen is copied into the window's own surface: no OpenGL is loaded for it.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return nullptr;

@@ -1,0 +1,315 @@
+// The headless runner, run as `mirvo --headless --script FILE` against a fresh drive on the
+// virtual clock: what it prints, how it acts through the user's input path, and how it
+// stops at a line that cannot be carried out.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "platform/dos/drives.h"
+#include "platform/host/png.h"
+#include "tests/host/program.h"
+
+namespace {
+
+using hosttest::Result;
+using hosttest::TempDir;
+
+constexpr const char *kClock = "1990-05-17 10:15:00";
+constexpr const char *kNoWindowAlert = "[3][Alle vinduer er brugt!][ Fortryd ]";
+
+Result run_script(const TempDir &dir, const std::string &script,
+                  std::vector<std::string> extra = {}) {
+  const auto drive = dir.path() / "c";
+  if (!std::filesystem::exists(drive)) dir.make_drive("c");
+  const auto file = dir.write("test.script", script);
+  std::vector<std::string> args = {
+      hosttest::mirvo_binary(), "--headless", "--script", file.string(), "--drive",
+      "C=" + drive.string(),    "--clock",    kClock};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return hosttest::run(args);
+}
+
+std::vector<std::string> lines_of(const std::string &text) {
+  std::vector<std::string> lines;
+  std::stringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+bool has_line(const std::string &text, const std::string &line) {
+  for (const std::string &l : lines_of(text))
+    if (l == line) return true;
+  return false;
+}
+
+class ScriptRunner : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (hosttest::mirvo_binary().empty()) GTEST_SKIP() << "built without MIRVO_BINARY";
+  }
+  TempDir dir;
+};
+
+TEST_F(ScriptRunner, LinesThatCannotBeCarriedOutStopTheRunWithStatus1) {
+  struct Case {
+    const char *script;
+    std::vector<std::string> options;
+    const char *message; // part of the message on stderr, which names the line
+  };
+  const std::vector<Case> cases = {
+      {"print-screen\nfrobnicate\n", {}, "test.script: line 2: unknown command \"frobnicate\""},
+      {"key Hyper\n", {}, "line 1: unknown key \"Hyper\""},
+      {"print-screen\nanswer-alert 1\n", {}, "line 2 (answer-alert 1): no alert is shown"},
+      {"expect-alert \"[1][x][OK]\"\n",
+       {},
+       "line 1 (expect-alert \"[1][x][OK]\"): no alert is shown"},
+      {"click-object card-window-form 27\n", {}, "card-window-form is not on the screen"},
+      {"click-object no-such-tree 1\n",
+       {},
+       "no tree named \"no-such-tree\" (trees: \"card-menu-bar\""},
+      {"print-object calendar-menu-bar 999\n", {}, "calendar-menu-bar has objects 0 to 27"},
+      {"desk \"  Nothing\"\n",
+       {},
+       "no Desk entry \"  Nothing\" (entries: \"  Redozevu\", \"  Duzaveze\")"},
+      {"menu \"Kort\" \"Nyt\"\n", {}, "no menu title \"Kort\" in the bar desktop"},
+      {"desk \"  Duzaveze\"\nmenu \" Filer  \" \"  Gem\"\n",
+       {},
+       "line 2 (menu \" Filer  \" \"  Gem\"): no item \"  Gem\""},
+      {"desk \"  Duzaveze\"\nmenu \" Filer  \" \"  Agenda 2 \"\n",
+       {},
+       "the menu item \"  Agenda 2 \" is disabled"},
+      {"desk \"  Duzaveze\"\nexpect-alert \"[3][Fejl][ OK ]\"\n",
+       {"--max-windows", "0"},
+       "line 2 (expect-alert \"[3][Fejl][ OK ]\"): the alert is \"[3][Alle vinduer er brugt!][ "
+       "Fortryd ]\""},
+      {"desk \"  Duzaveze\"\nanswer-alert 2\n", {"--max-windows", "0"}, "has 1 button"},
+      {"desk \"  Duzaveze\"\ndesk \"  Redozevu\"\n",
+       {"--max-windows", "0"},
+       "the menus take no input while an alert is shown"},
+      {"auto-answer 3\ndesk \"  Duzaveze\"\n",
+       {"--max-windows", "0"},
+       "line 1 (auto-answer 3): the alert"},
+      {"shot /nonexistent-folder/x.png\n", {}, "line 1 (shot /nonexistent-folder/x.png):"},
+      {"type \"€\"\n", {}, "no key types \"€\""},
+  };
+  for (const Case &c : cases) {
+    TempDir fresh;
+    const Result r = run_script(fresh, c.script, c.options);
+    EXPECT_EQ(r.status, 1) << c.script << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.script << " -> " << r.err;
+  }
+}
+
+TEST_F(ScriptRunner, LinesBeforeTheFailingOneHaveRun) {
+  const Result r =
+      run_script(dir, "print-object calendar-menu-bar 3\nanswer-alert 1\nprint-screen\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "object calendar-menu-bar 3: type=G_TITLE state=0x0000 flags=0x0000 text=\" Desk \"\n");
+}
+
+TEST_F(ScriptRunner, AlertIsExpectedAnsweredAndPrinted) {
+  const Result r = run_script(dir,
+                              "desk \"  Duzaveze\"\n"
+                              "expect-alert \"[3][Alle vinduer er brugt!][ Fortryd ]\"\n"
+                              "answer-alert 1\n"
+                              "print-screen\n",
+                              {"--max-windows", "0"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto out = lines_of(r.out);
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out[0], std::string("alert: ") + kNoWindowAlert + " -> 1");
+  EXPECT_TRUE(has_line(r.out, "form: none")) << r.out;
+  EXPECT_TRUE(has_line(r.out, "top window: 0")) << r.out;
+}
+
+TEST_F(ScriptRunner, AutoAnswerAnswersEachAlertAsItShowsUntilOff) {
+  const Result r = run_script(dir,
+                              "auto-answer 1\n"
+                              "desk \"  Duzaveze\"\n"
+                              "expect-alert \"[3][Alle vinduer er brugt!][ Fortryd ]\"\n"
+                              "desk \"  Redozevu\"\n"
+                              "auto-answer off\n"
+                              "desk \"  Duzaveze\"\n"
+                              "print-screen\n",
+                              {"--max-windows", "0"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string answered = std::string("alert: ") + kNoWindowAlert + " -> 1";
+  const auto out = lines_of(r.out);
+  ASSERT_GE(out.size(), 2u);
+  EXPECT_EQ(out[0], answered);
+  EXPECT_EQ(out[1], answered);
+  // The third alert stays up for a person to answer.
+  EXPECT_TRUE(has_line(r.out, std::string("alert: \"") + kNoWindowAlert + "\"")) << r.out;
+}
+
+TEST_F(ScriptRunner, PrintObjectLines) {
+  const Result r = run_script(dir, "print-object calendar-menu-bar 3\n"
+                                   "print-object calendar-menu-bar 8\n"
+                                   "print-object card-menu-bar 7\n"
+                                   "print-object calendar-window-form 61\n"
+                                   "print-object information-dialog 7\n"
+                                   "print-object information-dialog 5\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(
+      lines_of(r.out),
+      (std::vector<std::string>{
+          "object calendar-menu-bar 3: type=G_TITLE state=0x0000 flags=0x0000 text=\" Desk \"",
+          "object calendar-menu-bar 8: type=G_STRING state=0x0008 flags=0x0000 "
+          "text=\"--------------------\"",
+          "object card-menu-bar 7: type=G_TITLE state=0x0000 flags=0x0000 text=\"  O - Å  \"",
+          "object calendar-window-form 61: type=G_BOXCHAR state=0x0000 flags=0x0001 text=\"09\"",
+          "object information-dialog 7: type=G_IMAGE state=0x0000 flags=0x0060 text=\"\"",
+          "object information-dialog 5: type=G_BUTTON state=0x0000 flags=0x0007 text=\"OK\"",
+      }));
+}
+
+TEST_F(ScriptRunner, MenusWindowsAndTheVirtualClock) {
+  // 10:15:00: the calendar shows 10:15; 61 s later the minute pass shows 10:16; two
+  // minutes more, 10:18. Closing the calendar puts the card menu bar up.
+  const Result r = run_script(dir, "desk \"  Duzaveze\"\n"
+                                   "print-screen\n"
+                                   "print-object calendar-window-form 65\n"
+                                   "wait 61s\n"
+                                   "print-object calendar-window-form 65\n"
+                                   "wait 2m\n"
+                                   "print-object calendar-window-form 65\n"
+                                   "menu \" Filer  \" \"  Afslut   \"\n"
+                                   "print-screen\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(has_line(r.out, "menu bar: calendar-menu-bar")) << r.out;
+  EXPECT_TRUE(has_line(r.out, "window 1 \" STANDARD \" outer 223 142 202 196 work 224 161 200 176"))
+      << r.out;
+  EXPECT_TRUE(has_line(r.out, "top window: 1")) << r.out;
+  std::vector<std::string> minutes;
+  for (const std::string &l : lines_of(r.out))
+    if (l.rfind("object calendar-window-form 65:", 0) == 0)
+      minutes.push_back(l.substr(l.find("text=")));
+  EXPECT_EQ(minutes, (std::vector<std::string>{"text=\"15\"", "text=\"16\"", "text=\"18\""}));
+  EXPECT_TRUE(has_line(r.out, "menu bar: card-menu-bar")) << r.out;
+  EXPECT_TRUE(has_line(r.out, "top window: 0")) << r.out;
+}
+
+TEST_F(ScriptRunner, TypedTextAndKeysReachTheDialog) {
+  const Result r = run_script(dir, "desk \"  Duzaveze\"\n"
+                                   "menu \"Filer\" \"Nyt\"\n"
+                                   "type \"Bøger æå\"\n"
+                                   "print-object new-file-name-dialog 1\n"
+                                   "key Return\n"
+                                   "print-screen\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(has_line(
+      r.out,
+      "object new-file-name-dialog 1: type=G_FTEXT state=0x0000 flags=0x0008 text=\"BØGER ÆÅ\""))
+      << r.out;
+  // Return left the dialog and the new agenda names the window.
+  EXPECT_TRUE(has_line(r.out, "form: none")) << r.out;
+  EXPECT_NE(r.out.find("window 1 \" BØGER ÆÅ \""), std::string::npos) << r.out;
+}
+
+TEST_F(ScriptRunner, NotesArePrintedAndWrittenToTheWavFile) {
+  const auto wav = dir.path() / "tune.wav";
+  const Result r = run_script(dir,
+                              "desk \"  Duzaveze\"\n"
+                              "menu \" Desk \" \"  Duzaveze Info     \"\n"
+                              "click-object information-dialog 7\n"
+                              "click-object information-dialog 5\n",
+                              {"--wav", wav.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::int64_t samples = 0;
+  int notes = 0;
+  for (const std::string &l : lines_of(r.out)) {
+    int hz = 0, ticks = 0;
+    if (std::sscanf(l.c_str(), "note: %d %d", &hz, &ticks) == 2) {
+      ++notes;
+      samples += std::llround(ticks * 22050 / 18.2);
+    }
+  }
+  EXPECT_GT(notes, 3) << r.out;
+  const std::string bytes = hosttest::read_text(wav);
+  ASSERT_GT(bytes.size(), 44u);
+  EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+  // Every note is in the file, with at most the silences between them added.
+  const auto data = static_cast<std::int64_t>(bytes.size() - 44) / 2;
+  EXPECT_GE(data, samples);
+  EXPECT_LT(data, samples + 22050);
+}
+
+TEST_F(ScriptRunner, ShotWritesTheScreenAsPng) {
+  const auto png = dir.path() / "screen.png";
+  const Result r = run_script(dir, "desk \"  Duzaveze\"\nshot " + png.string() + "\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "shot: " + png.string() + "\n");
+  IndexedImage image;
+  std::string error;
+  ASSERT_TRUE(read_png(png.string(), image, &error)) << error;
+  EXPECT_EQ(image.width, 640);
+  EXPECT_EQ(image.height, 480);
+  // The calendar's yellow window sits in the middle of the grey desktop.
+  EXPECT_EQ(image.pixels[static_cast<std::size_t>(300 * 640 + 320)], 6);
+}
+
+TEST_F(ScriptRunner, EmptyScriptEndsAtOnce) {
+  const Result r = run_script(dir, "# nothing to do\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+// [SECTION] The launcher's own checks
+
+TEST_F(ScriptRunner, LauncherReportsBadStartsBeforeRunning) {
+  const auto drive = dir.make_drive("c");
+  const auto script = dir.write("ok.script", "print-screen\n");
+  const auto short_key = dir.write("short.key", std::string(57, 'k'));
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char *message;
+  };
+  const std::vector<Case> cases = {
+      {{"--bogus"}, 2, "mirvo: unknown option --bogus"},
+      {{"--headless", "--script", (dir.path() / "missing.script").string()},
+       2,
+       "--script: cannot read"},
+      {{"--headless", "--script", script.string(), "--scramble-key", short_key.string()},
+       2,
+       "a key has exactly 58 bytes, this file has 57"},
+      {{"--headless", "--script", script.string(), "--wav", "/nonexistent-folder/a.wav"},
+       2,
+       "--wav: cannot write"},
+  };
+  for (const Case &c : cases) {
+    std::vector<std::string> args = {hosttest::mirvo_binary(), "--drive", "C=" + drive.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = hosttest::run(args);
+    EXPECT_EQ(r.status, c.status) << c.args[0] << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args[0] << " -> " << r.err;
+  }
+  const Result version = hosttest::run({hosttest::mirvo_binary(), "--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "mirvo 2.0.0\n");
+}
+
+TEST_F(ScriptRunner, ScrambleKeyOfTheRightSizeIsTaken) {
+  const auto key = dir.write("good.key", std::string(58, '\x5A'));
+  const Result r =
+      run_script(dir, "desk \"  Duzaveze\"\nprint-screen\n", {"--scramble-key", key.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(ScriptRunner, SecondProgramOnTheSameDataFolderIsRefused) {
+  const auto drive = dir.make_drive("c");
+  std::string message;
+  ASSERT_TRUE(dos::lock_drive(drive, message)) << message;
+  const Result r = run_script(dir, "print-screen\n");
+  dos::unlock_drives();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(r.err.empty());
+  EXPECT_EQ(r.out, "");
+}
+
+} // namespace
