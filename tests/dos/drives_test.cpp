@@ -1,4 +1,5 @@
 // Drive set-up: the default data folder, mapping, and the one-program-per-folder lock.
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -109,12 +110,27 @@ TEST_F(Drives, LockOfAnotherProcessIsReportedAndReleasedWhenItDies) {
   ::close(ready[1]);
 }
 
-TEST_F(Drives, LockingAFolderThatCannotBeWritten) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-  fs::permissions(drive_, fs::perms::owner_read | fs::perms::owner_exec);
-  std::string message;
-  EXPECT_TRUE(dos::lock_drive(drive_, message)) << message;
-  dos::unlock_drives();
+TEST_F(Drives, AFolderThatCannotBeWrittenNeedsNoLock) {
+  // Run as an ordinary user in a child process: permissions do not bind root.
+  fs::permissions(base_, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(drive_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+      ::_exit(3);
+    std::string message;
+    bool ok = dos::lock_drive(drive_, message);
+    if (!ok) std::fprintf(stderr, "%s\n", message.c_str());
+    ::_exit(ok && message.empty() ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(fs::exists(drive_ / ".mirvo-lock"));
 }
 
 TEST_F(Drives, LockOfAMissingFolderFailsWithAMessage) {
