@@ -305,20 +305,24 @@ TEST(FormDoMouse, RadioButtonsAndToggles) {
 
 TEST(FormDoMouse, TouchExitEndsAtOnceAndCountsDoubleClicks) {
   harness::Session s;
+  gem::forms::reset();
   TimesDialog d;
   std::vector<int> r;
-  s.start([&] { show_and_run(d.root(), -1, r, 3); });
+  s.start([&] { show_and_run(d.root(), -1, r, 4); });
   int x, y;
   centre_of(d.root(), d.kImage, x, y);
   s.press(x, y); // no release needed
   EXPECT_EQ(r, std::vector<int>{d.kImage});
   s.release(x, y);
-  s.wait_ms(2000);
-  // A second press soon after the first on the same object is a double click.
+  // Clicks at one instant of the virtual clock are separate clicks; a second press
+  // soon after the first on the same object is a double click.
   s.click(x, y);
+  s.wait_ms(150);
   s.click(x, y);
+  s.wait_ms(150);
+  s.click(x, y); // a third press starts afresh
   ASSERT_TRUE(s.finished());
-  EXPECT_EQ(r, (std::vector<int>{d.kImage, d.kImage, d.kImage | 0x8000}));
+  EXPECT_EQ(r, (std::vector<int>{d.kImage, d.kImage, d.kImage | 0x8000, d.kImage}));
 }
 
 TEST(FormDoMouse, ClickOutsideRingsTheBell) {

@@ -86,6 +86,14 @@ struct LastPress {
 };
 LastPress g_last_press;
 
+} // namespace
+
+void reset() {
+  g_last_press = {};
+}
+
+namespace {
+
 constexpr std::uint16_t kKeyTab = 0x0F09, kKeyShiftTab = 0x0F00;
 constexpr std::uint16_t kKeyUp = 0x4800, kKeyDown = 0x5000;
 constexpr int kShiftKeys = 1 | 2;
@@ -206,8 +214,12 @@ WORD run_form(OBJECT *tree, WORD start, const FormInfo &base) {
     if (flags & TOUCHEXIT) {
       const std::int64_t now = mclock::now_ms();
       int result = obj;
-      if (g_last_press.tree == tree && g_last_press.object == obj &&
-          now - g_last_press.at_ms <= kDoubleClickMs) {
+      // Time must have passed between the presses: with the virtual clock of tests and
+      // scripts, presses at one instant are separate clicks, and a press at the same
+      // moment of another run is never taken for the second half of a double click.
+      const std::int64_t since = now - g_last_press.at_ms;
+      if (g_last_press.tree == tree && g_last_press.object == obj && since > 0 &&
+          since <= kDoubleClickMs) {
         result |= 0x8000;
         g_last_press = {};
       } else {

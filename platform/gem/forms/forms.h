@@ -41,6 +41,9 @@ WORD run_form(OBJECT *tree, WORD start, const FormInfo &base);
 // Two presses on the same touch-exit object within this time are a double click.
 inline constexpr std::int64_t kDoubleClickMs = 400;
 
+// Forgets the last click, as a fresh GEM does (gem::start).
+void reset();
+
 // [SECTION] Alerts
 
 inline constexpr int kAlertMaxLines = 5;
