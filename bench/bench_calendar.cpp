@@ -21,21 +21,23 @@
 
 namespace {
 
-// One started program for all benchmarks: 17 May 1990, six agendas in use.
+// One started program for all benchmarks: 17 May 1990, six agendas in use. It is ended
+// in main, before the program's static state goes away.
+std::optional<harness::Session> g_bench_session;
+
 harness::Session &session() {
-  static std::optional<harness::Session> s;
-  if (!s) {
+  if (!g_bench_session) {
     harness::Options options;
     options.clock = {1990, 5, 17, 10, 15, 0, 0};
-    s.emplace(options);
-    s->start();
-    s->run([] {
+    g_bench_session.emplace(options);
+    g_bench_session->start();
+    g_bench_session->run([] {
       for (int i = 1; i < 6; ++i)
         g_storage.settings.entries[i].in_use = 1;
       write_settings();
     });
   }
-  return *s;
+  return *g_bench_session;
 }
 
 void fill_full_page() {
@@ -152,4 +154,11 @@ BENCHMARK(BM_RawHostStore)->UseRealTime();
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  g_bench_session.reset();
+  return 0;
+}
