@@ -151,6 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {kTab, kReturn, kUp, 0x0007},
                  "ab",
                  2},
+        EditCase{
+            "grey_cursor_keys", k30, kX30, 31, "abc", 3, {0x4BE0, 0x4BE0, 0x53E0, 0x4DE0}, "ac", 2},
         EditCase{"cursor_beyond_text_is_clamped", k30, kX30, 31, "ab", 25, typed("c"), "abc", 3},
         // The buffer is the limit when it is smaller than the template.
         EditCase{"buffer_smaller_than_template", "__________", "X", 5, "", 0, typed("abcdef"),

@@ -182,7 +182,8 @@ int edit_key(TEDINFO &ted, int idx, std::uint16_t key, bool &changed) {
     if (len > 0) set_len(0);
     return 0;
   }
-  if (c == 0 || c == 0xE0) { // keys without a character
+  // Keys without a character; the grey cursor block of the extended keyboard gives 0xE0.
+  if (c == 0 || (c == 0xE0 && scan >= 0x47 && scan <= 0x53)) {
     if (scan == kScanDelete && idx < len) {
       std::memmove(text + idx, text + idx + 1, static_cast<std::size_t>(len - idx - 1));
       set_len(len - 1);
