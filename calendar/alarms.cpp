@@ -37,7 +37,7 @@ void insert_colon_before_last_two(char *text) {
 void remind(WORD agenda) {
   char *buffer = g_alert_buffer;
   str_copy(buffer, "[1][ GEM Mirvo:  ");
-  str_append(buffer, g_storage.settings.entries[agenda].name);
+  append_alert_text(buffer, g_storage.settings.entries[agenda].name);
   str_append(buffer, " | Du bad om at se kalenderen. ][ Fortryd | OK ]");
   if (form_alert(1, buffer) != 2) return;
 
@@ -56,11 +56,22 @@ void remind(WORD agenda) {
 
 } // namespace
 
+void append_alert_text(char *buffer, const char *text) {
+  char *out = buffer;
+  while (*out != 0)
+    ++out;
+  for (; *text != 0; ++text, ++out) {
+    char c = *text;
+    *out = c == '[' ? '(' : c == ']' ? ')' : c == '|' ? '/' : c;
+  }
+  *out = 0;
+}
+
 WORD alarm_alert(WORD object, std::uint16_t now) {
   char *buffer = g_alert_buffer;
   char digits[10];
   str_copy(buffer, "[1][ GEM Mirvo:  ");
-  str_append(buffer, g_storage.settings.entries[g_current_agenda].name);
+  append_alert_text(buffer, g_storage.settings.entries[g_current_agenda].name);
   str_append(buffer, " | Klokken er nu ");
   number_to_text(digits, static_cast<WORD>(now >> 8), 2, 1);
   str_append(buffer, digits);
@@ -72,10 +83,10 @@ WORD alarm_alert(WORD object, std::uint16_t now) {
     str_append(buffer, "Du bad om en alarm!");
   } else {
     str_append(buffer, "Du har en aftale kl. ");
-    obj_text_append_to(buffer, g_trees.day_page_dialog, static_cast<WORD>(object - 14));
+    append_alert_text(buffer, page_text(static_cast<WORD>(object - 14)));
     insert_colon_before_last_two(buffer);
     str_append(buffer, "| | ");
-    obj_text_append_to(buffer, g_trees.day_page_dialog, object);
+    append_alert_text(buffer, page_text(object));
   }
   str_append(buffer, " ][ OK ]");
   return form_alert(1, buffer);

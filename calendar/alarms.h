@@ -11,5 +11,10 @@ struct AlarmState {
 };
 extern AlarmState g_alarms;
 
+// Appends a user's text (an agenda name, a slot time, an appointment) to an alert being
+// built. The alert's own brackets and line bar are turned into "(", ")" and "/", so that
+// no typed or stored text can change the alert's lines or buttons.
+void append_alert_text(char *buffer, const char *text);
+
 // Shows the alarm alert for appointment line `object` (21..31), or 99 for the daily alarm.
 WORD alarm_alert(WORD object, std::uint16_t now);

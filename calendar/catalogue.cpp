@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "calendar/alarms.h"
 #include "calendar/file_layout.h"
 #include "calendar/objects.h"
 #include "calendar/storage.h"
@@ -136,7 +137,7 @@ void delete_agenda() {
   CatalogueEntry &entry = g_storage.settings.entries[n];
   char *buffer = g_alert_buffer;
   str_copy(buffer, "[1][ A D V A R S E L ! ! ! | Agenda ");
-  str_append(buffer, entry.name);
+  append_alert_text(buffer, entry.name);
   str_append(buffer, " | vil blive slettet ][ OK | Fortryd ]");
   if (form_alert(2, buffer) != 1) return;
 

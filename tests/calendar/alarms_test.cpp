@@ -147,6 +147,17 @@ TEST_F(Alarms, AReminderOpensTodaysPageOnOkAndIsMarkedEitherWay) {
   EXPECT_FALSE(session->alert_up());
 }
 
+TEST_F(Alarms, TypedBracketsAndBarsCannotChangeTheAlertsLines) {
+  write("01990590", agenda_file_of({{17, appointment_at_14("Kaffe [x|y] ][ OK", "1016")}}));
+  session->start();
+  session->auto_answer(1);
+  session->wait_ms(62'000);
+  ASSERT_EQ(session->alerts().size(), 1u);
+  EXPECT_EQ(session->alerts()[0].text_utf8,
+            "[1][ GEM Mirvo:  STANDARD | Klokken er nu 10:16 | Du har en aftale kl. 14:00| | "
+            "Kaffe (x/y) )( OK ][ OK ]");
+}
+
 TEST_F(Alarms, ANewDayRefillsTodaysAlarms) {
   write("01990590", agenda_file_of({{18, appointment_at_14("I morgen", "0005")}}));
   session->start();
