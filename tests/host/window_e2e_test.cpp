@@ -1,0 +1,185 @@
+// The real SDL window under Xvfb, driven by real X input events (xdotool): the Desk menu's
+// "  Duzaveze" opens the calendar, and the window shows exactly what the headless runner
+// renders for the same steps.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "platform/gem/vdi.h"
+#include "tests/host/program.h"
+
+namespace {
+
+using hosttest::Result;
+using hosttest::TempDir;
+
+constexpr const char *kClock = "1990-05-17 10:15:00";
+
+struct Rgb {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> bytes; // 3 per pixel
+};
+
+bool read_rgb(const std::string &path, Rgb &out) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  out.width = static_cast<int>(image.width);
+  out.height = static_cast<int>(image.height);
+  out.bytes.assign(PNG_IMAGE_SIZE(image), 0);
+  return png_image_finish_read(&image, nullptr, out.bytes.data(), 0, nullptr) != 0;
+}
+
+// Pixels of `expected` (the whole GEM screen) that differ from the screenshot at (x, y).
+long differing_pixels(const Rgb &expected, const Rgb &shot, int x, int y) {
+  if (x < 0 || y < 0 || x + expected.width > shot.width || y + expected.height > shot.height)
+    return static_cast<long>(expected.width) * expected.height;
+  long differ = 0;
+  for (int row = 0; row < expected.height; ++row) {
+    const auto *e = &expected.bytes[static_cast<std::size_t>(row * expected.width * 3)];
+    const auto *s = &shot.bytes[static_cast<std::size_t>(((y + row) * shot.width + x) * 3)];
+    for (int col = 0; col < expected.width * 3; col += 3)
+      if (e[col] != s[col] || e[col + 1] != s[col + 1] || e[col + 2] != s[col + 2]) ++differ;
+  }
+  return differ;
+}
+
+// "NAME ... at X Y W H" from print-screen: the centre of the rectangle.
+bool centre_of(const std::string &out, const std::string &prefix, int &cx, int &cy) {
+  std::stringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(prefix, 0) != 0) continue;
+    int x, y, w, h;
+    const auto at = line.rfind(" at ");
+    if (at == std::string::npos ||
+        std::sscanf(line.c_str() + at, " at %d %d %d %d", &x, &y, &w, &h) != 4)
+      return false;
+    cx = x + w / 2;
+    cy = y + h / 2;
+    return true;
+  }
+  return false;
+}
+
+class RealWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    for (const char *tool : {"Xvfb", "xdotool", "import"})
+      if (!hosttest::on_path(tool))
+        GTEST_SKIP() << tool << " is not installed (packages xvfb, xdotool, imagemagick)";
+    if (hosttest::mirvo_binary().empty()) GTEST_SKIP() << "built without MIRVO_BINARY";
+  }
+
+  // Takes screenshots until the window at (x, y) shows `expected`, or the time is up.
+  long wait_for_picture(const Rgb &expected, int x, int y, const std::string &name) {
+    const auto shot = dir.path() / (name + "-window.png");
+    long differ = -1;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < until) {
+      const Result r = hosttest::run({"import", "-window", "root", shot.string()}, env, 20);
+      Rgb picture;
+      if (r.status == 0 && read_rgb(shot.string(), picture)) {
+        differ = differing_pixels(expected, picture, x, y);
+        if (differ == 0) return 0;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    // Kept for a look: the screenshot beside the test's working folder.
+    std::error_code ec;
+    std::filesystem::copy_file(
+        shot, std::filesystem::current_path() / ("window_e2e-" + name + "-ACTUAL.png"),
+        std::filesystem::copy_options::overwrite_existing, ec);
+    return differ;
+  }
+
+  int xdotool(const std::vector<std::string> &args, std::string *out = nullptr) {
+    std::vector<std::string> argv = {"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const Result r = hosttest::run(argv, env, 30);
+    if (out) *out = r.out;
+    return r.status;
+  }
+
+  TempDir dir;
+  std::map<std::string, std::string> env;
+};
+
+TEST_F(RealWindow, DeskEntryOpensTheCalendarAsInTheHeadlessRendering) {
+  // The same steps headless: the pictures to expect and where the Desk title and entry are.
+  const auto initial_png = dir.path() / "initial.png", calendar_png = dir.path() / "calendar.png";
+  const auto script = dir.write("steps.script", "shot " + initial_png.string() +
+                                                    "\nprint-screen\n"
+                                                    "desk \"  Duzaveze\"\n"
+                                                    "shot " +
+                                                    calendar_png.string() + "\n");
+  const Result headless =
+      hosttest::run({hosttest::mirvo_binary(), "--headless", "--script", script.string(), "--drive",
+                     "C=" + dir.make_drive("headless").string(), "--clock", kClock});
+  ASSERT_EQ(headless.status, 0) << headless.err;
+  int title_x = 0, title_y = 0, entry_x = 0, entry_y = 0;
+  ASSERT_TRUE(centre_of(headless.out, "title 3 \" Desk \"", title_x, title_y)) << headless.out;
+  ASSERT_TRUE(centre_of(headless.out, "desk entry 2 \"  Duzaveze\"", entry_x, entry_y))
+      << headless.out;
+  Rgb initial, calendar;
+  ASSERT_TRUE(read_rgb(initial_png.string(), initial));
+  ASSERT_TRUE(read_rgb(calendar_png.string(), calendar));
+  ASSERT_EQ(initial.width, vdi::kScreenW);
+
+  // An X server of our own, on a display it picks.
+  hosttest::Background xvfb(
+      {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {},
+      dir.path() / "xvfb.log", true);
+  const std::string display = xvfb.read_line(20);
+  ASSERT_FALSE(display.empty()) << "Xvfb did not start: "
+                                << hosttest::read_text(dir.path() / "xvfb.log");
+  env = {{"DISPLAY", ":" + display}};
+
+  // X's libraries keep memory to the end, which is no fault of the program's.
+  std::map<std::string, std::string> program_env = env;
+  program_env["ASAN_OPTIONS"] = "detect_leaks=0";
+  hosttest::Background mirvo({hosttest::mirvo_binary(), "--scale", "1", "--drive",
+                              "C=" + dir.make_drive("window").string(), "--clock", kClock},
+                             program_env, dir.path() / "mirvo.log");
+
+  std::string id;
+  ASSERT_EQ(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Mirvo$"}, &id), 0)
+      << hosttest::read_text(dir.path() / "mirvo.log");
+  id = id.substr(0, id.find('\n'));
+  std::string geometry;
+  ASSERT_EQ(xdotool({"getwindowgeometry", "--shell", id}, &geometry), 0);
+  int x = -1, y = -1, w = 0, h = 0;
+  std::stringstream g(geometry);
+  for (std::string line; std::getline(g, line);) {
+    std::sscanf(line.c_str(), "X=%d", &x);
+    std::sscanf(line.c_str(), "Y=%d", &y);
+    std::sscanf(line.c_str(), "WIDTH=%d", &w);
+    std::sscanf(line.c_str(), "HEIGHT=%d", &h);
+  }
+  ASSERT_EQ(w, vdi::kScreenW) << geometry;
+  ASSERT_EQ(h, vdi::kScreenH) << geometry;
+
+  EXPECT_EQ(wait_for_picture(initial, x, y, "desktop"), 0)
+      << "the desktop as the window shows it differs";
+
+  // As a person: onto the Desk title (its menu drops), down to the entry, click.
+  ASSERT_EQ(xdotool({"mousemove", std::to_string(x + title_x), std::to_string(y + title_y)}), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  ASSERT_EQ(xdotool({"mousemove", std::to_string(x + entry_x), std::to_string(y + entry_y)}), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(xdotool({"click", "1"}), 0);
+
+  EXPECT_EQ(wait_for_picture(calendar, x, y, "calendar"), 0)
+      << "the calendar as the window shows it differs from the headless rendering";
+
+  // SIGTERM reaches the program as the window's close: it ends normally.
+  EXPECT_EQ(mirvo.stop(20), 0) << hosttest::read_text(dir.path() / "mirvo.log");
+}
+
+} // namespace
