@@ -152,7 +152,10 @@ GRECT object_extent(const OBJECT *tree, int object) {
 
 // [SECTION] Texts
 
-std::string formatted_text(const TEDINFO &ted) {
+namespace {
+
+// Hands the characters of the formatted template to `put`, one by one.
+template <class Put> void format_template(const TEDINFO &ted, Put &&put) {
   const char *tmpl = ted.te_ptmplt ? ted.te_ptmplt : "";
   const char *text = ted.te_ptext ? ted.te_ptext : "";
   if (text[0] == '@') text = "";
@@ -163,30 +166,49 @@ std::string formatted_text(const TEDINFO &ted) {
   if (ted.te_txtlen > 0) limit = std::min(limit, ted.te_txtlen - 1);
   int len = static_cast<int>(strnlen(text, static_cast<std::size_t>(std::max(limit, 0))));
   int skip = ted.te_just == 1 ? places - len : 0; // right-justified: filled from the right
-  std::string out;
-  out.reserve(std::strlen(tmpl));
   int place = 0, used = 0;
   for (const char *p = tmpl; *p; ++p) {
     if (*p != '_') {
-      out += *p;
+      put(*p);
       continue;
     }
-    out += (place >= skip && used < len) ? text[used++] : '_';
+    put((place >= skip && used < len) ? text[used++] : '_');
     ++place;
   }
+}
+
+// A shown text built on the stack: drawing allocates nothing.
+struct TextBuffer {
+  char s[256];
+  int n = 0;
+  void put(char c) {
+    if (n < static_cast<int>(sizeof s) - 1) s[n++] = c;
+  }
+  const char *c_str() {
+    s[n] = 0;
+    return s;
+  }
+};
+
+} // namespace
+
+std::string formatted_text(const TEDINFO &ted) {
+  std::string out;
+  format_template(ted, [&](char c) { out += c; });
   return out;
 }
 
 namespace {
 
 // The text an object shows, or nullptr (kept in `buffer` when it has to be built).
-const char *shown_text(const OBJECT &o, std::string &buffer) {
+const char *shown_text(const OBJECT &o, TextBuffer &buffer) {
   int type = type_of(o);
   if (has_tedinfo(type)) {
     const TEDINFO *t = tedinfo_of(o);
     if (!t) return nullptr;
     if (type == G_FTEXT || type == G_FBOXTEXT) {
-      buffer = formatted_text(*t);
+      buffer.n = 0;
+      format_template(*t, [&](char c) { buffer.put(c); });
       return buffer.c_str();
     }
     return t->te_ptext;
@@ -222,7 +244,7 @@ void place_text(const OBJECT &o, const GRECT &r, int n, int &x, int &y, int &fon
 bool text_origin(const OBJECT *tree, int object, int &x, int &y, int &char_h) {
   if (!tree) return false;
   const OBJECT &o = tree[object];
-  std::string buffer;
+  TextBuffer buffer;
   const char *s = shown_text(o, buffer);
   if (!s) return false;
   int font;
@@ -298,7 +320,7 @@ void draw_object(const OBJECT &o, const GRECT &r) {
     case G_FBOXTEXT: {
       if (!tedinfo_of(o)) return;
       if (type == G_BOXTEXT || type == G_FBOXTEXT) draw_box(r, th, cw, true);
-      std::string buffer;
+      TextBuffer buffer;
       const char *s = shown_text(o, buffer);
       int x, y, font;
       place_text(o, r, s ? static_cast<int>(std::strlen(s)) : 0, x, y, font);
@@ -308,7 +330,7 @@ void draw_object(const OBJECT &o, const GRECT &r) {
     case G_BUTTON: {
       vdi::border(r, th, BLACK);
       vdi::fill_rect(r, WHITE, 0);
-      std::string buffer;
+      TextBuffer buffer;
       const char *s = shown_text(o, buffer);
       int x, y, font;
       place_text(o, r, s ? static_cast<int>(std::strlen(s)) : 0, x, y, font);

@@ -6,6 +6,8 @@
 // [SECTION] Text and bitmaps
 // [SECTION] Saving and restoring areas
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,9 +25,12 @@ struct RasterState {
   GRECT clip{0, 0, kScreenW, kScreenH};
 };
 
-RasterState &state() {
-  static RasterState s;
-  return s;
+// One screen for the whole program; a namespace-scope object rather than a function's
+// static, as the drawing loops reach it for every line.
+RasterState g_raster;
+
+inline RasterState &state() {
+  return g_raster;
 }
 
 // The standard VDI colours as the EGA/VGA palette shows them.
@@ -82,6 +87,38 @@ void mark_dirty(const Span &s) {
   d = GRECT{static_cast<std::int16_t>(x0), static_cast<std::int16_t>(y0),
             static_cast<std::int16_t>(x1 - x0), static_cast<std::int16_t>(y1 - y0)};
 }
+
+// The four lines of a fill pattern, made in colours when first needed.
+struct PatternLines {
+  // Indexed by screen x; 16 bytes spare so whole periods can be copied up to the end.
+  alignas(16) std::uint8_t line[4][kScreenW + 16];
+  std::uint16_t bits_of[4] = {};
+  bool made[4] = {false, false, false, false};
+
+  const std::uint8_t *of(int phase, std::uint16_t bits, int colour, int x0, int x1) {
+    if (made[phase]) return line[phase];
+    for (int k = 0; k < 4; ++k) // pattern lines often repeat (50 % grey has two)
+      if (made[k] && bits_of[k] == bits) return line[k];
+    std::uint8_t period[16];
+    for (int k = 0; k < 16; ++k)
+      period[k] = static_cast<std::uint8_t>(((bits >> (15 - k)) & 1) ? colour : WHITE);
+    for (int x = x0 & ~15; x < x1; x += 16)
+      std::memcpy(&line[phase][x], period, 16);
+    made[phase] = true;
+    bits_of[phase] = bits;
+    return line[phase];
+  }
+};
+
+// Each bit of a glyph line as a byte mask, leftmost pixel at the lowest address.
+constexpr std::array<std::uint64_t, 256> make_expand() {
+  std::array<std::uint64_t, 256> t{};
+  for (int b = 0; b < 256; ++b)
+    for (int c = 0; c < 8; ++c)
+      if (b & (0x80 >> c)) t[b] |= std::uint64_t{0xFF} << (8 * c);
+  return t;
+}
+constexpr std::array<std::uint64_t, 256> kExpand = make_expand();
 
 // Writes one pixel that is known to be inside the clip.
 inline void put(std::uint8_t &px, int colour, Mode mode, bool set) {
@@ -169,6 +206,7 @@ void fill_rect(const GRECT &r, int colour, int pattern, Mode mode) {
   mark_dirty(s);
   const int c = device_colour(colour);
   const int planes = state().screen.planes;
+  PatternLines lines;
   for (int y = s.y0; y < s.y1; ++y) {
     std::uint16_t bits = pattern_row(pattern, y);
     std::uint8_t *p = row(y);
@@ -183,13 +221,10 @@ void fill_rect(const GRECT &r, int colour, int pattern, Mode mode) {
           p[x] = static_cast<std::uint8_t>(xor_colour(p[x], planes));
       continue;
     }
-    // One period of the pattern in colours, then copied along the line.
-    std::uint8_t period[16];
-    for (int k = 0; k < 16; ++k)
-      period[k] = ((bits >> (15 - k)) & 1) ? c : WHITE;
     if (mode == MD_REPLACE) {
-      for (int x = s.x0; x < s.x1; ++x)
-        p[x] = period[x & 15];
+      // The pattern repeats every four lines: each line is made once, then copied.
+      const std::uint8_t *line = lines.of(y & 3, bits, c, s.x0, s.x1);
+      std::memcpy(p + s.x0, line + s.x0, static_cast<std::size_t>(s.x1 - s.x0));
     } else {
       for (int x = s.x0; x < s.x1; ++x)
         if ((bits >> (15 - (x & 15))) & 1) p[x] = static_cast<std::uint8_t>(c);
@@ -303,16 +338,64 @@ void bitmap(int x, int y, const std::uint8_t *data, int w_px, int h, int bytes_p
   bitmap_part(x, y, data, 0, 0, w_px, h, bytes_per_line, colour, mode);
 }
 
+namespace {
+
+// A glyph whose cell is wholly visible, eight pixels at a time (not XOR).
+void whole_glyph(int x, int y, const std::uint8_t *rows, int h, std::uint64_t fg, Mode mode) {
+  for (int r = 0; r < h; ++r) {
+    std::uint8_t *p = row(y + r) + x;
+    const std::uint64_t mask = kExpand[rows[r]];
+    std::uint64_t v;
+    if (mode == MD_REPLACE) {
+      v = fg & mask; // the 0-bits are white, colour 0
+    } else {
+      if (!mask) continue;
+      std::memcpy(&v, p, 8);
+      v = (v & ~mask) | (fg & mask);
+    }
+    std::memcpy(p, &v, 8);
+  }
+}
+
+constexpr bool kFastGlyphs = std::endian::native == std::endian::little;
+
+std::uint64_t spread(int colour) {
+  return 0x0101010101010101ull * static_cast<std::uint8_t>(device_colour(colour));
+}
+
+} // namespace
+
 void glyph(int x, int y, std::uint8_t ch, int font, int colour, Mode mode) {
-  bitmap_part(x, y, glyph_rows(font, ch), 0, 0, 8, font_height(font), 1, colour, mode);
+  const std::uint8_t *rows = glyph_rows(font, ch);
+  const int h = font_height(font);
+  Span s = clipped(x, y, 8, h);
+  bool whole = s.x0 == x && s.y0 == y && s.x1 == x + 8 && s.y1 == y + h;
+  if (!whole || mode == MD_XOR || !kFastGlyphs) {
+    bitmap_part(x, y, rows, 0, 0, 8, h, 1, colour, mode);
+    return;
+  }
+  mark_dirty(s);
+  whole_glyph(x, y, rows, h, spread(colour), mode);
 }
 
 void text(int x, int y, const char *s, int font, int colour, Mode mode) {
   if (!s) return;
-  for (; *s; ++s, x += kCharW) {
-    if (x >= kScreenW) break;
-    if (x + kCharW <= 0) continue;
-    glyph(x, y, static_cast<std::uint8_t>(*s), font, colour, mode);
+  const int h = font_height(font);
+  const int n = static_cast<int>(std::strlen(s));
+  Span all = clipped(x, y, n * kCharW, h);
+  if (all.empty()) return;
+  const bool fast = mode != MD_XOR && kFastGlyphs && all.y0 == y && all.y1 == y + h;
+  if (fast) mark_dirty(all);
+  const std::uint64_t fg = spread(colour);
+  for (int k = 0; k < n; ++k) {
+    const int cx = x + k * kCharW;
+    if (cx + kCharW <= all.x0 || cx >= all.x1) continue;
+    const auto ch = static_cast<std::uint8_t>(s[k]);
+    // Wholly visible cells go eight pixels at a time, the clipped ones pixel by pixel.
+    if (fast && cx >= all.x0 && cx + kCharW <= all.x1)
+      whole_glyph(cx, y, glyph_rows(font, ch), h, fg, mode);
+    else
+      glyph(cx, y, ch, font, colour, mode);
   }
 }
 
