@@ -198,6 +198,29 @@ TEST_F(CalendarWindow, TogglesWriteTheSettingsAndTheAlarmTimeIsTyped) {
   EXPECT_EQ(form_text(calobj::kMinute), "45");
 }
 
+TEST_F(CalendarWindow, TheGridNumbersItsWeeksAndMarksTodayOnlyInTodaysMonth) {
+  start_at({2012, 12, 31, 12, 0, 0, 0});
+  open_calendar();
+  OBJECT *form = g_trees.calendar_window_form;
+  const char *weeks[] = {"49", "50", "51", "52", "53", "54"};
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(form_text(static_cast<WORD>(calobj::kFirstWeekNumber + i)), weeks[i]);
+  // 1 December 2012 is a Saturday: the 1st in cell 5, the 31st in the last column.
+  EXPECT_EQ(form_text(calobj::kFirstCell + 4), "  ");
+  EXPECT_EQ(form_text(calobj::kFirstCell + 5), " 1");
+  EXPECT_EQ(form_text(calobj::kFirstCell + 35), "31");
+  EXPECT_EQ(form[calobj::kFirstCell + 35].ob_state, SELECTED);
+  EXPECT_EQ(form_text(calobj::kDay), "31");
+  EXPECT_EQ(form_text(calobj::kMonth), "12");
+  EXPECT_EQ(form_text(calobj::kYear2), "12");
+
+  click_window(calobj::kDownArrow); // January 2013: week 1 in the first column
+  EXPECT_EQ(form_text(calobj::kFirstWeekNumber), " 1");
+  EXPECT_EQ(form_text(calobj::kYear), "2013");
+  for (WORD k = 0; k < 42; ++k)
+    EXPECT_EQ(form[calobj::kFirstCell + k].ob_state & SELECTED, 0) << k;
+}
+
 TEST_F(CalendarWindow, ArrowsStepMonthsOrYearsAndOnlyRealCellsOpenADay) {
   start_at({1990, 5, 17, 10, 15, 0, 0});
   open_calendar();
