@@ -1,0 +1,163 @@
+// The card-file catalogue as a user works with it: creating card files, a name that
+// exists, an empty name, all six slots in use, deleting a card file and "STANDARD", and
+// closing the window with "  Afslut   ".
+#include <gtest/gtest.h>
+
+#include "tests/cards/window_fixture.h"
+
+namespace cards_test {
+namespace {
+
+Bytes infofile(std::initializer_list<std::pair<std::string, int>> slots) {
+  Bytes b;
+  for (const auto &[name, in_use] : slots) {
+    append_text(b, name, 9);
+    append_le16(b, in_use);
+    append(b, {0});
+  }
+  return b;
+}
+
+TEST_F(CardWindow, CreatedCardFileTakesTheFirstFreeSlotAndBecomesCurrent) {
+  open_window();
+  add("Anna");
+  create_file("ADRESSER");
+  EXPECT_EQ(bytes("INFOFILE"), infofile({{"STANDARD", 1},
+                                         {"ADRESSER", 1},
+                                         {"Kartote3", 0},
+                                         {"Kartote4", 0},
+                                         {"Kartote5", 0},
+                                         {"Kartote6", 0}}));
+  EXPECT_EQ(bytes("ADRESSER.DTA"), Bytes{});
+  EXPECT_EQ(bytes("ADRESSER.NDX"), index_bytes({}));
+  EXPECT_EQ(menu_item_text(26), "  ADRESSER");
+  EXPECT_EQ(menu_item_state(26), CHECKED);
+  EXPECT_EQ(menu_item_state(obj::kMenuFirstSlot), NORMAL);
+  EXPECT_EQ(window_title(), " GEM Redozevu: ADRESSER ");
+  EXPECT_EQ(card_count(), 0);
+  EXPECT_EQ(form_text(26), ""); // the stack shows the empty card file
+  EXPECT_EQ(bytes("STANDARD.NDX"), index_bytes({{"Anna", 0}}));
+}
+
+TEST_F(CardWindow, NameThatExistsMakesThatCardFileCurrentAndSaysSo) {
+  open_window();
+  create_file("ADRESSER");
+  s.auto_answer(1);
+  create_file("STANDARD");
+  EXPECT_EQ(alert_texts(), std::vector<std::string>{"[1][Redozevu eksisterer][OK]"});
+  EXPECT_EQ(window_title(), " GEM Redozevu: STANDARD ");
+  // DOS names do not tell case apart: "adresser" would share ADRESSER's files.
+  create_file("adresser");
+  EXPECT_EQ(alert_texts().size(), 2u);
+  EXPECT_EQ(window_title(), " GEM Redozevu: ADRESSER ");
+  EXPECT_EQ(bytes("INFOFILE").size(), 72u);
+  EXPECT_EQ(in_program<int>([] { return g_card_store.slots[2].in_use; }), 0);
+}
+
+TEST_F(CardWindow, EmptyNameIsRefusedAndCancelChangesNothing) {
+  open_window();
+  Bytes info = bytes("INFOFILE");
+  s.auto_answer(1);
+  create_file("");
+  EXPECT_EQ(alert_texts(),
+            std::vector<std::string>{"[1][Et navn skal indeholde |mindst eet bogstav !][OK]"});
+  s.menu("Filer", "Nyt");
+  s.type("NYT");
+  s.click_object("new-file-name-dialog", obj::kNameCancel);
+  EXPECT_EQ(bytes("INFOFILE"), info);
+  EXPECT_FALSE(std::filesystem::exists(kfile("NYT.NDX")));
+  EXPECT_EQ(window_title(), " GEM Redozevu: STANDARD ");
+}
+
+TEST_F(CardWindow, SixCardFilesFillTheCatalogueAndDeletingSlotThreeFreesIt) {
+  open_window();
+  for (const char *name : {"K1", "K2", "K3", "K4", "K5"})
+    create_file(name);
+  EXPECT_EQ(menu_item_state(obj::kMenuNewFile) & DISABLED, DISABLED);
+  s.menu("Filer", "K3"); // slot 3
+  add("Kort i K3");
+  ASSERT_EQ(window_title(), " GEM Redozevu: K3 ");
+  s.menu("Filer", "Slet");
+  ASSERT_TRUE(s.alert_up());
+  EXPECT_EQ(s.alert_text_utf8(),
+            "[3][ A D V A R S E L !!! |Redozevu K3 |vil blive slettet][ OK | Fortryd]");
+  s.answer_alert(1);
+  for (const char *ext : {"DTA", "NDX", "FRE", "TMP"})
+    EXPECT_FALSE(std::filesystem::exists(kfile(std::string("K3.") + ext))) << ext;
+  EXPECT_EQ(menu_item_text(28), "  Kartote4");
+  EXPECT_EQ(menu_item_state(28) & DISABLED, DISABLED);
+  EXPECT_EQ(menu_item_state(obj::kMenuNewFile) & DISABLED, 0);
+  EXPECT_EQ(window_title(), " GEM Redozevu: STANDARD ");
+  EXPECT_EQ(menu_item_state(obj::kMenuFirstSlot), CHECKED);
+  // The freed slot keeps its name in INFOFILE.
+  EXPECT_EQ(bytes("INFOFILE"),
+            infofile({{"STANDARD", 1}, {"K1", 1}, {"K2", 1}, {"K3", 0}, {"K4", 1}, {"K5", 1}}));
+  // The next card file goes into the freed slot.
+  create_file("NY");
+  EXPECT_EQ(menu_item_text(28), "  NY");
+  EXPECT_EQ(menu_item_state(obj::kMenuNewFile) & DISABLED, DISABLED);
+}
+
+TEST_F(CardWindow, DeletingStandardEmptiesItAndKeepsTheCatalogue) {
+  open_window();
+  add("Anna");
+  add("Bo");
+  delete_current(); // Bo; a free list exists now
+  Bytes info = bytes("INFOFILE");
+  s.menu("Filer", "Slet");
+  s.answer_alert(2); // " Fortryd"
+  EXPECT_EQ(bytes("STANDARD.NDX"), index_bytes({{"Anna", 0}}));
+  s.menu("Filer", "Slet");
+  s.answer_alert(1);
+  EXPECT_EQ(bytes("INFOFILE"), info);
+  EXPECT_EQ(bytes("STANDARD.NDX"), index_bytes({}));
+  EXPECT_EQ(bytes("STANDARD.DTA"), Bytes{});
+  EXPECT_FALSE(std::filesystem::exists(kfile("STANDARD.FRE")));
+  EXPECT_EQ(card_count(), 0);
+  EXPECT_EQ(form_text(obj::kPulledTitle), "");
+  EXPECT_EQ(window_title(), " GEM Redozevu: STANDARD ");
+}
+
+TEST_F(CardWindow, DeletingWhileALineIsEditedWritesItBackAndTouchesNoOtherFile) {
+  open_window();
+  create_file("ANDEN");
+  add("Kort");
+  s.menu("Filer", "STANDARD");
+  add("Mit");
+  edit_line(1, "skrevet");
+  Bytes anden = bytes("ANDEN.DTA");
+  s.menu("Filer", "Slet");
+  // Written back before the alert asks.
+  EXPECT_EQ(bytes("STANDARD.DTA"), data_record({"skrevet"}));
+  s.answer_alert(1);
+  EXPECT_EQ(bytes("ANDEN.DTA"), anden);
+  EXPECT_EQ(bytes("ANDEN.NDX"), index_bytes({{"Kort", 0}}));
+}
+
+TEST_F(CardWindow, AfslutShowsStandardClosesTheWindowAndReopensOnStandard) {
+  open_window();
+  create_file("ADRESSER");
+  s.menu("Filer", "Afslut");
+  EXPECT_EQ(window_title(), "");
+  EXPECT_EQ(s.menu_bar_role(), "calendar-menu-bar");
+  EXPECT_EQ(in_program<int>([] { return g_shell.card_window; }), 0);
+  s.desk("  Redozevu");
+  EXPECT_EQ(window_title(), " GEM Redozevu: STANDARD ");
+  EXPECT_EQ(menu_item_state(obj::kMenuFirstSlot), CHECKED);
+  EXPECT_EQ(menu_item_state(26), NORMAL);
+}
+
+TEST_F(CardWindow, CurrentCardFileSurvivesClosingTheWindowByItsCloser) {
+  open_window();
+  create_file("ADRESSER");
+  s.run([] {
+    g_shell.message_buffer[0] = WM_CLOSED;
+    g_shell.message_buffer[3] = g_shell.card_window;
+  });
+  s.run([] { handle_message(); });
+  s.desk("  Redozevu");
+  EXPECT_EQ(window_title(), " GEM Redozevu: ADRESSER ");
+}
+
+} // namespace
+} // namespace cards_test
