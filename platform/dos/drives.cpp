@@ -134,7 +134,7 @@ void fail_call(std::uint8_t function, int nth, std::uint16_t code) {
   g_dos.faults.push_back(detail::Fault{function, nth, 0, false, code});
 }
 
-void fail_every_call(std::uint8_t function, std::uint16_t code, int nth) {
+void fail_every_call(std::uint8_t function, int nth, std::uint16_t code) {
   g_dos.faults.push_back(detail::Fault{function, nth, 0, true, code});
 }
 

@@ -33,7 +33,7 @@ void short_write(int nth, std::uint16_t bytes_written); // the nth write (40h) w
 void crash_at_call(int nth);
 // Every call of `function` from the nth on fails with `code` (a drive that refuses all
 // creates, say), until clear_faults.
-void fail_every_call(std::uint8_t function, std::uint16_t code, int nth = 1);
+void fail_every_call(std::uint8_t function, int nth, std::uint16_t code);
 // A drive that can be read but not changed: create, delete, rename and opening for writing
 // fail with 5 (access denied); handles already open are not affected.
 void set_drive_read_only(char letter, bool read_only);

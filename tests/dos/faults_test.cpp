@@ -27,7 +27,7 @@ TEST_F(Faults, NthCallOfAFunctionFailsOnce) {
 }
 
 TEST_F(Faults, EveryCallFromTheNthAndClearFaults) {
-  dos::fail_every_call(0x3C, dos::ERROR_ACCESS_DENIED, 2);
+  dos::fail_every_call(0x3C, 2, dos::ERROR_ACCESS_DENIED);
   put("ONE", "1");
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(dos::dos_create("TWO", 0), dos::ERROR_ACCESS_DENIED);
@@ -97,7 +97,7 @@ TEST_F(Faults, CrashStopsBeforeTheCallAndKeepsWhatWasWritten) {
 
 TEST_F(Faults, SteppingACrashThroughAnOperation) {
   // What a crash-safety test does: count an operation's calls, then crash at each in turn.
-  auto operation = [this] {
+  auto operation = [] {
     std::uint16_t h = dos::dos_create("1.TMP", 0);
     dos::dos_write(h, 4, "next");
     dos::dos_close(h);
