@@ -3,6 +3,7 @@
 // storage reads and writes them only through these constants and the LE helpers.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -70,6 +71,23 @@ static_assert(kRecordFields == 43);
 // the last byte is stored plain. The longest field (a note, 59 bytes) uses 58 key bytes.
 inline constexpr int kLongestScramble = kNoteFieldBytes - 1; // key bytes a field can use
 static_assert(kLongestScramble == 58);
+
+// Our scramble key, the default of the setting: files written with it read back only with it.
+inline constexpr std::array<std::uint8_t, kLongestScramble> kStandardScrambleKey = {
+    0x94, 0xE3, 0x0C, 0x08, 0x1C, 0x3C, 0x5C, 0x51, 0x28, 0xBC, 0x97, 0xE9, 0x64, 0x92, 0xBB,
+    0x54, 0xF5, 0x8B, 0xBE, 0x99, 0xEC, 0x13, 0x6D, 0x16, 0x5A, 0xF6, 0xB5, 0xDD, 0xE2, 0x58,
+    0x36, 0xA2, 0xC2, 0xC5, 0xFC, 0xD5, 0x04, 0xAD, 0x88, 0xBD, 0x7A, 0x45, 0xB6, 0xAC, 0xCD,
+    0x10, 0x4A, 0x36, 0x12, 0x52, 0x54, 0x50, 0x60, 0x47, 0xF0, 0x02, 0xAF, 0x07,
+};
+
+// The scramble of one n-byte field with a given key (kLongestScramble bytes), in place; its
+// own inverse. For readers that hold the key themselves rather than the calendar's setting.
+inline void scramble_field_with_key(std::span<std::uint8_t> field, const std::uint8_t *key) {
+  const int n = static_cast<int>(field.size());
+  for (int i = 0; i + 1 < n && i < kLongestScramble; ++i)
+    field[static_cast<std::size_t>(i)] =
+        static_cast<std::uint8_t>(field[static_cast<std::size_t>(i)] ^ key[i] ^ ((n + i) & 0xFF));
+}
 
 // [SECTION] Settings file 00000100, 80 bytes
 

@@ -160,14 +160,27 @@ void encode_day_record(std::span<std::uint8_t, kRecordBytes> image) {
   });
 }
 
-void decode_day_record(std::span<const std::uint8_t, kRecordBytes> image) {
+namespace {
+
+// Unscrambles the fields that lie wholly within the first `valid` bytes of the image; the
+// others stay as clear_day_page left them.
+void decode_fields(const std::uint8_t *image, std::size_t valid) {
   std::size_t offset = 0;
   for_each_field([&](const Field &f) {
-    std::memcpy(f.buffer, image.data() + offset, static_cast<std::size_t>(f.bytes));
-    scramble_field(f.buffer, f.bytes);
-    if (f.buffer_bytes != 0) f.buffer[f.buffer_bytes - 1] = 0;
-    offset += static_cast<std::size_t>(f.bytes);
+    auto bytes = static_cast<std::size_t>(f.bytes);
+    if (offset + bytes <= valid) {
+      std::memcpy(f.buffer, image + offset, bytes);
+      scramble_field(f.buffer, f.bytes);
+      if (f.buffer_bytes != 0) f.buffer[f.buffer_bytes - 1] = 0; // a text always ends
+    }
+    offset += bytes;
   });
+}
+
+} // namespace
+
+void decode_day_record(std::span<const std::uint8_t, kRecordBytes> image) {
+  decode_fields(image.data(), kRecordBytes);
 }
 
 WORD transfer_day_record(WORD handle, WORD direction) {
@@ -179,24 +192,10 @@ WORD transfer_day_record(WORD handle, WORD direction) {
   }
   guarded_read(handle, kRecordBytes, image);
   if (dos_failed()) return 0;
-  // A record cut short by the end of the file reads as empty from there on.
+  // A record cut short by the end of the file keeps its whole fields; the rest is empty.
   std::uint16_t got = dos::g_regs.ax < kRecordBytes ? dos::g_regs.ax : kRecordBytes;
-  std::memset(image + got, 0, static_cast<std::size_t>(kRecordBytes - got));
-  if (got < kRecordBytes) {
-    // Zero bytes scramble to key bytes; keep missing fields empty instead.
-    clear_day_page();
-    std::size_t offset = 0;
-    for_each_field([&](const Field &f) {
-      if (offset + static_cast<std::size_t>(f.bytes) <= got) {
-        std::memcpy(f.buffer, image + offset, static_cast<std::size_t>(f.bytes));
-        scramble_field(f.buffer, f.bytes);
-        if (f.buffer_bytes != 0) f.buffer[f.buffer_bytes - 1] = 0;
-      }
-      offset += static_cast<std::size_t>(f.bytes);
-    });
-    return 1;
-  }
-  decode_day_record(image);
+  if (got < kRecordBytes) clear_day_page();
+  decode_fields(image, got);
   return 1;
 }
 

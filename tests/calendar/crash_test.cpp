@@ -79,7 +79,9 @@ TEST_F(StopAtEveryCall, StoringADayPage) {
         std::string now = day_of(c.day);
         EXPECT_TRUE(now == c.old_day || now == new_day) << "stop at call " << n << ": " << now;
         EXPECT_EQ(day_of(5), "old five|note") << "stop at call " << n;
-        if (!stopped) EXPECT_EQ(now, new_day);
+        if (!stopped) {
+          EXPECT_EQ(now, new_day);
+        }
       });
       if (!stopped) break;
       ++points;
