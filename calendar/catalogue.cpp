@@ -109,11 +109,6 @@ void new_agenda() {
   for (WORD i = 0; i < calfile::kCatalogueEntries; ++i) {
     CatalogueEntry &entry = settings.entries[i];
     if (entry.in_use != 0) continue;
-    // Files a deletion left behind (the program stopped half-way) must not reappear as
-    // the new agenda's pages.
-    agenda_pattern(i);
-    purge_files(g_agenda_path, 0);
-
     const CatalogueEntry before = entry;
     entry.in_use = 1;
     std::memcpy(entry.name, name, sizeof entry.name);
@@ -141,8 +136,9 @@ void delete_agenda() {
   str_append(buffer, " | vil blive slettet ][ OK | Fortryd ]");
   if (form_alert(2, buffer) != 1) return;
 
-  // The catalogue first, then the files: stopped in between, the agenda is gone and the
-  // files left over are removed when the entry is next used.
+  // The catalogue first, then the files: stopped in between, the agenda is gone as asked
+  // rather than half deleted. Files left over stay on the disk (a new agenda in this place
+  // would show them); nothing deletes pages on a guess.
   entry.in_use = 0;
   if (write_settings() == 0) {
     entry.in_use = 1;

@@ -1,5 +1,5 @@
-// The program stopped at every DOS call of a day page store, of a deletion of an agenda
-// and of a new agenda: started again on the same files, every day is as before or as after.
+// The program stopped at every DOS call of a day page store and of a deletion of an agenda:
+// started again on the same files, every day and the catalogue are as before or as after.
 #include "calendar/catalogue.h"
 #include "calendar/objects.h"
 #include "calendar/storage.h"
@@ -115,19 +115,6 @@ TEST_F(StopAtEveryCall, DeletingAnAgendaLeavesItWholeOrGone) {
       break;
     }
   }
-}
-
-TEST_F(StopAtEveryCall, ANewAgendaNeverShowsPagesADeletionLeftBehind) {
-  prepare(kToday);
-  write("02990590", agenda_file_of({{17, with_appointment("left behind")}}));
-  session->start();
-  open_calendar();
-  session->menu("Filer", "Nyt");
-  session->type("NY");
-  session->click_object("new-file-name-dialog", calobj::kNameOk);
-  EXPECT_EQ(g_current_agenda, 1);
-  EXPECT_EQ(dialog_text(calobj::kFirstAppointment), "");
-  EXPECT_FALSE(exists("02990590"));
 }
 
 } // namespace
