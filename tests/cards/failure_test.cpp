@@ -1,0 +1,169 @@
+// What the user sees and what stays on the disk when things fail: a full disk, a card file
+// that is full, a free list or a file that cannot be created, a read-only drive.
+#include <gtest/gtest.h>
+
+#include "tests/cards/window_fixture.h"
+
+namespace cards_test {
+namespace {
+
+const std::string kDiskFull = "[3][Disken er fuld !|Ændringen er ikke gemt.][ OK ]";
+const std::string kFreeListUnusable =
+    "[3][Listen over ledige kort |kan ikke bruges.|Kartoteket er ikke ændret.][ OK ]";
+
+class CardFailure : public CardWindow {
+protected:
+  // Three cards Anna, Bo, Carl in records 0 to 2, the window open on the last.
+  void three_cards() {
+    open_window();
+    for (const char *t : {"Anna", "Bo", "Carl"})
+      add(t);
+    ndx_ = bytes("STANDARD.NDX");
+    fre_ = bytes("STANDARD.FRE");
+  }
+  void expect_card_file_unchanged() {
+    EXPECT_EQ(bytes("STANDARD.NDX"), ndx_);
+    EXPECT_EQ(bytes("STANDARD.FRE"), fre_);
+    EXPECT_FALSE(std::filesystem::exists(kfile("STANDARD.TMP")));
+    EXPECT_EQ(card_count(), 3);
+  }
+  // Arms a fault while the card title dialog is up, then confirms it.
+  void confirm_with(const std::function<void()> &fault) {
+    s.run(fault);
+    s.key(kReturn);
+  }
+  Bytes ndx_, fre_;
+};
+
+TEST_F(CardFailure, ShortWriteOfTheTemporaryIndexKeepsTheOldIndex) {
+  three_cards();
+  s.auto_answer(1);
+  // Writes of the add: the empty record, the header, then the entries.
+  for (int nth : {2, 3, 5}) {
+    SCOPED_TRACE("short write " + std::to_string(nth));
+    s.menu("Kort", "Nyt");
+    s.type("Dan");
+    confirm_with([=] { dos::short_write(nth, 10); });
+    expect_card_file_unchanged();
+    ASSERT_FALSE(s.alerts().empty());
+    EXPECT_EQ(s.alerts().back().text_utf8, kDiskFull);
+  }
+  EXPECT_EQ(s.alerts().size(), 3u); // one alert for each failed add
+  add("Dan");                       // the disk has room again
+  EXPECT_EQ(card_count(), 4);
+}
+
+TEST_F(CardFailure, FullDiskWhileAddingLeavesTheCardFileAsItWas) {
+  three_cards();
+  s.auto_answer(1);
+  s.run([] { dos::set_free_space(100); }); // not even the new card's record fits
+  add("Dan");
+  expect_card_file_unchanged();
+  EXPECT_EQ(alert_texts(), std::vector<std::string>{kDiskFull});
+}
+
+TEST_F(CardFailure, FullDiskWhileWritingALineBackIsReported) {
+  three_cards();
+  s.auto_answer(1);
+  s.run([] { dos::set_free_space(0); }); // overwriting within the file needs no space...
+  edit_line(1, "ok");
+  s.click_object("card-window-form", obj::kRowMinus1);
+  EXPECT_TRUE(s.alerts().empty());
+  Bytes dta = bytes("STANDARD.DTA");
+  EXPECT_EQ(Bytes(dta.begin() + 2 * 217, dta.end()), data_record({"ok"}));
+  s.run([] { dos::short_write(1, 5); }); // ...but a cut write is noticed
+  edit_line(1, "Bovej");
+  s.click_object("card-window-form", obj::kRowMinus1);
+  EXPECT_EQ(alert_texts(), std::vector<std::string>{kDiskFull});
+}
+
+TEST_F(CardFailure, AddToAFullCardFileIsRefused) {
+  Bytes ndx;
+  append_le16(ndx, 32767);
+  append_text(ndx, "", 31);
+  for (int i = 1; i <= 32767; ++i) {
+    append_text(ndx, "K" + std::to_string(10000 + i), 31);
+    append_le16(ndx, i - 1);
+  }
+  write_bytes(kfile("STANDARD.NDX"), ndx);
+  open_window();
+  s.auto_answer(1);
+  add("Ny");
+  EXPECT_EQ(alert_texts(), std::vector<std::string>{"[1][Kartoteket er fuldt !|Der er ikke "
+                                                    "plads til |flere end 32767 kort.][ OK ]"});
+  EXPECT_EQ(bytes("STANDARD.NDX"), ndx);
+  EXPECT_FALSE(std::filesystem::exists(kfile("STANDARD.TMP")));
+}
+
+TEST_F(CardFailure, FreeListThatCannotBeOpenedIsNotUsed) {
+  three_cards();
+  edit_line(1, "Carls vej");
+  s.menu("A - N", "A");
+  delete_current(); // Anna: record 0 is free, Bo and Carl keep records 1 and 2
+  ndx_ = bytes("STANDARD.NDX");
+  fre_ = bytes("STANDARD.FRE");
+  Bytes dta = bytes("STANDARD.DTA");
+  s.auto_answer(1);
+  // Without its free list an add cannot know a free record: the card count, 2, would
+  // name Carl's record.
+  s.menu("Kort", "Nyt");
+  s.type("Dan");
+  confirm_with([] { dos::fail_call(0x3D, 1, dos::ERROR_ACCESS_DENIED); });
+  s.menu("Kort", "Slet");
+  s.run([] { dos::fail_call(0x3D, 1, dos::ERROR_ACCESS_DENIED); });
+  s.click_object("card-title-dialog", obj::kTitleOk);
+  EXPECT_EQ(alert_texts(), (std::vector<std::string>{kFreeListUnusable, kFreeListUnusable}));
+  EXPECT_EQ(bytes("STANDARD.NDX"), ndx_);
+  EXPECT_EQ(bytes("STANDARD.FRE"), fre_);
+  EXPECT_EQ(bytes("STANDARD.DTA"), dta);
+  EXPECT_EQ(card_count(), 2);
+}
+
+TEST_F(CardFailure, DamagedFreeListIsNotUsed) {
+  three_cards();
+  write_bytes(kfile("STANDARD.FRE"), free_list_bytes({5, 1})); // five words promised, one there
+  s.auto_answer(1);
+  add("Dan");
+  EXPECT_EQ(alert_texts(), std::vector<std::string>{kFreeListUnusable});
+  EXPECT_EQ(bytes("STANDARD.NDX"), ndx_);
+}
+
+TEST_F(CardFailure, FailedCreateOfTheTemporaryIndexIsNeverUsed) {
+  three_cards();
+  s.auto_answer(1);
+  s.menu("Kort", "Nyt");
+  s.type("Dan");
+  confirm_with([] { dos::fail_call(0x3C, 1, dos::ERROR_ACCESS_DENIED); });
+  EXPECT_EQ(s.alerts().size(), 1u); // the DOS error alert
+  expect_card_file_unchanged();
+  Bytes dta = bytes("STANDARD.DTA");
+  EXPECT_EQ(dta.size(), 4u * 217); // the free record emptied for the card, nothing else
+}
+
+TEST_F(CardFailure, ReadOnlyDriveWithoutCardFilesKeepsTheWindowClosed) {
+  s.start();
+  s.run([] { dos::set_drive_read_only('C', true); });
+  s.auto_answer(1);
+  s.desk("  Redozevu");
+  EXPECT_EQ(s.alerts().size(), 2u); // the data file and the index, each reported
+  EXPECT_EQ(window_title(), "");
+  EXPECT_FALSE(std::filesystem::exists(kfile("STANDARD.DTA")));
+  EXPECT_FALSE(std::filesystem::exists(kfile("STANDARD.NDX")));
+}
+
+TEST_F(CardFailure, ReadOnlyDriveKeepsTheWindowClosedAndLosesNothing) {
+  three_cards();
+  s.menu("Filer", "Afslut");
+  s.run([] { dos::set_drive_read_only('C', true); });
+  s.auto_answer(1);
+  s.desk("  Redozevu");
+  // Opening for writing is refused: the window stays closed and nothing is lost.
+  EXPECT_GE(s.alerts().size(), 1u);
+  s.run([] { dos::set_drive_read_only('C', false); });
+  s.desk("  Redozevu");
+  EXPECT_EQ(card_count(), 3);
+  expect_card_file_unchanged();
+}
+
+} // namespace
+} // namespace cards_test
