@@ -38,11 +38,12 @@ struct Client {
     menu_ids.push_back(menu_register(id, "  Tilbeh\x9Br"));
     for (;;) {
       Received r;
-      if (hold_screen) wind_update(BEG_UPDATE);
+      const bool held = hold_screen;
+      if (held) wind_update(BEG_UPDATE);
       r.mask = evnt_multi(flags, bclicks, bmask, bstate, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, r.msg.data(),
                           static_cast<UWORD>(timer_ms & 0xFFFF), static_cast<UWORD>(timer_ms >> 16),
                           &r.mx, &r.my, &r.button, &r.kstate, &r.key, &r.clicks);
-      if (hold_screen) wind_update(END_UPDATE);
+      if (held) wind_update(END_UPDATE);
       r.at_ms = mclock::now_ms();
       got.push_back(r);
       if (r.mask & MU_MESAG) answer(r.msg);

@@ -185,6 +185,8 @@ int title_at(const OBJECT *tree, int x, int y) {
 
 void draw_title(OBJECT *tree, int title) {
   GRECT r = object_rect(tree, title);
+  // The line under the bar stays as menu_bar drew it.
+  r.g_h = static_cast<std::int16_t>(std::min<int>(r.g_h, kBoxH - 1 - r.g_y));
   GRECT clip;
   if (!intersect(r, kScreen, clip)) return;
   objc_draw(tree, static_cast<WORD>(bar_object(tree)), MAX_DEPTH, clip.g_x, clip.g_y, clip.g_w,
