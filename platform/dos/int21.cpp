@@ -158,6 +158,9 @@ std::map<std::string, std::vector<std::string>> dos_entries(const std::string &d
 
 std::optional<Entry> lookup(const std::string &root, const std::string &dir,
                             const std::string &dos_name) {
+  // The exact upper-case host name wins whenever it is visible (see pick): the usual case,
+  // found without reading the folder.
+  if (auto e = visible(root, dir, names::to_host(dos_name))) return e;
   std::vector<std::string> candidates;
   DIR *d = ::opendir(dir.c_str());
   if (!d) return std::nullopt;
