@@ -127,6 +127,7 @@ TEST_F(Faults, SteppingACrashThroughAnOperation) {
 
 TEST_F(Faults, ReadOnlyDrive) {
   write_host(drive_ / "A", "a");
+  const auto before = snapshot(drive_);
   dos::set_drive_read_only('C', true);
   struct Case {
     const char *what;
@@ -147,8 +148,7 @@ TEST_F(Faults, ReadOnlyDrive) {
   char buf[2] = {};
   EXPECT_EQ(dos::dos_read(h, 1, buf), 1);
   dos::dos_close(h);
-  EXPECT_EQ(snapshot(drive_),
-            (std::map<std::string, std::string>{{"A", "file:a:" + std::to_string(0100644)}}));
+  EXPECT_EQ(snapshot(drive_), before);
   dos::clear_faults();
   put("NEW", "n");
 }
