@@ -158,6 +158,46 @@ TEST_F(Alarms, TypedBracketsAndBarsCannotChangeTheAlertsLines) {
             "Kaffe (x/y) )( OK ][ OK ]");
 }
 
+TEST_F(Alarms, AShortSlotTimeStillGetsItsColonTwoPlacesFromTheEnd) {
+  DayRecord r = appointment_at_14("Kort", "1016");
+  r.slots[6] = "8";
+  write("01990590", agenda_file_of({{17, r}}));
+  session->start();
+  session->auto_answer(1);
+  session->wait_ms(62'000);
+  ASSERT_EQ(session->alerts().size(), 1u);
+  EXPECT_NE(session->alerts()[0].text_utf8.find("| Du har en aftale kl.: 8| | Kort ][ OK ]"),
+            std::string::npos)
+      << session->alerts()[0].text_utf8;
+}
+
+TEST_F(Alarms, ChangingAnAlarmInTheDayPageRearmsItAndAnUnchangedOneStaysGiven) {
+  DayRecord r;
+  r.appointments[0] = "Flyttet";
+  r.alarms[0] = "1000";
+  r.appointments[1] = "Uroert";
+  r.alarms[1] = "1001";
+  r.given[0] = 'A';
+  r.given[1] = 'A';
+  write("01990590", agenda_file_of({{17, r}}));
+  session->start();
+  open_calendar();
+  session->click_object("calendar-window-form", 10 + 1 + 17); // 1 May 1990 is a Tuesday
+  ASSERT_TRUE(session->dialog_up());
+  EXPECT_EQ(dialog_text(calobj::kFirstAppointment), "Flyttet");
+  session->click_object("day-page-dialog", calobj::kFirstAlarm);
+  session->key(0x011B); // Escape empties the field
+  session->type("1005");
+  EXPECT_EQ(dialog_text(calobj::kFirstAlarm), "1005");
+  session->click_object("day-page-dialog", calobj::kDayPageExit);
+  EXPECT_EQ(read("01990590")[64 + 0], 0 ^ kKey[0] ^ 14);   // re-armed
+  EXPECT_EQ(read("01990590")[64 + 1], 'A' ^ kKey[1] ^ 15); // still given
+  session->auto_answer(1);
+  session->wait_ms(61'000); // 10:05 has passed: due again at once; 10:01 stays given
+  ASSERT_EQ(session->alerts().size(), 1u);
+  EXPECT_NE(session->alerts()[0].text_utf8.find("Flyttet"), std::string::npos);
+}
+
 TEST_F(Alarms, ANewDayRefillsTodaysAlarms) {
   write("01990590", agenda_file_of({{18, appointment_at_14("I morgen", "0005")}}));
   session->start();

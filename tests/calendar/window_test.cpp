@@ -221,6 +221,20 @@ TEST_F(CalendarWindow, TheGridNumbersItsWeeksAndMarksTodayOnlyInTodaysMonth) {
     EXPECT_EQ(form[calobj::kFirstCell + k].ob_state & SELECTED, 0) << k;
 }
 
+TEST_F(CalendarWindow, TheClockBoxBlanksTheHoursLeadingZero) {
+  struct Case {
+    int hour, minute;
+    const char *hours, *minutes;
+  } cases[] = {{9, 5, " 9", "05"}, {0, 0, " 0", "00"}, {23, 59, "23", "59"}};
+  for (const Case &c : cases) {
+    start_at({1990, 5, 17, c.hour, c.minute, 0, 0});
+    open_calendar();
+    session->wait_ms(1000);
+    EXPECT_EQ(form_text(calobj::kHour), c.hours);
+    EXPECT_EQ(form_text(calobj::kMinute), c.minutes);
+  }
+}
+
 TEST_F(CalendarWindow, ArrowsStepMonthsOrYearsAndOnlyRealCellsOpenADay) {
   start_at({1990, 5, 17, 10, 15, 0, 0});
   open_calendar();
