@@ -39,6 +39,7 @@ protected:
 
   // Four cards, and a fifth deleted so that its record is free.
   Cards make_card_file(bool with_free_record) {
+    free_list_in_use_ = with_free_record;
     Cards cards = {{"Anna", {"Vej 1", "", "", "", "", "", "a7"}},
                    {"Bo", {"Vej 2", "b2", "", "", "", "", ""}},
                    {"Carl", {"", "", "c3", "", "", "", ""}},
@@ -114,6 +115,7 @@ protected:
     close_card_files();
     int calls = dos::calls_made() - first;
     ASSERT_GT(calls, 10);
+    RecordProperty(free_list_in_use_ ? "crash_points_free_list" : "crash_points", calls);
     restart();
     ASSERT_EQ(read_card_file(), after);
 
@@ -137,6 +139,7 @@ protected:
   }
 
   std::filesystem::path saved_ = root_.string() + "-saved";
+  bool free_list_in_use_ = false;
 };
 
 TEST_F(CardCrash, AddLosesNoCardAtAnyPoint) {
