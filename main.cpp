@@ -192,7 +192,7 @@ int main(int argc, char **argv) {
     if (!options.scramble_key.empty()) set_scramble_key(scramble_key);
     accessory_main();
   } catch (const gem::Shutdown &) {
-    status = runner ? runner->exit_status() : kExitOk;
+    status = runner ? runner->program_ended() : kExitOk;
   } catch (const std::exception &e) {
     status = fail(kExitFailed, std::string("stopped: ") + e.what());
   }

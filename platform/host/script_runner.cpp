@@ -151,6 +151,20 @@ void ScriptRunner::stop(int status, const std::string &message) {
   throw gem::Shutdown{};
 }
 
+int ScriptRunner::program_ended() {
+  if (finished_) return status_;
+  finished_ = true;
+  if (next_ < script_.lines.size()) {
+    const ScriptLine &line = script_.lines[next_];
+    failure_ = name_ + ": line " + std::to_string(line.number) + " (" + line.text +
+               "): the program had ended";
+    std::fflush(out_);
+    std::fprintf(err_, "mirvo: %s\n", failure_.c_str());
+    status_ = 1;
+  }
+  return status_;
+}
+
 void ScriptRunner::mouse_form(int form, bool visible) {
   mouse_form_ = form;
   mouse_visible_ = visible;

@@ -35,6 +35,9 @@ public:
 
   // 0 when the script ran to its end, 1 when a line could not be carried out.
   int exit_status() const { return status_; }
+  // After the program ended by itself ("  Afslut"): 0 when no line was left, else 1 with
+  // a message on err naming the first line that could not run.
+  int program_ended();
   const std::string &failure() const { return failure_; }
   bool finished() const { return finished_; }
 

@@ -44,7 +44,7 @@ std::unique_ptr<SdlFrontEnd> SdlFrontEnd::open(int scale, std::string &error) {
     return nullptr;
   }
   SDL_StartTextInput();
-  fe->mouse_form(ARROW, true);
+  fe->apply_mouse_form();
   fe->repaint_all();
   return fe;
 }
@@ -232,8 +232,21 @@ SDL_Cursor *SdlFrontEnd::cursor_for(int form) {
 }
 
 void SdlFrontEnd::mouse_form(int form, bool visible) {
-  if (SDL_Cursor *c = cursor_for(form)) SDL_SetCursor(c);
-  SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+  wanted_form_ = form;
+  wanted_visible_ = visible;
+}
+
+// The form is shown when the program waits: drawing hides the mouse and shows it again
+// within one pass, which a hardware pointer need not follow.
+void SdlFrontEnd::apply_mouse_form() {
+  if (wanted_form_ != shown_form_) {
+    if (SDL_Cursor *c = cursor_for(wanted_form_)) SDL_SetCursor(c);
+    shown_form_ = wanted_form_;
+  }
+  if (wanted_visible_ != shown_visible_) {
+    SDL_ShowCursor(wanted_visible_ ? SDL_ENABLE : SDL_DISABLE);
+    shown_visible_ = wanted_visible_;
+  }
 }
 
 } // namespace host

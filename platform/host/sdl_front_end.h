@@ -38,6 +38,7 @@ private:
   void push(gem::InputEvent::Kind kind, std::uint16_t key = 0);
   void repaint_all();
   SDL_Cursor *cursor_for(int form);
+  void apply_mouse_form();
 
   SDL_Window *window_ = nullptr;
   int scale_ = 1;
@@ -46,6 +47,8 @@ private:
   std::uint8_t last_scan_ = 0; // scan code of the key whose text comes next
   bool suppress_text_ = false; // the key pressed gave its code already
   std::array<SDL_Cursor *, 8> cursors_{};
+  int wanted_form_ = 0, shown_form_ = -1;
+  bool wanted_visible_ = true, shown_visible_ = false;
   SdlAudio audio_;
 };
 

@@ -253,6 +253,17 @@ TEST_F(ScriptRunner, ShotWritesTheScreenAsPng) {
   EXPECT_EQ(image.pixels[static_cast<std::size_t>(300 * 640 + 320)], 6);
 }
 
+TEST_F(ScriptRunner, DesktopQuitEndsTheRunAndLinesAfterItAreReported) {
+  const Result last = run_script(dir, "menu \"Filer\" \"Afslut\"\n");
+  EXPECT_EQ(last.status, 0) << last.err;
+  TempDir other;
+  const Result more = run_script(other, "menu \"Filer\" \"Afslut\"\nprint-screen\n");
+  EXPECT_EQ(more.status, 1);
+  EXPECT_NE(more.err.find("line 2 (print-screen): the program had ended"), std::string::npos)
+      << more.err;
+  EXPECT_EQ(more.out, "");
+}
+
 TEST_F(ScriptRunner, EmptyScriptEndsAtOnce) {
   const Result r = run_script(dir, "# nothing to do\n");
   EXPECT_EQ(r.status, 0) << r.err;
