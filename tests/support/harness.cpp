@@ -75,6 +75,7 @@ struct Session::Impl : gem::FrontEnd {
 
   std::vector<Alert> alert_log;
   int auto_button = 0;
+  bool answering = false;
   int form = ARROW;
   bool visible = true;
 
@@ -324,9 +325,20 @@ void Session::settle() {
   if (impl_->input.empty()) impl_->recheck = true;
   impl_->resume();
   impl_->recheck = false;
-  // Alerts answered as they show, for as long as the test asked for it.
-  for (int guard = 0; impl_->auto_button && impl_->running() && alert_up() && guard < 1000; ++guard)
-    answer_alert(impl_->auto_button);
+  // Alerts answered as they show, for as long as the test asked for it; the answers'
+  // own clicks come back here and leave the loop to this outer call. A program that shows
+  // alert after alert without end is cut off after a hundred.
+  if (impl_->answering) return;
+  impl_->answering = true;
+  try {
+    for (int guard = 0; impl_->auto_button && impl_->running() && alert_up() && guard < 100;
+         ++guard)
+      answer_alert(impl_->auto_button);
+  } catch (...) {
+    impl_->answering = false;
+    throw;
+  }
+  impl_->answering = false;
 }
 
 void Session::move(int x, int y) {
