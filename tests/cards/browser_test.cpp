@@ -197,6 +197,26 @@ TEST_F(CardWindow, SliderFollowsTheCurrentCardAndShowsElevenCardsShare) {
   }
 }
 
+TEST_F(CardWindow, RefreshWithoutAMoveReadsNothing) {
+  open_window();
+  add("Anna");
+  add("Bo");
+  s.run([] {
+    int calls = dos::calls_made();
+    std::string row = ob_tedinfo(g_trees.card_window_form[22])->te_ptext;
+    refresh_card_list();
+    EXPECT_EQ(dos::calls_made(), calls);
+    EXPECT_EQ(row, ob_tedinfo(g_trees.card_window_form[22])->te_ptext);
+  });
+  // A move reads the eleven places' entries that exist and the current card's record.
+  s.run([] {
+    int calls = dos::calls_made();
+    g_browser.current_card = 1;
+    refresh_card_list();
+    EXPECT_LE(dos::calls_made() - calls, 2 * 2 + 2 + 2 + 2 + 4); // opens, 2 entries, record, closes
+  });
+}
+
 TEST_F(CardWindow, ClicksOnTheStackMoveByTheirPlaceAndClampAtTheEnds) {
   // 20 cards "T01" .. "T20", laid down before the start.
   Bytes ndx;

@@ -69,6 +69,20 @@ TEST_F(CardWindow, EmptyNameIsRefusedAndCancelChangesNothing) {
   EXPECT_EQ(window_title(), " GEM Redozevu: STANDARD ");
 }
 
+TEST_F(CardWindow, NameThatCannotBeAFileNameIsRefused) {
+  open_window();
+  Bytes info = bytes("INFOFILE");
+  s.auto_answer(1);
+  create_file("MIN FIL");
+  EXPECT_EQ(alert_texts(),
+            std::vector<std::string>{"[1][Et navn må kun indeholde |bogstaver og tal !][OK]"});
+  EXPECT_EQ(bytes("INFOFILE"), info);
+  // Danish letters are letters: the name field makes them upper case.
+  create_file("kø");
+  EXPECT_EQ(window_title(), " GEM Redozevu: K\x9D ");
+  EXPECT_EQ(bytes("KØ.NDX"), index_bytes({})); // the host shows the DOS name in UTF-8
+}
+
 TEST_F(CardWindow, SixCardFilesFillTheCatalogueAndDeletingSlotThreeFreesIt) {
   open_window();
   for (const char *name : {"K1", "K2", "K3", "K4", "K5"})
