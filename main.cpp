@@ -17,16 +17,13 @@
 #include "platform/dos/drives.h"
 #include "platform/gem/screen.h"
 #include "platform/host/command_line.h"
+#include "platform/host/render_trees.h"
 #include "platform/host/script_parser.h"
 #include "platform/host/script_runner.h"
 #include "platform/host/sdl_front_end.h"
 #include "platform/host/wav_writer.h"
 #include "resource/resource.h"
 #include "shell/shell.h"
-#if __has_include("platform/host/render_trees.h")
-#include "platform/host/render_trees.h"
-#define MIRVO_HAVE_RENDER_TREES 1
-#endif
 
 namespace {
 
@@ -100,13 +97,7 @@ int main(int argc, char **argv) {
       break;
   }
 
-  if (!options.render_trees.empty()) {
-#ifdef MIRVO_HAVE_RENDER_TREES
-    return render_trees(options.render_trees, options.planes);
-#else
-    return fail(kExitFailed, "--render-trees is not available in this build");
-#endif
-  }
+  if (!options.render_trees.empty()) return render_trees(options.render_trees, options.planes);
 
   // Everything the command line names is read before anything starts.
   unsigned char scramble_key[kScrambleKeyBytes];
