@@ -190,3 +190,10 @@ void transform_bitmap(void *bitmap, int width_px, int width_words, int height) {
   mfdb.fd_nplanes = 1;
   vr_trnfm(g_shell.vdi_handle, &mfdb, &mfdb); // in place: source and destination alike
 }
+
+int resource_string_capacity(const char *text) {
+  const auto &stored = rsc::stored_resource();
+  for (int i = 0; i < kResourceStrings; ++i)
+    if (rsc::g_resource.strings[i] == text) return stored.string_bytes[i];
+  return -1;
+}

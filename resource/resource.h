@@ -43,6 +43,10 @@ void transform_tree_images(OBJECT *tree);
 void transform_image_object(OBJECT *tree, int object);
 void transform_bitmap(void *bitmap, int width_px, int width_words, int height);
 
+// The size of a resource string's buffer, NUL included, for a string address of the live
+// resource (ob_spec of a string object after the fix-up); -1 for any other address.
+int resource_string_capacity(const char *text);
+
 // Counts of the stored tables.
 inline constexpr int kResourceStrings = 421;
 inline constexpr int kResourceTedinfos = 91;

@@ -95,8 +95,21 @@ void obj_text_set(OBJECT *tree, WORD object, const char *text) {
   ted->te_ptext[n] = 0;
 }
 
+// Copies a text into a string object's own string, bounded by that string's buffer in
+// the resource; a string from elsewhere is copied whole.
 void obj_string_set(OBJECT *tree, WORD object, const char *text) {
-  str_copy(ob_string(tree[object]), text);
+  char *destination = ob_string(tree[object]);
+  int capacity = resource_string_capacity(destination);
+  if (capacity < 0) {
+    str_copy(destination, text);
+    return;
+  }
+  int n = 0;
+  while (n + 1 < capacity && text[n] != 0) {
+    destination[n] = text[n];
+    ++n;
+  }
+  destination[n] = 0;
 }
 
 void obj_text_set_number(OBJECT *tree, WORD object, WORD value, WORD width, WORD blank) {

@@ -7,6 +7,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/sound.h"
 #include "resource/resource.h"
+#include "shell/helpers.h"
 #include "shell/shell.h"
 #include "tests/support/harness.h"
 
@@ -244,6 +245,22 @@ TEST(Windows, NoFreeWindowGivesTheAlertAndKeepsTheHandleZero) {
   EXPECT_EQ(s.windows().size(), 1u);
   EXPECT_EQ(s.mouse_form(), ARROW);
   s.run([] { EXPECT_EQ(g_shell.calendar_window, 0); });
+}
+
+} // namespace
+
+namespace {
+
+TEST(ObjectStrings, StringSetStopsAtTheResourceBuffer) {
+  harness::Session s;
+  s.start();
+  s.run([] {
+    OBJECT *page = g_trees.day_page_dialog;
+    obj_string_set(page, 52, "ABCDEFGHIJKL"); // the agenda name: 8 characters
+    EXPECT_STREQ(ob_string(page[52]), "ABCDEFGH");
+    obj_string_set_number(g_trees.calendar_window_form, 63, 7, 2, 1);
+    EXPECT_STREQ(ob_string(g_trees.calendar_window_form[63]), " 7");
+  });
 }
 
 } // namespace
