@@ -286,6 +286,18 @@ TEST(Desktop, APatternedDesktopUnderItsOwnBar) {
   EXPECT_EQ(session.menu_bar_role(), "desktop");
 }
 
+TEST(Desktop, ItsAboutItemShowsAnAlert) {
+  ClientSession cs;
+  cs.start();
+  cs.session.menu(" Desk ", "  Om Mirvo...");
+  ASSERT_TRUE(cs.session.alert_up());
+  cs.session.answer_alert(1);
+  EXPECT_FALSE(cs.session.alert_up());
+  EXPECT_EQ(cs.session.alerts().size(), 1u);
+  EXPECT_TRUE(cs.client.messages().empty());
+  EXPECT_FALSE(cs.session.finished());
+}
+
 TEST(Desktop, AfslutEndsTheProgram) {
   ClientSession cs;
   cs.start();

@@ -12,8 +12,8 @@ namespace {
 
 using aes_test::ClientSession;
 
-constexpr WORD kAllGadgets = NAME | CLOSER | FULLER | MOVER | SIZER | UPARROW | DNARROW |
-                             VSLIDE | LFARROW | RTARROW | HSLIDE;
+constexpr WORD kAllGadgets = NAME | CLOSER | FULLER | MOVER | SIZER | UPARROW | DNARROW | VSLIDE |
+                             LFARROW | RTARROW | HSLIDE;
 constexpr GRECT kDesk{0, 19, 640, 461};
 
 bool inside(const GRECT &r, int x, int y) {
@@ -44,7 +44,9 @@ struct Arrangement {
   std::vector<GRECT> windows; // outer rectangles, bottom to top
 };
 
-void PrintTo(const Arrangement &a, std::ostream *os) { *os << a.what; }
+void PrintTo(const Arrangement &a, std::ostream *os) {
+  *os << a.what;
+}
 
 class RectangleLists : public ::testing::TestWithParam<Arrangement> {};
 
@@ -91,19 +93,19 @@ TEST_P(RectangleLists, CoverTheVisibleWorkAreaExactlyOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arrangements, RectangleLists,
-    ::testing::Values(
-        Arrangement{"one window", {{95, 60, 300, 200}}},
-        Arrangement{"corner overlap", {{95, 60, 300, 200}, {250, 150, 300, 200}}},
-        Arrangement{"a hole in the middle", {{31, 40, 500, 400}, {150, 150, 100, 80}}},
-        Arrangement{"fully covered", {{150, 150, 100, 80}, {31, 40, 500, 400}}},
-        Arrangement{"side by side", {{31, 40, 200, 200}, {231, 40, 200, 200}}},
-        Arrangement{"off the right and bottom", {{500, 400, 300, 200}}},
-        Arrangement{"off the left", {{-60, 100, 200, 150}}},
-        Arrangement{"above the desktop's top", {{95, 5, 300, 200}}},
-        Arrangement{"three in a cross",
-                    {{31, 150, 500, 100}, {200, 40, 100, 400}, {100, 180, 400, 40}}},
-        Arrangement{"a strip across",
-                    {{95, 60, 300, 300}, {31, 150, 500, 40}, {120, 90, 60, 300}}}),
+    ::testing::Values(Arrangement{"one window", {{95, 60, 300, 200}}},
+                      Arrangement{"corner overlap", {{95, 60, 300, 200}, {250, 150, 300, 200}}},
+                      Arrangement{"a hole in the middle",
+                                  {{31, 40, 500, 400}, {150, 150, 100, 80}}},
+                      Arrangement{"fully covered", {{150, 150, 100, 80}, {31, 40, 500, 400}}},
+                      Arrangement{"side by side", {{31, 40, 200, 200}, {231, 40, 200, 200}}},
+                      Arrangement{"off the right and bottom", {{500, 400, 300, 200}}},
+                      Arrangement{"off the left", {{-60, 100, 200, 150}}},
+                      Arrangement{"above the desktop's top", {{95, 5, 300, 200}}},
+                      Arrangement{"three in a cross",
+                                  {{31, 150, 500, 100}, {200, 40, 100, 400}, {100, 180, 400, 40}}},
+                      Arrangement{"a strip across",
+                                  {{95, 60, 300, 300}, {31, 150, 500, 40}, {120, 90, 60, 300}}}),
     [](const auto &param) { return "case" + std::to_string(param.index); });
 
 TEST(RectangleListsEnd, EndWithAnEmptyRectangleAndRestartOnFirst) {
@@ -133,12 +135,9 @@ TEST(WindowGeometry, WindCalcAddsTheGadgetRowsAndColumns) {
     WORD kind;
     GRECT work; // for the outer rectangle (100, 50, 300, 200)
   } cases[] = {
-      {0, {101, 51, 298, 198}},
-      {NAME | CLOSER | MOVER, {101, 69, 298, 180}},
-      {0x0FCB, {101, 69, 280, 162}},
-      {NAME | INFO, {101, 87, 298, 162}},
-      {SIZER, {101, 51, 280, 180}},
-      {UPARROW, {101, 51, 280, 198}},
+      {0, {101, 51, 298, 198}},      {NAME | CLOSER | MOVER, {101, 69, 298, 180}},
+      {0x0FCB, {101, 69, 280, 162}}, {NAME | INFO, {101, 87, 298, 162}},
+      {SIZER, {101, 51, 280, 180}},  {UPARROW, {101, 51, 280, 198}},
       {HSLIDE, {101, 51, 298, 180}},
   };
   for (const Case &c : cases) {
@@ -207,7 +206,8 @@ TEST(WindowGeometry, NameAndInfoShowInTheFrame) {
   // The title stands centred in the name bar, black on white cells.
   int black = 0;
   for (int x = 95 + 100; x < 95 + 200; ++x)
-    for (int y = 62; y < 77; ++y) black += session.pixel(x, y) == BLACK;
+    for (int y = 62; y < 77; ++y)
+      black += session.pixel(x, y) == BLACK;
   EXPECT_GT(black, 40);
 }
 
@@ -257,8 +257,8 @@ protected:
 
 // One click on each part of the frame and the one message it brings.
 TEST_F(Gadgets, EachClickSendsItsMessage) {
-  const int right = kOuter.g_x + kOuter.g_w - 10;   // the column of vertical gadgets
-  const int bottom = kOuter.g_y + kOuter.g_h - 10;  // the row of horizontal gadgets
+  const int right = kOuter.g_x + kOuter.g_w - 10;  // the column of vertical gadgets
+  const int bottom = kOuter.g_y + kOuter.g_h - 10; // the row of horizontal gadgets
   struct Case {
     const char *part;
     int x, y;
@@ -342,7 +342,8 @@ TEST_F(Gadgets, TheMovingOutlineIsShownAndRemoved) {
   cs.session.press(250, 69);
   cs.session.move(250, 269); // the outline's top edge now runs along y = 260
   int changed = 0;
-  for (int x = 110; x < 390; ++x) changed += cs.session.pixel(x, 260) != before[260 * 640 + x];
+  for (int x = 110; x < 390; ++x)
+    changed += cs.session.pixel(x, 260) != before[260 * 640 + x];
   EXPECT_GT(changed, 50);
   cs.session.release(250, 269);
   EXPECT_EQ(cs.client.messages(WM_MOVED).size(), 1u);
@@ -399,7 +400,8 @@ TEST_F(Gadgets, AHeldArrowRepeatsUntilReleased) {
   cs.session.wait_ms(1000);
   const std::size_t held = cs.client.messages(WM_ARROWED).size();
   EXPECT_GE(held, 5u);
-  for (const auto &m : cs.client.messages(WM_ARROWED)) EXPECT_EQ(m[4], WA_UPLINE);
+  for (const auto &m : cs.client.messages(WM_ARROWED))
+    EXPECT_EQ(m[4], WA_UPLINE);
   cs.session.release(right, 87);
   cs.session.wait_ms(1000);
   EXPECT_EQ(cs.client.messages(WM_ARROWED).size(), held);
@@ -452,6 +454,9 @@ TEST_F(Redraws, ClosingUncoversTheWindowBelowAndTheDesktop) {
   cs.session.click(kB.g_x + 9, kB.g_y + 9); // B's closer: the client closes B
   ASSERT_EQ(cs.session.windows().size(), 1u);
   EXPECT_EQ(cs.session.top_window(), a);
+  auto newtop = cs.client.messages(WM_NEWTOP);
+  ASSERT_EQ(newtop.size(), 1u);
+  EXPECT_EQ(newtop[0][3], a);
   auto m = redraws_of(a);
   ASSERT_EQ(m.size(), 1u);
   // A's work area (96, 79, 298, 180) met by B's outer rectangle.
@@ -462,7 +467,8 @@ TEST_F(Redraws, ClosingUncoversTheWindowBelowAndTheDesktop) {
   EXPECT_EQ(cs.session.pixel(300, 200), RED);
   // Where B stood outside A the desktop's pattern is back: both of its colours show.
   std::set<int> colours;
-  for (int x = 450; x < 460; ++x) colours.insert(cs.session.pixel(x, 300));
+  for (int x = 450; x < 460; ++x)
+    colours.insert(cs.session.pixel(x, 300));
   EXPECT_EQ(colours.size(), 2u);
   EXPECT_EQ(colours.count(RED), 0u);
 }
@@ -509,7 +515,8 @@ TEST_F(Redraws, OnlyTheTopWindowsNameBarIsPatterned) {
   auto patterned = [&](const GRECT &outer) {
     std::set<int> colours;
     for (int x = outer.g_x + 30; x < outer.g_x + 60; ++x)
-      for (int y = outer.g_y + 3; y < outer.g_y + 8; ++y) colours.insert(cs.session.pixel(x, y));
+      for (int y = outer.g_y + 3; y < outer.g_y + 8; ++y)
+        colours.insert(cs.session.pixel(x, y));
     return colours.size() > 1;
   };
   EXPECT_TRUE(patterned(kB));

@@ -418,7 +418,12 @@ WORD wind_close(WORD handle) {
           q.end());
   if (s.repeat.handle == handle) s.repeat.active = false;
   expose(win->outer);
-  if (was_top && gem::top_window()) draw_frame(gem::top_window());
+  if (was_top && gem::top_window()) {
+    // The window below is on top now: its frame turns active, and its owner is told.
+    const int top = gem::top_window();
+    draw_frame(top);
+    post(s.windows[static_cast<std::size_t>(top)].owner, WM_NEWTOP, static_cast<WORD>(top));
+  }
   present();
   return 1;
 }
@@ -515,7 +520,8 @@ WORD wind_set(WORD handle, WORD field, WORD w1, WORD w2, WORD w3, WORD w4) {
       return 1;
     }
     case WF_TOP: {
-      if (!win->open || gem::top_window() == handle) return 1;
+      if (!win->open) return 0;
+      if (gem::top_window() == handle) return 1;
       const int level = stack_level(handle);
       std::vector<GRECT> before = visible_parts(work_of(*win), level);
       int old_top = gem::top_window();
