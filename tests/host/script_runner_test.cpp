@@ -194,6 +194,49 @@ TEST_F(ScriptRunner, MenusWindowsAndTheVirtualClock) {
   EXPECT_TRUE(has_line(r.out, "top window: 0")) << r.out;
 }
 
+TEST_F(ScriptRunner, MouseLinesAndObjectClicksReachWhatIsShown) {
+  // The calendar window opens at 223,142. Dragging its name bar by 100,50 puts it at
+  // x 320 - 1 (the 16-pixel grid), y 192; press and release move it back by 124,100.
+  // click-object finds an item of a closed drop-down (the title is visited first), a
+  // dialog's button, and a day of the month in the window.
+  const Result r = run_script(dir, "desk \"  Duzaveze\"\n"
+                                   "drag 324 150 424 200\n"
+                                   "print-screen\n"
+                                   "press 424 200\n"
+                                   "release 300 100\n"
+                                   "print-screen\n"
+                                   "click-object calendar-menu-bar 17\n"
+                                   "print-screen\n"
+                                   "click-object new-file-name-dialog 3\n"
+                                   "click-object calendar-window-form 29\n"
+                                   "print-screen\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> seen;
+  for (const std::string &l : lines_of(r.out))
+    if (l.rfind("window ", 0) == 0 || l.rfind("dialog", 0) == 0 || l.rfind("form", 0) == 0)
+      seen.push_back(l);
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "window 1 \" STANDARD \" outer 319 192 202 196 work 320 211 200 176",
+                      "form: none",
+                      "window 1 \" STANDARD \" outer 191 92 202 196 work 192 111 200 176",
+                      "form: none",
+                      "window 1 \" STANDARD \" outer 191 92 202 196 work 192 111 200 176",
+                      "dialog: new-file-name-dialog editing 1 at 0",
+                      "window 1 \" STANDARD \" outer 191 92 202 196 work 192 111 200 176",
+                      "dialog: day-page-dialog editing 21 at 0",
+                  }));
+}
+
+TEST_F(ScriptRunner, ObjectUnderAnotherWindowCannotBeClicked) {
+  const Result r = run_script(
+      dir, "desk \"  Duzaveze\"\ndesk \"  Redozevu\"\nclick-object calendar-window-form 29\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("line 3 (click-object calendar-window-form 29): object 29 of "
+                       "calendar-window-form is covered by window 2"),
+            std::string::npos)
+      << r.err;
+}
+
 TEST_F(ScriptRunner, TypedTextAndKeysReachTheDialog) {
   const Result r = run_script(dir, "desk \"  Duzaveze\"\n"
                                    "menu \"Filer\" \"Nyt\"\n"
