@@ -166,14 +166,15 @@ WORD remove_card(WORD position) {
     ok = read_next_index_entry() != 0;
     if (ok && q != position) ok = write_index_record(s.entry_buffer) != 0;
   }
-  if (!ok || !free_list_give(record)) {
+  // A record number that no record can have (a damaged entry) is not given back.
+  if (!ok || (record >= 0 && !free_list_give(record))) {
     abort_index_rebuild();
     return 0;
   }
   if (!commit_index_rebuild()) {
     // The old index stands; the record just given is named by it and must leave the list.
     abort_index_rebuild();
-    if (free_list_take() != record) s.free_list_check_due = 1;
+    if (record >= 0 && free_list_take() != record) s.free_list_check_due = 1;
     return 0;
   }
   s.card_count = static_cast<WORD>(s.card_count - 1);

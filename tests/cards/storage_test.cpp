@@ -232,6 +232,22 @@ TEST_F(CardStorage, TitlesAndLinesWithoutTheirNulEndAtThirtyCharacters) {
   close_card_files();
 }
 
+TEST_F(CardStorage, EntryNamingNoPossibleRecordCanBeDeletedWithoutHarmingTheFreeList) {
+  write_bytes(file("STANDARD.NDX"), index_bytes({{"Anna", 0}, {"Bad", 0xFFFF}}));
+  ASSERT_EQ(open_card_files(), 1);
+  for (int n = 1; n <= 7; ++n)
+    form_.set_line(n, "keep");
+  ASSERT_EQ(read_index_entry(2), 1);
+  read_card_record(entry_record()); // no record to read: the lines stay
+  EXPECT_STREQ(form_.line(1), "keep");
+  ASSERT_EQ(remove_card(2), 1);
+  EXPECT_EQ(read_bytes(file("STANDARD.NDX")), index_bytes({{"Anna", 0}}));
+  EXPECT_EQ(read_bytes(file("STANDARD.FRE")), free_list_bytes({0}));
+  ASSERT_EQ(insert_card("Bo"), 1); // takes record 1, the card count
+  close_card_files();
+  EXPECT_EQ(read_bytes(file("STANDARD.NDX")), index_bytes({{"Anna", 0}, {"Bo", 1}}));
+}
+
 Bytes builtin_infofile() {
   Bytes b;
   const char *names[] = {"STANDARD", "Kartote2", "Kartote3", "Kartote4", "Kartote5", "Kartote6"};
