@@ -242,10 +242,11 @@ TEST_F(CardStorage, EntryNamingNoPossibleRecordCanBeDeletedWithoutHarmingTheFree
   EXPECT_STREQ(form_.line(1), "keep");
   ASSERT_EQ(remove_card(2), 1);
   EXPECT_EQ(read_bytes(file("STANDARD.NDX")), index_bytes({{"Anna", 0}}));
-  EXPECT_EQ(read_bytes(file("STANDARD.FRE")), free_list_bytes({0}));
+  EXPECT_FALSE(std::filesystem::exists(file("STANDARD.FRE")));
   ASSERT_EQ(insert_card("Bo"), 1); // takes record 1, the card count
   close_card_files();
   EXPECT_EQ(read_bytes(file("STANDARD.NDX")), index_bytes({{"Anna", 0}, {"Bo", 1}}));
+  EXPECT_EQ(read_bytes(file("STANDARD.FRE")), free_list_bytes({0}));
 }
 
 Bytes builtin_infofile() {
