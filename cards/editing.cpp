@@ -29,16 +29,7 @@ const char *alert_card_file_full() {
   return DK("[1][Kartoteket er fuldt !|Der er ikke plads til |flere end 32767 kort.][ OK ]");
 }
 
-// The typed title into the new-entry buffer, with zeros after its NUL.
-void take_typed_title() {
-  char *n = g_card_store.new_entry;
-  obj_text_copy(dialog(), kTitleField, n, cf::kTextBytes);
-  n[cf::kTextChars] = 0;
-  for (int i = static_cast<int>(std::strlen(n)); i < cf::kIndexRecordBytes; ++i)
-    n[i] = 0;
-}
-
-// The typed title into the new-entry buffer, with zeros after its NUL.
+// A title into the new-entry buffer, with zeros after its NUL.
 void take_title(const char *title) {
   char *n = g_card_store.new_entry;
   int i = 0;
@@ -46,6 +37,14 @@ void take_title(const char *title) {
     n[i] = title[i];
   for (; i < cf::kIndexRecordBytes; ++i)
     n[i] = 0;
+}
+
+// The title field's text, as typed, into the new-entry buffer.
+void take_typed_title() {
+  char typed[cf::kTextBytes];
+  obj_text_copy(dialog(), kTitleField, typed, cf::kTextBytes);
+  typed[cf::kTextChars] = 0;
+  take_title(typed);
 }
 
 void add_card() {
