@@ -463,9 +463,21 @@ void ScriptRunner::print_screen() {
   OBJECT *bar = gem::menu_bar_tree();
   std::fprintf(out_, "menu bar: %s\n", bar_name(bar).c_str());
   const MenuLayout layout = menu_layout(bar);
-  for (int t : layout.titles)
+  for (std::size_t i = 0; i < layout.titles.size(); ++i) {
+    const int t = layout.titles[i];
     std::fprintf(out_, "title %d \"%s\" at %s\n", t, object_text_utf8(bar[t]).c_str(),
                  rect_text(object_screen_rect(bar, t)).c_str());
+    if (i >= layout.dropdowns.size()) continue;
+    // The items of its drop-down; in the Desk menu the entries follow the first two.
+    std::vector<int> items = child_objects(bar, layout.dropdowns[i]);
+    if (i == 0 && items.size() > 2) items.resize(2);
+    for (int o : items) {
+      const std::uint16_t state = bar[o].ob_state;
+      std::fprintf(out_, "  item %d \"%s\" at %s%s%s\n", o, object_text_utf8(bar[o]).c_str(),
+                   rect_text(object_screen_rect(bar, o)).c_str(),
+                   state & DISABLED ? " disabled" : "", state & CHECKED ? " checked" : "");
+    }
+  }
   const std::vector<std::string> entries = gem::desk_entries();
   for (std::size_t i = 0; i < entries.size(); ++i)
     std::fprintf(out_, "desk entry %zu \"%s\" at %s\n", i + 1, charset::to_utf8(entries[i]).c_str(),

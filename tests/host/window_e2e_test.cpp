@@ -111,26 +111,39 @@ protected:
   std::map<std::string, std::string> env;
 };
 
-TEST_F(RealWindow, DeskEntryOpensTheCalendarAsInTheHeadlessRendering) {
-  // The same steps headless: the pictures to expect and where the Desk title and entry are.
-  const auto initial_png = dir.path() / "initial.png", calendar_png = dir.path() / "calendar.png";
-  const auto script = dir.write("steps.script", "shot " + initial_png.string() +
-                                                    "\nprint-screen\n"
-                                                    "desk \"  Duzaveze\"\n"
-                                                    "shot " +
-                                                    calendar_png.string() + "\n");
+TEST_F(RealWindow, MenusMouseAndKeyboardShowWhatTheHeadlessRunnerRenders) {
+  // The same steps headless: the pictures to expect and where the titles and items are.
+  struct Step {
+    const char *name;
+    const char *script; // the headless lines before the picture
+  };
+  const std::vector<Step> steps = {
+      {"desktop", "print-screen\n"},
+      {"calendar", "desk \"  Duzaveze\"\nprint-screen\n"},
+      {"typing", "menu \" Filer  \" \"  Nyt      \"\ntype \"Ferieø\"\n"},
+      {"named", "key Return\n"},
+  };
+  std::string script;
+  for (const Step &step : steps)
+    script += std::string(step.script) + "shot " +
+              (dir.path() / (std::string(step.name) + ".png")).string() + "\n";
   const Result headless =
-      hosttest::run({hosttest::mirvo_binary(), "--headless", "--script", script.string(), "--drive",
+      hosttest::run({hosttest::mirvo_binary(), "--headless", "--script",
+                     dir.write("steps.script", script).string(), "--drive",
                      "C=" + dir.make_drive("headless").string(), "--clock", kClock});
   ASSERT_EQ(headless.status, 0) << headless.err;
-  int title_x = 0, title_y = 0, entry_x = 0, entry_y = 0;
-  ASSERT_TRUE(centre_of(headless.out, "title 3 \" Desk \"", title_x, title_y)) << headless.out;
+  std::map<std::string, Rgb> expected;
+  for (const Step &step : steps)
+    ASSERT_TRUE(
+        read_rgb((dir.path() / (std::string(step.name) + ".png")).string(), expected[step.name]))
+        << step.name;
+  int desk_x = 0, desk_y = 0, entry_x = 0, entry_y = 0, filer_x = 0, filer_y = 0, new_x = 0,
+      new_y = 0;
+  ASSERT_TRUE(centre_of(headless.out, "title 3 \" Desk \"", desk_x, desk_y)) << headless.out;
   ASSERT_TRUE(centre_of(headless.out, "desk entry 2 \"  Duzaveze\"", entry_x, entry_y))
       << headless.out;
-  Rgb initial, calendar;
-  ASSERT_TRUE(read_rgb(initial_png.string(), initial));
-  ASSERT_TRUE(read_rgb(calendar_png.string(), calendar));
-  ASSERT_EQ(initial.width, vdi::kScreenW);
+  ASSERT_TRUE(centre_of(headless.out, "title 4 \" Filer  \"", filer_x, filer_y)) << headless.out;
+  ASSERT_TRUE(centre_of(headless.out, "  item 17 \"  Nyt      \"", new_x, new_y)) << headless.out;
 
   // An X server of our own, on a display it picks.
   hosttest::Background xvfb(
@@ -164,19 +177,30 @@ TEST_F(RealWindow, DeskEntryOpensTheCalendarAsInTheHeadlessRendering) {
   }
   ASSERT_EQ(w, vdi::kScreenW) << geometry;
   ASSERT_EQ(h, vdi::kScreenH) << geometry;
+  auto move = [&](int sx, int sy, int pause_ms) {
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(x + sx), std::to_string(y + sy)}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+  };
 
-  EXPECT_EQ(wait_for_picture(initial, x, y, "desktop"), 0)
-      << "the desktop as the window shows it differs";
+  EXPECT_EQ(wait_for_picture(expected["desktop"], x, y, "desktop"), 0) << "the desktop differs";
 
   // As a person: onto the Desk title (its menu drops), down to the entry, click.
-  ASSERT_EQ(xdotool({"mousemove", std::to_string(x + title_x), std::to_string(y + title_y)}), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  ASSERT_EQ(xdotool({"mousemove", std::to_string(x + entry_x), std::to_string(y + entry_y)}), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  move(desk_x, desk_y, 400);
+  move(entry_x, entry_y, 300);
   ASSERT_EQ(xdotool({"click", "1"}), 0);
+  EXPECT_EQ(wait_for_picture(expected["calendar"], x, y, "calendar"), 0) << "the calendar differs";
 
-  EXPECT_EQ(wait_for_picture(calendar, x, y, "calendar"), 0)
-      << "the calendar as the window shows it differs from the headless rendering";
+  // A new agenda through the keyboard: letters, a Danish one, and Return.
+  move(filer_x, filer_y, 400);
+  move(new_x, new_y, 300);
+  ASSERT_EQ(xdotool({"click", "1"}), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(xdotool({"type", "--delay", "50", "Ferieø"}), 0);
+  EXPECT_EQ(wait_for_picture(expected["typing"], x, y, "typing"), 0)
+      << "the dialog with the typed name differs";
+  ASSERT_EQ(xdotool({"key", "Return"}), 0);
+  EXPECT_EQ(wait_for_picture(expected["named"], x, y, "named"), 0)
+      << "the calendar of the new agenda differs";
 
   // SIGTERM reaches the program as the window's close: it ends normally.
   EXPECT_EQ(mirvo.stop(20), 0) << hosttest::read_text(dir.path() / "mirvo.log");
