@@ -24,10 +24,12 @@ void copy_folder(const fs::path &from, const fs::path &to) {
   fs::copy(from, to, fs::copy_options::recursive);
 }
 
-// The cards of STANDARD as its files hold them; checks the data-record invariant.
-Cards cards_on_disk(const fs::path &folder) {
-  Bytes ndx = read_bytes(folder / "STANDARD.NDX"), dta = read_bytes(folder / "STANDARD.DTA"),
-        fre = read_bytes(folder / "STANDARD.FRE");
+// The cards of a card file as its files hold them; checks the data-record invariant.
+Cards cards_on_disk(const fs::path &folder, const std::string &name = "STANDARD") {
+  if (!fs::exists(folder / (name + ".NDX"))) return {};
+  Bytes ndx = read_bytes(folder / (name + ".NDX")), dta = read_bytes(folder / (name + ".DTA")),
+        fre = read_bytes(folder / (name + ".FRE"));
+  if (ndx.size() < 2) return {}; // stopped between creating the index and its header
   auto word = [](const Bytes &b, std::size_t at) { return b[at] | b[at + 1] << 8; };
   int c = word(ndx, 0), f = fre.size() >= 2 ? word(fre, 0) : 0;
   EXPECT_EQ(ndx.size(), static_cast<std::size_t>(c + 1) * 33);
@@ -184,6 +186,99 @@ TEST_F(CardCrashScenario, LineWrittenBackWhenMovingOn) {
         s.type("4000");
       },
       [](harness::Session &s) { s.click_object("card-window-form", obj::kRowPlus1); }, after);
+}
+
+// The same for the card-file catalogue: a second card file ADR with one card beside
+// STANDARD; every stop leaves both catalogue and card files as before or as after.
+class CatalogueCrashScenario : public CardCrashScenario {
+protected:
+  void SetUp() override {
+    CardCrashScenario::SetUp();
+    harness::Session s;
+    copy_folder(saved_, kartotek(s));
+    s.start();
+    s.desk("  Redozevu");
+    s.menu("Filer", "Nyt");
+    s.type("ADR");
+    s.click_object("new-file-name-dialog", obj::kNameOk);
+    s.menu("Kort", "Nyt");
+    s.type("Kunde");
+    s.key(kReturn);
+    s.menu("Filer", "Afslut");
+    copy_folder(kartotek(s), saved_);
+    info_before_ = read_bytes(saved_ / "INFOFILE");
+    adr_before_ = cards_on_disk(saved_, "ADR");
+    ASSERT_EQ(adr_before_.size(), 1u);
+  }
+
+  // Runs the operation cleanly, then stopped at each of its DOS calls; `check` gets the
+  // folder after a fresh start.
+  void crash_at_every_call(const std::function<void(harness::Session &)> &prepare,
+                           const std::function<void(harness::Session &)> &confirm,
+                           const std::function<void(const fs::path &, bool clean)> &check) {
+    fs::path result;
+    int calls = run_once(prepare, confirm, 0, result);
+    ASSERT_GT(calls, 5);
+    RecordProperty("crash_points", calls);
+    after_fresh_start(result);
+    check(result, true);
+    for (int n = 1; n <= calls; ++n) {
+      SCOPED_TRACE("stopped at DOS call " + std::to_string(n) + " of " + std::to_string(calls));
+      run_once(prepare, confirm, n, result);
+      EXPECT_EQ(after_fresh_start(result), before_); // STANDARD untouched
+      check(result, false);
+    }
+    fs::remove_all(result);
+  }
+
+  Bytes info_before_;
+  Cards adr_before_;
+};
+
+TEST_F(CatalogueCrashScenario, CreateACardFile) {
+  Bytes info_after = info_before_;
+  const char ny[9] = "NY";
+  std::copy(ny, ny + 9, info_after.begin() + 24);
+  info_after[24 + 9] = 1;
+  crash_at_every_call(
+      [](harness::Session &s) {
+        s.menu("Filer", "Nyt");
+        s.type("NY");
+      },
+      [](harness::Session &s) { s.click_object("new-file-name-dialog", obj::kNameOk); },
+      [&](const fs::path &folder, bool clean) {
+        Bytes info = read_bytes(folder / "INFOFILE");
+        if (clean) {
+          EXPECT_EQ(info, info_after);
+        }
+        EXPECT_TRUE(info == info_before_ || info == info_after);
+        EXPECT_EQ(cards_on_disk(folder, "ADR"), adr_before_);
+        EXPECT_TRUE(cards_on_disk(folder, "NY").empty());
+      });
+}
+
+TEST_F(CatalogueCrashScenario, DeleteACardFile) {
+  Bytes info_after = info_before_;
+  info_after[12 + 9] = 0; // ADR in slot 1, no longer in use
+  crash_at_every_call(
+      [](harness::Session &s) {
+        s.menu("Filer", "ADR");
+        s.menu("Filer", "Slet");
+      },
+      [](harness::Session &s) { s.answer_alert(1); },
+      [&](const fs::path &folder, bool clean) {
+        Bytes info = read_bytes(folder / "INFOFILE");
+        if (clean) {
+          EXPECT_EQ(info, info_after);
+        }
+        EXPECT_TRUE(info == info_before_ || info == info_after);
+        // The card file's cards are all there or all gone, never titles without lines.
+        Cards adr = cards_on_disk(folder, "ADR");
+        EXPECT_TRUE(adr == adr_before_ || adr.empty());
+        if (info == info_after) {
+          EXPECT_TRUE(adr.empty());
+        }
+      });
 }
 
 } // namespace
