@@ -253,6 +253,8 @@ TEST_F(Menus, CheckEnableAndTextChangeTheItems) {
   cs.gem([&] { menu_ienable(bar.tree, static_cast<WORD>(0x8000 | T_FILE), 0); });
   EXPECT_TRUE(bar.tree[T_FILE].ob_state & DISABLED);
   EXPECT_FALSE(screen() == before);
+  cs.session.move(kFileTitleX, kTitleY); // and its menu no longer drops
+  EXPECT_EQ(gem::open_menu_title(), -1);
 }
 
 TEST_F(Menus, TakingTheBarDownShowsTheDesktopsBar) {

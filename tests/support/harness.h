@@ -53,6 +53,8 @@ public:
   std::filesystem::path file(const std::string &dos_path) const;
 
   // accessory_reset(), then accessory_main() as the program, until it first waits idle.
+  // It also lets GEM find the accessory's trees by role (gem::tree_by_role), as the
+  // role-named calls below do; sessions that never name a tree need no accessory linked.
   void start();
   // Any code as the program, run until it waits idle or returns.
   void start(std::function<void()> program);

@@ -177,9 +177,10 @@ std::vector<MenuItem> items_of(const OBJECT *tree, int title) {
   return out;
 }
 
+// The title under the mouse; a disabled title does not drop its menu.
 int title_at(const OBJECT *tree, int x, int y) {
   for (int t : titles_of(tree))
-    if (contains(object_rect(tree, t), x, y)) return t;
+    if (contains(object_rect(tree, t), x, y)) return (tree[t].ob_state & DISABLED) ? -1 : t;
   return -1;
 }
 
