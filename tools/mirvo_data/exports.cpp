@@ -238,8 +238,11 @@ void write_agenda_text(std::ostream &out, const AgendaExport &agenda) {
       if (!reminders.empty()) out << "  Reminders: " << reminders << "\n";
       if (!all_empty(page.notes)) {
         out << "  Notes:\n";
-        for (const std::string &note : page.notes)
-          out << "    " << utf8(note) << "\n";
+        std::size_t last = page.notes.size();
+        while (last > 0 && page.notes[last - 1].empty())
+          --last;
+        for (std::size_t n = 0; n < last; ++n)
+          out << "    " << utf8(page.notes[n]) << "\n";
       }
     }
   if (days == 0) out << "\nNo day pages.\n";
