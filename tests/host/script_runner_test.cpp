@@ -307,6 +307,18 @@ TEST_F(ScriptRunner, DesktopQuitEndsTheRunAndLinesAfterItAreReported) {
   EXPECT_EQ(more.out, "");
 }
 
+TEST_F(ScriptRunner, MonochromeScreenHasTwoColours) {
+  const auto png = dir.path() / "mono.png";
+  const Result r =
+      run_script(dir, "desk \"  Duzaveze\"\nshot " + png.string() + "\n", {"--planes", "1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  IndexedImage image;
+  ASSERT_TRUE(read_png(png.string(), image));
+  EXPECT_EQ(image.colours, 2);
+  for (std::uint8_t p : image.pixels)
+    ASSERT_LT(p, 2);
+}
+
 TEST_F(ScriptRunner, EmptyScriptEndsAtOnce) {
   const Result r = run_script(dir, "# nothing to do\n");
   EXPECT_EQ(r.status, 0) << r.err;
@@ -353,6 +365,31 @@ TEST_F(ScriptRunner, ScrambleKeyOfTheRightSizeIsTaken) {
   const Result r =
       run_script(dir, "desk \"  Duzaveze\"\nprint-screen\n", {"--scramble-key", key.string()});
   EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(ScriptRunner, DataGoToTheCurrentDrive) {
+  const auto c = dir.make_drive("c"), d = dir.make_drive("d");
+  const auto script = dir.write(
+      "new.script", "desk \"  Duzaveze\"\nmenu \"Filer\" \"Nyt\"\ntype \"Ferie\"\nkey Return\n");
+  const Result r = hosttest::run({hosttest::mirvo_binary(), "--headless", "--script",
+                                  script.string(), "--drive", "C=" + c.string(), "--drive",
+                                  "D=" + d.string(), "--current-drive", "D", "--clock", kClock});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::is_empty(c / "ZODIREDE" / "AGENDAS"));
+  EXPECT_FALSE(std::filesystem::is_empty(d / "ZODIREDE" / "AGENDAS"));
+}
+
+TEST_F(ScriptRunner, WithoutDriveTheDataFolderIsMadeAsAnInstallationWould) {
+  const auto script = dir.write("s.script", "desk \"  Duzaveze\"\nprint-screen\n");
+  const Result r =
+      hosttest::run({hosttest::mirvo_binary(), "--headless", "--script", script.string()},
+                    {{"XDG_DATA_HOME", (dir.path() / "data").string()}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(
+      std::filesystem::is_directory(dir.path() / "data" / "mirvo" / "C" / "ZODIREDE" / "KARTOTEK"));
+  EXPECT_TRUE(
+      std::filesystem::is_directory(dir.path() / "data" / "mirvo" / "C" / "ZODIREDE" / "AGENDAS"));
+  EXPECT_TRUE(has_line(r.out, "menu bar: calendar-menu-bar")) << r.out;
 }
 
 TEST_F(ScriptRunner, SecondProgramOnTheSameDataFolderIsRefused) {

@@ -1,0 +1,42 @@
+// Sound through SDL: the device opens at the first note and closes once the queue has
+// played out, so that a quiet program keeps no audio thread busy.
+#include "platform/host/sdl_audio.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace host {
+namespace {
+
+TEST(SdlAudio, DeviceOpensForASoundAndClosesWhenItHasPlayed) {
+  // SDL's dummy driver plays in real time without a sound card.
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ASSERT_EQ(SDL_Init(0), 0) << SDL_GetError();
+  {
+    SdlAudio audio;
+    EXPECT_FALSE(audio.active());
+    audio.play(sound::Event{sound::Event::Note, 440, 2, 0}); // about 110 ms
+    ASSERT_TRUE(audio.active()) << SDL_GetError();
+    audio.service();
+    EXPECT_TRUE(audio.active());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (audio.active() && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      audio.service();
+    }
+    EXPECT_FALSE(audio.active()) << "the device stays open after the sound";
+    // The next sound opens it again.
+    audio.play(sound::Event{sound::Event::Bell, 0, 0, 0});
+    EXPECT_TRUE(audio.active());
+  }
+  SDL_Quit();
+  unsetenv("SDL_AUDIODRIVER");
+}
+
+} // namespace
+} // namespace host
