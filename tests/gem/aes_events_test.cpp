@@ -137,6 +137,12 @@ TEST(Buttons, WaitingForTheReleaseReportsIt) {
   EXPECT_EQ(cs.client.got[0].mask, MU_BUTTON);
   EXPECT_EQ(cs.client.got[0].mx, 210);
   EXPECT_EQ(cs.client.got[0].button, 0);
+  // A release over the desktop with no window of the application's on top is not its own.
+  cs.gem([] { wind_close(1); });
+  cs.forget();
+  cs.session.press(200, 150);
+  cs.session.release(200, 150);
+  EXPECT_TRUE(cs.client.got.empty());
 }
 
 // [SECTION] wind_update

@@ -193,7 +193,9 @@ WORD evnt_multi(WORD flags, WORD bclicks, WORD bmask, WORD bstate, WORD m1flag, 
         s.repeat.active = false;
         if (s.mctrl_count == 0 && menu_input(ev)) break;
         if (want_button && button_matches() &&
-            (s.mctrl_count > 0 || contains(part_rect(gem::top_window(), Part::Work), s.mx, s.my))) {
+            (s.mctrl_count > 0 ||
+             (key_owner_is(app) &&
+              contains(part_rect(gem::top_window(), Part::Work), s.mx, s.my)))) {
           clicks = 1;
           result |= MU_BUTTON;
         }
