@@ -360,11 +360,29 @@ TEST_F(ScriptRunner, LauncherReportsBadStartsBeforeRunning) {
   EXPECT_EQ(version.out, "mirvo 2.0.0\n");
 }
 
-TEST_F(ScriptRunner, ScrambleKeyOfTheRightSizeIsTaken) {
-  const auto key = dir.write("good.key", std::string(58, '\x5A'));
-  const Result r =
-      run_script(dir, "desk \"  Duzaveze\"\nprint-screen\n", {"--scramble-key", key.string()});
-  EXPECT_EQ(r.status, 0) << r.err;
+TEST_F(ScriptRunner, ScrambleKeyGivenIsTheOneFilesAreWrittenAndReadWith) {
+  std::string other_key(58, '\0');
+  for (std::size_t i = 0; i < other_key.size(); ++i)
+    other_key[i] = static_cast<char>(0x21 + 3 * i);
+  const auto key = dir.write("other.key", other_key);
+  const std::vector<std::string> with_key = {"--scramble-key", key.string()};
+  const char *read_line = "desk \"  Duzaveze\"\nclick-object calendar-window-form 29\nprint-object "
+                          "day-page-dialog 21\n";
+  const std::string written =
+      "object day-page-dialog 21: type=G_FBOXTEXT state=0x0000 flags=0x0008 text=\"Tandlæge\"";
+
+  // The 18th's first line, written with the other key.
+  const Result write = run_script(dir,
+                                  "desk \"  Duzaveze\"\nclick-object calendar-window-form 29\n"
+                                  "type \"Tandlæge\"\nkey Return\n",
+                                  with_key);
+  ASSERT_EQ(write.status, 0) << write.err;
+  const Result same = run_script(dir, read_line, with_key);
+  ASSERT_EQ(same.status, 0) << same.err;
+  EXPECT_TRUE(has_line(same.out, written)) << same.out;
+  const Result ours = run_script(dir, read_line);
+  ASSERT_EQ(ours.status, 0) << ours.err;
+  EXPECT_FALSE(has_line(ours.out, written)) << ours.out;
 }
 
 TEST_F(ScriptRunner, DataGoToTheCurrentDrive) {
