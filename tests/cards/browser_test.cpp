@@ -255,6 +255,41 @@ TEST_F(CardWindow, ClicksOnTheStackMoveByTheirPlaceAndClampAtTheEnds) {
   EXPECT_EQ(window_value(WF_VSLIDE), 0);
 }
 
+TEST_F(CardWindow, ArrowsAndSliderAreClampedToTheCardFile) {
+  Bytes ndx;
+  append_le16(ndx, 50);
+  append_text(ndx, "", 31);
+  for (int i = 1; i <= 50; ++i) {
+    append_text(ndx, "T" + std::to_string(100 + i), 31);
+    append_le16(ndx, i - 1);
+  }
+  write_bytes(kfile("STANDARD.NDX"), ndx);
+  open_window();
+  struct Case {
+    int from, message, word4, to;
+  } cases[] = {
+      {48, WM_ARROWED, WA_UPPAGE, 50}, // page up on the third-last card
+      {4, WM_ARROWED, WA_DNPAGE, 1},   // page down on card 4
+      {1, WM_ARROWED, WA_DNLINE, 1},   // line down on the first card
+      {7, WM_ARROWED, WA_UPLINE, 8},   {7, WM_ARROWED, WA_LFLINE, 7},
+      {9, WM_VSLID, 1000, 1},          {9, WM_VSLID, 1, 50},
+      {9, WM_VSLID, 500, 25},
+  };
+  for (const Case &c : cases) {
+    s.run([&] {
+      g_browser.current_card = static_cast<WORD>(c.from);
+      refresh_card_list();
+      g_shell.message_buffer[0] = static_cast<WORD>(c.message);
+      g_shell.message_buffer[3] = g_shell.card_window;
+      g_shell.message_buffer[4] = static_cast<WORD>(c.word4);
+      handle_message();
+      refresh_card_list();
+    });
+    EXPECT_EQ(current_card(), c.to) << c.from << " " << c.message << " " << c.word4;
+    EXPECT_EQ(form_text(obj::kPulledTitle), "T" + std::to_string(100 + c.to));
+  }
+}
+
 TEST_F(CardWindow, TypedLinesAreWrittenWhenTheCurrentCardChanges) {
   open_window();
   add("Anna");
