@@ -249,15 +249,18 @@ void ScriptRunner::run_line(const ScriptLine &line) {
       break;
     case ScriptCommand::Type: {
       const std::string &text = line.strings[0];
-      std::vector<std::uint16_t> codes;
+      std::vector<std::pair<std::uint16_t, int>> keys; // code, shift state
       for (std::size_t i = 0; i < text.size();) {
         const std::size_t start = i;
-        auto code = typed_key_code(charset::decode_utf8(text, i));
+        const char32_t cp = charset::decode_utf8(text, i);
+        auto code = typed_key_code(cp);
         if (!code) throw LineFailed{"no key types " + quoted(text.substr(start, i - start))};
-        codes.push_back(*code);
+        // Capitals are typed with Shift held, as at the keyboard.
+        const bool capital = (cp >= U'A' && cp <= U'Z') || cp == U'Æ' || cp == U'Ø' || cp == U'Å';
+        keys.emplace_back(*code, capital ? kShiftLeft : 0);
       }
-      for (std::uint16_t code : codes)
-        queue(InputEvent::Key, mouse_x_, mouse_y_, code);
+      for (auto [code, shift] : keys)
+        queue(InputEvent::Key, mouse_x_, mouse_y_, code, shift);
       break;
     }
     case ScriptCommand::Desk:
