@@ -282,6 +282,16 @@ TEST_F(ScriptRunner, NotesArePrintedAndWrittenToTheWavFile) {
   EXPECT_LT(data, samples + 22050);
 }
 
+TEST_F(ScriptRunner, BellIsPrinted) {
+  // A click beside a dialog rings the bell.
+  const Result r =
+      run_script(dir, "desk \"  Duzaveze\"\nmenu \"Filer\" \"Nyt\"\nclick 5 470\nprint-screen\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_FALSE(r.out.empty());
+  EXPECT_EQ(lines_of(r.out)[0], "bell");
+  EXPECT_TRUE(has_line(r.out, "dialog: new-file-name-dialog editing 1 at 0")) << r.out;
+}
+
 TEST_F(ScriptRunner, ShotWritesTheScreenAsPng) {
   const auto png = dir.path() / "screen.png";
   const Result r = run_script(dir, "desk \"  Duzaveze\"\nshot " + png.string() + "\n");
