@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/gem/aes/manager.h"
+#include "platform/gem/forms/forms.h"
 #include "platform/gem/vdi.h"
 
 namespace gem {
@@ -129,6 +130,7 @@ void start(const Options &options, FrontEnd *fe) {
   vdi::reset_screen(options.planes);
   vdi::clear_clip();
   menu_reset();
+  forms::reset();
   draw_desktop_in(kDesk);
   draw_bar();
   if (fe) fe->mouse_form(ARROW, true);
