@@ -275,6 +275,10 @@ WORD open_index_file() {
       card_file_name(CardFileKind::index);
       h = dos::dos_open(s.name_buffer, 2);
     } else {
+      // A new index names no record, so a free list left by a deletion stopped part-way
+      // would hand out records twice; it goes with the old index.
+      card_file_name(CardFileKind::free_list);
+      dos::dos_delete(s.name_buffer);
       card_file_name(CardFileKind::index);
       h = dos::dos_create(s.name_buffer, 0);
       created = true;
