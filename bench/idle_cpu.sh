@@ -46,7 +46,7 @@ printf 'print-screen\n' >"$work/where.script"
 "$mirvo" --headless --script "$work/where.script" --drive "C=$work/headless" >"$work/where.txt"
 centre() { awk -v p="$1" 'index($0, p) == 1 { n = split($0, f, " "); print f[n-3] + int(f[n-1] / 2), f[n-2] + int(f[n] / 2) }' "$work/where.txt"; }
 read -r title_x title_y < <(centre 'title 3 " Desk "')
-read -r entry_x entry_y < <(centre 'desk entry 2 "  Duzaveze"')
+read -r entry_x entry_y < <(centre '  desk entry 2 "  Duzaveze"')
 
 # The window, idle with the calendar open (its clock is redrawn every minute).
 /usr/bin/time -v -o "$work/window.time" "$mirvo" --scale 1 --drive "C=$work/window" >"$work/window.log" 2>&1 &

@@ -5,6 +5,7 @@
 #include "platform/core/charset.h"
 #include "platform/core/clock.h"
 #include "platform/gem/aes.h"
+#include "platform/gem/aes/inspect.h"
 #include "platform/gem/forms/forms.h"
 #include "platform/gem/screen.h"
 #include "platform/host/key_codes.h"
@@ -74,6 +75,16 @@ const char *mouse_form_name(int form) {
   }
 }
 
+// The first entry whose text matches exactly, else the first that matches with the blanks
+// around trimmed.
+template <typename T, typename Accept>
+const T *find_by_text(const std::vector<T> &entries, const std::string &utf8, Accept accept) {
+  for (bool trimmed : {false, true})
+    for (const T &e : entries)
+      if (accept(e) && text_matches(e.text, utf8, trimmed)) return &e;
+  return nullptr;
+}
+
 std::string bar_name(OBJECT *bar) {
   const std::string role = gem::role_of_tree(bar);
   return role.empty() ? "desktop" : role;
@@ -105,6 +116,14 @@ bool ScriptRunner::wait_input(InputEvent &event, std::int64_t deadline_ms, bool 
         const bool unanswered = alerts_answered_ == answer_pending_ && gem::current_form().alert;
         answer_pending_ = -1;
         if (unanswered) throw LineFailed{"the alert did not take the click on its button"};
+      }
+      if (persons_turn && menu_click_) {
+        const MenuClick click = *menu_click_;
+        menu_click_.reset();
+        if (gem::open_menu_title() != click.title_object)
+          throw LineFailed{"the menu " + quoted(click.title_utf8) + " did not drop down"};
+        queue_click(click.target.x, click.target.y);
+        continue;
       }
       if (persons_turn && auto_answer_ > 0 && gem::current_form().alert) {
         const ScriptLine *line = current_;
@@ -310,68 +329,47 @@ void ScriptRunner::queue_alert_answer(int button) {
   answer_pending_ = alerts_answered_;
 }
 
-// A menu choice as a person makes it: onto the title (its drop-down opens), down onto the
-// item, click. An empty title means the Desk title, with `item` a Desk entry.
+// A menu choice as a person makes it: onto the title, and once its drop-down is down,
+// onto the item and click. An empty title means the Desk title, with `item` a Desk entry.
 void ScriptRunner::choose_menu(const std::string &title, const std::string &item) {
   const gem::FormInfo &form = gem::current_form();
   if (form.tree)
     throw LineFailed{std::string("the menus take no input while ") +
                      (form.alert ? "an alert" : "a dialog") + " is shown"};
   OBJECT *bar = gem::menu_bar_tree();
-  const MenuLayout layout = menu_layout(bar);
-  if (layout.titles.empty() || layout.dropdowns.size() < layout.titles.size())
-    throw LineFailed{"the menu bar " + bar_name(bar) + " has no titles"};
-
-  int title_index = 0;
-  if (!title.empty()) {
-    title_index = find_menu_title(bar, title);
-    if (title_index < 0) {
-      std::vector<std::string> titles;
-      for (int t : layout.titles)
-        titles.push_back(object_text_utf8(bar[t]));
-      throw LineFailed{"no menu title " + quoted(title) + " in the bar " + bar_name(bar) +
-                       " (titles: " + list_of(titles) + ")"};
-    }
+  const std::vector<gem::MenuTitle> titles = gem::menu_titles();
+  if (titles.empty()) throw LineFailed{"the menu bar " + bar_name(bar) + " has no titles"};
+  const gem::MenuTitle *t =
+      title.empty() ? &titles.front()
+                    : find_by_text(titles, title, [](const gem::MenuTitle &) { return true; });
+  if (!t) {
+    std::vector<std::string> names;
+    for (const gem::MenuTitle &m : titles)
+      names.push_back(charset::to_utf8(m.text));
+    throw LineFailed{"no menu title " + quoted(title) + " in the bar " + bar_name(bar) +
+                     " (titles: " + list_of(names) + ")"};
   }
-
-  GRECT item_rect{};
-  const int object = find_menu_item(bar, title_index, item);
-  if (object >= 0) {
-    if (bar[object].ob_state & DISABLED)
-      throw LineFailed{"the menu item " + quoted(item) + " is disabled"};
-    item_rect = object_screen_rect(bar, object);
-  } else {
-    int entry = -1;
-    std::vector<std::string> entries;
-    for (const std::string &e : gem::desk_entries())
-      entries.push_back(charset::to_utf8(e));
-    if (title_index == 0)
-      for (bool trimmed : {false, true})
-        for (std::size_t i = 0; i < entries.size() && entry < 0; ++i)
-          if (text_matches(gem::desk_entries()[i], item, trimmed)) entry = static_cast<int>(i);
-    if (entry < 0) {
-      if (title.empty())
-        throw LineFailed{"no Desk entry " + quoted(item) + " (entries: " + list_of(entries) + ")"};
-      std::vector<std::string> items;
-      for (int o : child_objects(bar, layout.dropdowns[static_cast<std::size_t>(title_index)]))
-        items.push_back(object_text_utf8(bar[o]));
-      if (title_index == 0) {
-        items.resize(std::min<std::size_t>(items.size(), 2));
-        items.insert(items.end(), entries.begin(), entries.end());
-      }
-      throw LineFailed{"no item " + quoted(item) + " in the menu " + quoted(title) +
-                       " (items: " + list_of(items) + ")"};
-    }
-    item_rect = desk_entry_rect(bar, entry);
+  const std::vector<gem::MenuItem> items = gem::menu_items(t->object);
+  const bool desk_only = title.empty();
+  const gem::MenuItem *i = find_by_text(
+      items, item, [&](const gem::MenuItem &m) { return !desk_only || m.desk_entry >= 0; });
+  if (!i) {
+    std::vector<std::string> names;
+    for (const gem::MenuItem &m : items)
+      if (!desk_only || m.desk_entry >= 0) names.push_back(charset::to_utf8(m.text));
+    if (desk_only)
+      throw LineFailed{"no Desk entry " + quoted(item) + " (entries: " + list_of(names) + ")"};
+    throw LineFailed{"no item " + quoted(item) + " in the menu " + quoted(title) +
+                     " (items: " + list_of(names) + ")"};
   }
+  if (!i->enabled) throw LineFailed{"the menu item " + quoted(item) + " is disabled"};
+  open_menu_then_click(*t, centre(i->rect));
+}
 
-  const Point t =
-      centre(object_screen_rect(bar, layout.titles[static_cast<std::size_t>(title_index)]));
-  const Point i = centre(item_rect);
-  queue(InputEvent::MouseMove, t.x, t.y);
-  queue(InputEvent::MouseMove, i.x, i.y);
-  queue(InputEvent::ButtonDown, i.x, i.y);
-  queue(InputEvent::ButtonUp, i.x, i.y);
+void ScriptRunner::open_menu_then_click(const gem::MenuTitle &title, Point target) {
+  const Point p = centre(title.rect);
+  queue(InputEvent::MouseMove, p.x, p.y);
+  menu_click_ = MenuClick{title.object, charset::to_utf8(title.text), target};
 }
 
 void ScriptRunner::click_object(const std::string &role, int object) {
@@ -397,19 +395,24 @@ void ScriptRunner::click_object(const std::string &role, int object) {
                      " is shown"};
 
   if (tree == gem::menu_bar_tree()) {
-    const std::vector<int> top = child_objects(tree, ROOT);
-    if (object == ROOT || (top.size() > 1 && object == top[1]))
-      throw LineFailed{"object " + std::to_string(object) + " of " + role +
-                       " is no place to click"};
-    const int dropdown = dropdown_of(tree, object);
-    if (dropdown >= 0) {
-      const MenuLayout layout = menu_layout(tree);
-      if (static_cast<std::size_t>(dropdown) < layout.titles.size()) {
-        const Point t =
-            centre(object_screen_rect(tree, layout.titles[static_cast<std::size_t>(dropdown)]));
-        queue(InputEvent::MouseMove, t.x, t.y);
+    const std::vector<gem::MenuTitle> titles = gem::menu_titles();
+    for (const gem::MenuTitle &t : titles) {
+      if (t.object == object) {
+        const Point p = centre(t.rect);
+        queue_click(p.x, p.y);
+        return;
       }
+      for (const gem::MenuItem &i : gem::menu_items(t.object))
+        if (i.object == object) {
+          open_menu_then_click(t, centre(i.rect));
+          return;
+        }
     }
+    // Anything else of the bar shows only where the bar itself is.
+    const int bar_bottom = titles.empty() ? 0 : titles.front().rect.g_y + titles.front().rect.g_h;
+    if (object == ROOT || rect.g_y >= bar_bottom)
+      throw LineFailed{"object " + std::to_string(object) + " of " + role +
+                       " is neither a title nor an item of the bar"};
     const Point p = centre(rect);
     queue_click(p.x, p.y);
     return;
@@ -465,26 +468,20 @@ void ScriptRunner::print_object(const std::string &role, int object) {
 void ScriptRunner::print_screen() {
   OBJECT *bar = gem::menu_bar_tree();
   std::fprintf(out_, "menu bar: %s\n", bar_name(bar).c_str());
-  const MenuLayout layout = menu_layout(bar);
-  for (std::size_t i = 0; i < layout.titles.size(); ++i) {
-    const int t = layout.titles[i];
-    std::fprintf(out_, "title %d \"%s\" at %s\n", t, object_text_utf8(bar[t]).c_str(),
-                 rect_text(object_screen_rect(bar, t)).c_str());
-    if (i >= layout.dropdowns.size()) continue;
-    // The items of its drop-down; in the Desk menu the entries follow the first two.
-    std::vector<int> items = child_objects(bar, layout.dropdowns[i]);
-    if (i == 0 && items.size() > 2) items.resize(2);
-    for (int o : items) {
-      const std::uint16_t state = bar[o].ob_state;
-      std::fprintf(out_, "  item %d \"%s\" at %s%s%s\n", o, object_text_utf8(bar[o]).c_str(),
-                   rect_text(object_screen_rect(bar, o)).c_str(),
-                   state & DISABLED ? " disabled" : "", state & CHECKED ? " checked" : "");
+  for (const gem::MenuTitle &t : gem::menu_titles()) {
+    std::fprintf(out_, "title %d \"%s\" at %s\n", t.object, charset::to_utf8(t.text).c_str(),
+                 rect_text(t.rect).c_str());
+    for (const gem::MenuItem &i : gem::menu_items(t.object)) {
+      const std::string text = charset::to_utf8(i.text);
+      if (i.desk_entry >= 0)
+        std::fprintf(out_, "  desk entry %d \"%s\" at %s\n", i.desk_entry + 1, text.c_str(),
+                     rect_text(i.rect).c_str());
+      else
+        std::fprintf(out_, "  item %d \"%s\" at %s%s%s\n", i.object, text.c_str(),
+                     rect_text(i.rect).c_str(), i.enabled ? "" : " disabled",
+                     i.checked ? " checked" : "");
     }
   }
-  const std::vector<std::string> entries = gem::desk_entries();
-  for (std::size_t i = 0; i < entries.size(); ++i)
-    std::fprintf(out_, "desk entry %zu \"%s\" at %s\n", i + 1, charset::to_utf8(entries[i]).c_str(),
-                 rect_text(desk_entry_rect(bar, static_cast<int>(i))).c_str());
   for (const gem::WindowInfo &w : gem::windows())
     std::fprintf(out_, "window %d \"%s\" outer %s work %s\n", w.handle,
                  charset::to_utf8(w.title).c_str(), rect_text(w.outer).c_str(),

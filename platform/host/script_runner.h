@@ -11,11 +11,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/sound.h"
+#include "platform/gem/aes/inspect.h"
 #include "platform/gem/frontend.h"
+#include "platform/host/screen_targets.h"
 #include "platform/host/script_parser.h"
 
 namespace host {
@@ -53,6 +56,7 @@ private:
   void queue_click(int x, int y);
   void queue_alert_answer(int button); // throws LineFailed
   void choose_menu(const std::string &title, const std::string &item);
+  void open_menu_then_click(const gem::MenuTitle &title, Point target);
   void click_object(const std::string &role, int object);
   void expect_alert(const std::string &text);
   void print_object(const std::string &role, int object);
@@ -69,6 +73,14 @@ private:
 
   std::deque<gem::InputEvent> queue_;
   int mouse_x_ = 320, mouse_y_ = 240; // where the queued input leaves the mouse
+  // A menu choice under way: the mouse went onto the title; the item is clicked once the
+  // drop-down is down.
+  struct MenuClick {
+    int title_object = -1;
+    std::string title_utf8;
+    Point target;
+  };
+  std::optional<MenuClick> menu_click_;
   bool waiting_ = false;
   std::int64_t wait_until_ms_ = 0;
 

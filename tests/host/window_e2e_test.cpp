@@ -140,7 +140,7 @@ TEST_F(RealWindow, MenusMouseAndKeyboardShowWhatTheHeadlessRunnerRenders) {
   int desk_x = 0, desk_y = 0, entry_x = 0, entry_y = 0, filer_x = 0, filer_y = 0, new_x = 0,
       new_y = 0;
   ASSERT_TRUE(centre_of(headless.out, "title 3 \" Desk \"", desk_x, desk_y)) << headless.out;
-  ASSERT_TRUE(centre_of(headless.out, "desk entry 2 \"  Duzaveze\"", entry_x, entry_y))
+  ASSERT_TRUE(centre_of(headless.out, "  desk entry 2 \"  Duzaveze\"", entry_x, entry_y))
       << headless.out;
   ASSERT_TRUE(centre_of(headless.out, "title 4 \" Filer  \"", filer_x, filer_y)) << headless.out;
   ASSERT_TRUE(centre_of(headless.out, "  item 17 \"  Nyt      \"", new_x, new_y)) << headless.out;
