@@ -30,6 +30,7 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+constexpr std::size_t kMaxScriptBytes = 16 * 1024 * 1024;
 
 int fail(int status, const std::string &message) {
   std::fprintf(stderr, "mirvo: %s\n", message.c_str());
@@ -44,17 +45,22 @@ OBJECT *tree_for_role(const std::string &role) {
   return nullptr;
 }
 
-bool read_file(const std::string &path, std::string &bytes, std::string &error) {
+// Reads at most max_bytes + 1 bytes, so that a device or a huge file named by mistake
+// cannot hold the start up; the caller judges the size.
+bool read_file(const std::string &path, std::size_t max_bytes, std::string &bytes,
+               std::string &error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot read " + path + ": " + std::strerror(errno);
     return false;
   }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  bytes.assign(max_bytes + 1, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (in.bad()) {
     error = "cannot read " + path;
     return false;
   }
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
   return true;
 }
 
@@ -103,18 +109,23 @@ int main(int argc, char **argv) {
   unsigned char scramble_key[kScrambleKeyBytes];
   if (!options.scramble_key.empty()) {
     std::string bytes;
-    if (!read_file(options.scramble_key, bytes, error))
+    if (!read_file(options.scramble_key, kScrambleKeyBytes, bytes, error))
       return fail(kExitUsage, "--scramble-key: " + error);
     if (bytes.size() != kScrambleKeyBytes)
-      return fail(kExitUsage, "--scramble-key " + options.scramble_key + ": a key has exactly " +
-                                  std::to_string(kScrambleKeyBytes) + " bytes, this file has " +
-                                  std::to_string(bytes.size()));
+      return fail(kExitUsage,
+                  "--scramble-key " + options.scramble_key + ": a key has exactly " +
+                      std::to_string(kScrambleKeyBytes) + " bytes, this file has " +
+                      (bytes.size() > kScrambleKeyBytes ? "more" : std::to_string(bytes.size())));
     std::memcpy(scramble_key, bytes.data(), kScrambleKeyBytes);
   }
   host::Script script;
   if (options.headless) {
     std::string source;
-    if (!read_file(options.script, source, error)) return fail(kExitUsage, "--script: " + error);
+    if (!read_file(options.script, kMaxScriptBytes, source, error))
+      return fail(kExitUsage, "--script: " + error);
+    if (source.size() > kMaxScriptBytes)
+      return fail(kExitUsage, "--script " + options.script + ": a script has at most " +
+                                  std::to_string(kMaxScriptBytes / (1024 * 1024)) + " MB");
     if (!host::parse_script(source, script, error))
       return fail(kExitFailed, options.script + ": " + error);
   }

@@ -357,6 +357,11 @@ TEST_F(ScriptRunner, LauncherReportsBadStartsBeforeRunning) {
       {{"--headless", "--script", script.string(), "--wav", "/nonexistent-folder/a.wav"},
        2,
        "--wav: cannot write"},
+      // A device named by mistake is not read to its end.
+      {{"--headless", "--script", script.string(), "--scramble-key", "/dev/zero"},
+       2,
+       "this file has more"},
+      {{"--headless", "--script", "/dev/zero"}, 2, "a script has at most 16 MB"},
   };
   for (const Case &c : cases) {
     std::vector<std::string> args = {hosttest::mirvo_binary(), "--drive", "C=" + drive.string()};
