@@ -126,7 +126,14 @@ void alarm_check() {
         g_storage.given_flags[k] = row.given[k];
       access_day_page(g_dates.current_year, g_dates.current_month, g_dates.current_day,
                       static_cast<WORD>(i + 1), 0);
+      // Selecting the agenda again reloads its row from the file; when the mark could not
+      // be stored there (a read-only file), the row keeps it, so the alarm is not repeated.
+      AlarmRow announced = row;
       select_agenda(remembered);
+      row = announced;
+      if (remembered == i)
+        for (int k = 0; k < calfile::kAlarmsPerDay; ++k)
+          g_storage.given_flags[k] = row.given[k];
     }
   }
 

@@ -198,6 +198,26 @@ TEST_F(Alarms, ChangingAnAlarmInTheDayPageRearmsItAndAnUnchangedOneStaysGiven) {
   EXPECT_NE(session->alerts()[0].text_utf8.find("Flyttet"), std::string::npos);
 }
 
+// A mark that cannot be stored (a read-only agenda file) is reported once, and the alarm
+// is still not announced again that day.
+TEST_F(Alarms, AnAlarmWhoseMarkCannotBeStoredIsAnnouncedOnce) {
+  write("01990590", agenda_file_of({{17, appointment_at_14("Tand\xB4ge", "1016")}}));
+  std::filesystem::permissions(session->file(agenda_path("01990590")),
+                               std::filesystem::perms::owner_read |
+                                   std::filesystem::perms::group_read |
+                                   std::filesystem::perms::others_read);
+  session->start();
+  open_calendar();
+  session->auto_answer(1);
+  session->wait_ms(62'000);
+  session->wait_ms(120'000);
+  std::vector<std::string> texts = alert_texts();
+  ASSERT_EQ(texts.size(), 2u); // the alarm, then the report that it could not be marked
+  EXPECT_NE(texts[0].find("Tand\u00e6ge"), std::string::npos);
+  EXPECT_EQ(texts[1].rfind("[3]", 0), 0u) << texts[1];
+  EXPECT_EQ(g_window.today[0].given[6], kGivenMark);
+}
+
 TEST_F(Alarms, ANewDayRefillsTodaysAlarms) {
   write("01990590", agenda_file_of({{18, appointment_at_14("I morgen", "0005")}}));
   session->start();
