@@ -67,14 +67,12 @@ protected:
   }
 };
 
-// Add, delete and edit a card are stepped through by the card index's own tests; here
-// the card-file catalogue.
-TEST_F(CrashAtEveryCall, CardFileCatalogue) {
-  for (const char *name :
-       {"create a card file", "delete a card file", "delete the card file STANDARD"}) {
-    SCOPED_TRACE(name);
-    stop_everywhere(operation(name));
-  }
+// Adding, deleting and editing cards and creating and deleting other card files are
+// stepped through by the card index's own tests. Deleting STANDARD, whose free list holds a
+// record, is stepped through here: stopped between its files, the free list must not
+// outlive the index.
+TEST_F(CrashAtEveryCall, DeletingTheFirstCardFile) {
+  stop_everywhere(operation("delete the card file STANDARD"));
 }
 
 TEST_F(CrashAtEveryCall, AgendaCatalogueAndSettings) {
@@ -89,13 +87,10 @@ TEST_F(CrashAtEveryCall, AlarmsGiven) {
   stop_everywhere(operation("give the alarms of a day"));
 }
 
-// A day page stored over a day, and one that starts a new month's file: the calendar's own
-// tests step through the store of a single file; here every other page is watched too.
-TEST_F(CrashAtEveryCall, DayPagesStored) {
-  for (const char *name : {"store a day page over a day", "store a day page of a new month"}) {
-    SCOPED_TRACE(name);
-    stop_everywhere(operation(name));
-  }
+// The calendar's own tests step through stores into an existing file; here a store that
+// starts a new month's file.
+TEST_F(CrashAtEveryCall, DayPageOfANewMonth) {
+  stop_everywhere(operation("store a day page of a new month"));
 }
 
 // The start itself deletes the appointment files of four months back: stopped anywhere
