@@ -79,6 +79,17 @@ TEST(Commands, CheckNamesEachDamagedFileAndOffsetAndFails) {
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("2 problems in 2 files."), std::string::npos) << r.out;
+
+  // A file far larger than its kind can be is read only as far as it can mean anything.
+  auto huge = infofile({"STANDARD", "Kunder"});
+  huge.resize(1 << 20, 0xEE);
+  write_bytes(drive.kartotek() / "INFOFILE", huge);
+  r = run_tool(drive.with_drive({"check"}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("INFOFILE: offset 4096: is 1048576 bytes long, more than such a file can "
+                       "hold"),
+            std::string::npos)
+      << r.out;
 }
 
 TEST(Commands, ExportOfADamagedFileShowsWhatItCanAndWarns) {

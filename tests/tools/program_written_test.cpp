@@ -12,7 +12,8 @@ namespace {
 using namespace tools_test;
 
 // What a person does: four cards (one deleted and replaced on the way, one without a
-// title, one with 30-character title and lines), and three day pages in two months (a
+// title, one with 30-character title and lines), a second card file with a Danish name,
+// and three day pages in two months (a
 // 59-character note, four-digit times, an edited slot time, an alarm that goes off, and a
 // day with only a reminder).
 const char kScript[] = R"(auto-answer 1
@@ -49,6 +50,12 @@ menu "  Kort  " "  Slet     "
 click-object card-title-dialog 2
 menu "  Kort  " "  Nyt      "
 type "Bo"
+key Return
+menu "  Filer  " "  Nyt      "
+type "Æbler"
+key Return
+menu "  Kort  " "  Nyt      "
+type "Gråsten"
 key Return
 menu "  Filer  " "  Afslut   "
 desk "  Duzaveze"
@@ -216,6 +223,10 @@ TEST_F(ProgramWritten, TextShowsWhatAPersonTyped) {
   EXPECT_EQ(cards.status, 0) << cards.err;
   EXPECT_NE(cards.out.find("4. Ærø Ålborg\n   Æblevej 1\n   øst\n"), std::string::npos)
       << cards.out;
+  // A card-file name with a Danish letter, typed in any letter case.
+  Ran other = tool({"cards", "æbler"});
+  EXPECT_EQ(other.status, 0) << other.err;
+  EXPECT_EQ(other.out, "Card file ÆBLER: 1 card\n\n1. Gråsten\n");
   Ran agenda = tool({"agenda", "standard", "--to", "1990-05"});
   EXPECT_EQ(agenda.status, 0) << agenda.err;
   EXPECT_NE(agenda.out.find("Thursday 1990-05-17\n"
@@ -232,6 +243,7 @@ TEST_F(ProgramWritten, ListAndCheckFindTheDriveSound) {
   Ran list = tool({"list"});
   EXPECT_EQ(list.status, 0) << list.err;
   EXPECT_NE(list.out.find("  0     STANDARD  yes     4\n"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("  1     ÆBLER     yes     1\n"), std::string::npos) << list.out;
   EXPECT_NE(list.out.find("  1    STANDARD  yes     1990-05 1990-06\n"), std::string::npos)
       << list.out;
   Ran check = tool({"check"});

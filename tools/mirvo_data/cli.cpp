@@ -198,8 +198,8 @@ struct Reader {
   std::optional<std::filesystem::path> kartotek, agendas;
   ScrambleKey key = calfile::kStandardScrambleKey;
 
-  std::optional<FileBytes> read(const DirEntry &e, const std::string &dos_path,
-                                std::uint64_t limit) {
+  std::optional<FileBytes> read(const DirEntry &e, const std::string &dos_path, std::uint64_t limit,
+                                bool report_excess = true) {
     FileBytes f;
     std::string error;
     if (e.is_dir) {
@@ -212,6 +212,11 @@ struct Reader {
       unreadable = true;
       return std::nullopt;
     }
+    if (f.size > limit && report_excess)
+      add_problem(problems, dos_path, limit,
+                  "is " + std::to_string(f.size) +
+                      " bytes long, more than such a file can hold; "
+                      "the rest was not read");
     return f;
   }
 
@@ -308,7 +313,7 @@ struct Reader {
 
   std::optional<AgendaMonth> month(const MonthFile &m, std::int64_t *mtime = nullptr) {
     const std::string path = agendas_path(m.entry.dos_name);
-    auto f = read(m.entry, path, kAgendaLimit);
+    auto f = read(m.entry, path, kAgendaLimit, false); // its check names the size
     if (!f) return std::nullopt;
     if (mtime) *mtime = f->mtime;
     return read_agenda_file(f->bytes, f->size, path, m.agenda, m.month, m.yy, key, problems);
