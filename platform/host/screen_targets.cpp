@@ -36,17 +36,7 @@ const char *object_text8(const OBJECT &o) {
   }
 }
 
-} // namespace
-
-int object_count(const OBJECT *tree) {
-  if (!tree) return 0;
-  int n = 0;
-  while (n < kMaxObjects) {
-    if (tree[n++].ob_flags & LASTOB) break;
-  }
-  return n;
-}
-
+// The parent of an object: the sibling chain ends at the parent, whose tail it is.
 int parent_object(const OBJECT *tree, int object) {
   if (!tree || object <= 0) return -1;
   int current = object;
@@ -59,13 +49,15 @@ int parent_object(const OBJECT *tree, int object) {
   return -1;
 }
 
-std::vector<int> child_objects(const OBJECT *tree, int object) {
-  std::vector<int> out;
-  if (!tree || object < 0) return out;
-  for (int c = tree[object].ob_head; c >= 0 && c != object && out.size() < kMaxObjects;
-       c = tree[c].ob_next)
-    out.push_back(c);
-  return out;
+} // namespace
+
+int object_count(const OBJECT *tree) {
+  if (!tree) return 0;
+  int n = 0;
+  while (n < kMaxObjects) {
+    if (tree[n++].ob_flags & LASTOB) break;
+  }
+  return n;
 }
 
 bool object_hidden(const OBJECT *tree, int object) {

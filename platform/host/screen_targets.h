@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "platform/gem/gem_types.h"
 
@@ -16,8 +15,6 @@ struct Point {
 
 // Objects in a tree (up to and including the LASTOB one).
 int object_count(const OBJECT *tree);
-int parent_object(const OBJECT *tree, int object); // -1 for the root
-std::vector<int> child_objects(const OBJECT *tree, int object);
 bool object_hidden(const OBJECT *tree, int object); // it or a parent has HIDETREE
 GRECT object_screen_rect(OBJECT *tree, int object); // objc_offset and the object's size
 Point centre(const GRECT &r);
