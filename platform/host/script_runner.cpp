@@ -151,22 +151,25 @@ bool ScriptRunner::wait_input(InputEvent &event, std::int64_t deadline_ms, bool 
       run_line(*current_);
     }
   } catch (const LineFailed &failed) {
-    const std::string where = current_ ? name_ + ": line " + std::to_string(current_->number) +
-                                             " (" + current_->text + "): "
-                                       : name_ + ": ";
-    stop(1, where + failed.why);
+    stop(1, where(current_) + failed.why);
   }
+}
+
+std::string ScriptRunner::where(const ScriptLine *line) const {
+  if (!line) return name_ + ": ";
+  return name_ + ": line " + std::to_string(line->number) + " (" + line->text + "): ";
+}
+
+void ScriptRunner::report(const std::string &message) {
+  std::fflush(out_);
+  std::fprintf(err_, "mirvo: %s\n", message.c_str());
+  std::fflush(err_);
 }
 
 void ScriptRunner::stop(int status, const std::string &message) {
   finished_ = true;
   status_ = status;
-  failure_ = message;
-  if (!message.empty()) {
-    std::fflush(out_);
-    std::fprintf(err_, "mirvo: %s\n", message.c_str());
-    std::fflush(err_);
-  }
+  if (!message.empty()) report(message);
   throw gem::Shutdown{};
 }
 
@@ -174,11 +177,7 @@ int ScriptRunner::program_ended() {
   if (finished_) return status_;
   finished_ = true;
   if (next_ < script_.lines.size()) {
-    const ScriptLine &line = script_.lines[next_];
-    failure_ = name_ + ": line " + std::to_string(line.number) + " (" + line.text +
-               "): the program had ended";
-    std::fflush(out_);
-    std::fprintf(err_, "mirvo: %s\n", failure_.c_str());
+    report(where(&script_.lines[next_]) + "the program had ended");
     status_ = 1;
   }
   return status_;

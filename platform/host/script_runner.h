@@ -41,8 +41,6 @@ public:
   // After the program ended by itself ("  Afslut"): 0 when no line was left, else 1 with
   // a message on err naming the first line that could not run.
   int program_ended();
-  const std::string &failure() const { return failure_; }
-  bool finished() const { return finished_; }
 
 private:
   struct LineFailed {
@@ -51,6 +49,8 @@ private:
 
   void run_line(const ScriptLine &line);
   [[noreturn]] void stop(int status, const std::string &message);
+  std::string where(const ScriptLine *line) const; // "FILE: line N (TEXT): "
+  void report(const std::string &message);         // "mirvo: message" on err
 
   void queue(gem::InputEvent::Kind kind, int x, int y, std::uint16_t key = 0, int shift = 0);
   void queue_click(int x, int y);
@@ -95,7 +95,6 @@ private:
   bool mouse_visible_ = true;
 
   int status_ = 0;
-  std::string failure_;
   bool finished_ = false;
 };
 
