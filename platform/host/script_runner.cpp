@@ -90,6 +90,11 @@ std::string bar_name(OBJECT *bar) {
   return role.empty() ? "desktop" : role;
 }
 
+std::string dialog_name(OBJECT *tree) {
+  const std::string role = gem::role_of_tree(tree);
+  return role.empty() ? "unnamed" : role;
+}
+
 } // namespace
 
 ScriptRunner::ScriptRunner(Script script, std::string name, std::FILE *out, std::FILE *err)
@@ -390,7 +395,7 @@ void ScriptRunner::click_object(const std::string &role, int object) {
   if (form.tree)
     throw LineFailed{role + " takes no clicks while " +
                      (form.alert ? "the alert " + quoted(charset::to_utf8(form.alert_text))
-                                 : "the dialog " + bar_name(form.tree)) +
+                                 : "the dialog " + dialog_name(form.tree)) +
                      " is shown"};
 
   if (tree == gem::menu_bar_tree()) {
@@ -490,8 +495,7 @@ void ScriptRunner::print_screen() {
   if (form.alert) {
     std::fprintf(out_, "alert: \"%s\"\n", charset::to_utf8(form.alert_text).c_str());
   } else if (form.tree) {
-    const std::string role = gem::role_of_tree(form.tree);
-    std::fprintf(out_, "dialog: %s", role.empty() ? "unnamed" : role.c_str());
+    std::fprintf(out_, "dialog: %s", dialog_name(form.tree).c_str());
     if (form.edit_object >= 0)
       std::fprintf(out_, " editing %d at %d", form.edit_object, form.cursor);
     std::fprintf(out_, "\n");
