@@ -172,6 +172,15 @@ TEST(Commands, WhatCannotBeReadEndsWithStatusTwo) {
   }
 }
 
+TEST(Commands, OutputThatCannotBeWrittenIsAFailure) {
+  SoundDrive drive;
+  const std::string cmd = std::string(MIRVO_DATA_BINARY) + " cards STANDARD --format csv --drive " +
+                          shell_quote(drive.path().string()) + " > /dev/full 2> /dev/null";
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
 TEST(Commands, BadCommandLinesAreRefusedWithStatusTwo) {
   SoundDrive drive;
   TempDir scratch;

@@ -628,7 +628,13 @@ std::string help_text() {
 
 int mirvo_data_main(int argc, char **argv, std::ostream &out, std::ostream &err) {
   try {
-    return run(argc, argv, out, err);
+    const int status = run(argc, argv, out, err);
+    // An export that did not reach its file (a full disk) is no success.
+    if (!out.flush()) {
+      err << "mirvo-data: the output could not be written\n";
+      return kExitFailed;
+    }
+    return status;
   } catch (const std::exception &e) {
     err << "mirvo-data: " << e.what() << "\n";
   } catch (...) {
