@@ -13,7 +13,7 @@ using namespace tools_test;
 
 // What a person does: four cards (one deleted and replaced on the way, one without a
 // title, one with 30-character title and lines), a second card file with a Danish name,
-// and three day pages in two months (a
+// the daily alarm switched on and set, and three day pages in two months (a
 // 59-character note, four-digit times, an edited slot time, an alarm that goes off, and a
 // day with only a reminder).
 const char kScript[] = R"(auto-answer 1
@@ -59,6 +59,13 @@ type "Gråsten"
 key Return
 menu "  Filer  " "  Afslut   "
 desk "  Duzaveze"
+click-object calendar-window-form 66
+click-object calendar-window-form 61
+click-object calendar-window-form 63
+type "06"
+click-object calendar-window-form 65
+type "45"
+click-object calendar-window-form 61
 click-object calendar-window-form 28
 click-object day-page-dialog 21
 type "Tandlæge på Østerbro"
@@ -245,6 +252,9 @@ TEST_F(ProgramWritten, ListAndCheckFindTheDriveSound) {
   EXPECT_NE(list.out.find("  0     STANDARD  yes     4\n"), std::string::npos) << list.out;
   EXPECT_NE(list.out.find("  1     ÆBLER     yes     1\n"), std::string::npos) << list.out;
   EXPECT_NE(list.out.find("  1    STANDARD  yes     1990-05 1990-06\n"), std::string::npos)
+      << list.out;
+  // Set to 6:45 at 7:00, so announced at once.
+  EXPECT_NE(list.out.find("Daily alarm: 06:45, on, announced on 17 May\n"), std::string::npos)
       << list.out;
   Ran check = tool({"check"});
   EXPECT_EQ(check.status, 0) << check.out;

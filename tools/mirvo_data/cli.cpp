@@ -277,7 +277,8 @@ struct Reader {
     const std::string path = agendas_path(kSettingsName);
     auto e = drive.find(*agendas, kSettingsName);
     if (!e) {
-      add_note(problems, path, "is missing: the program's default settings apply");
+      add_note(problems, path,
+               "is not there yet: the program's defaults apply until a setting changes");
       return default_settings();
     }
     auto f = read(*e, path, kSmallFileLimit);
@@ -407,9 +408,15 @@ int run_list(Reader &r, std::ostream &out, std::ostream &err) {
   const int h = settings.alarm_time >> 8, m = settings.alarm_time & 0xFF;
   out << "\nDaily alarm: " << (h < 10 ? "0" : "") << h << ":" << (m < 10 ? "0" : "") << m << ", "
       << (settings.enabled != 0 ? "on" : "off");
-  if (settings.date_stamp != 0)
-    out << ", " << (settings.given != 0 ? "announced" : "not yet announced") << " on "
-        << (settings.date_stamp & 0xFF) << "/" << (settings.date_stamp >> 8);
+  static const char *const months_of_year[12] = {"January",   "February", "March",    "April",
+                                                 "May",       "June",     "July",     "August",
+                                                 "September", "October",  "November", "December"};
+  const int stamp_month = settings.date_stamp >> 8, stamp_day = settings.date_stamp & 0xFF;
+  if (stamp_month >= 1 && stamp_month <= 12) {
+    const std::string day = std::to_string(stamp_day) + " " + months_of_year[stamp_month - 1];
+    out << (settings.given != 0 ? ", announced on " + day
+                                : ", not announced (settings written on " + day + ")");
+  }
   out << "\n";
   report_warnings(r.problems, err);
   if (has_damage(r.problems)) err << "mirvo-data: run mirvo-data check for the details\n";
