@@ -60,8 +60,12 @@ bool apply_typed_value(OBJECT *tree, WORD v) {
       if (v == g_dates.current_day) return true;
       set_clock_day(v);
       obj_normal(tree, today_cell(), 1);
+      // From another month calendar_refresh draws the whole form, today's cell included;
+      // drawing that cell once more would invert it back.
+      bool showing_today = g_dates.shown_month == g_dates.current_month &&
+                           g_dates.shown_year == g_dates.current_year;
       calendar_refresh(calobj::kDateBox);
-      redraw_calendar(today_cell());
+      if (showing_today) redraw_calendar(today_cell());
       return true;
     }
     case calobj::kMonth:
@@ -187,7 +191,11 @@ void calendar_setup() {
 }
 
 void calendar_refresh(WORD object) {
+  WORD shown_month = g_dates.shown_month, shown_year = g_dates.shown_year;
   calendar_setup();
+  // calendar_setup lays out today's month: when the window showed another one, drawing
+  // only the object would leave the old month's grid on the screen.
+  if (g_dates.shown_month != shown_month || g_dates.shown_year != shown_year) object = 0;
   redraw_calendar(object);
 }
 

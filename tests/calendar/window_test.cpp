@@ -4,6 +4,7 @@
 #include "calendar/objects.h"
 #include "calendar/window.h"
 #include "platform/core/clock.h"
+#include "shell/shell.h"
 #include "tests/calendar/calendar_fixture.h"
 
 namespace {
@@ -196,6 +197,50 @@ TEST_F(CalendarWindow, TogglesWriteTheSettingsAndTheAlarmTimeIsTyped) {
   EXPECT_EQ(mclock::dos_now().hour, 10);
   EXPECT_EQ(form_text(calobj::kHour), " 7"); // the clock box shows the alarm time
   EXPECT_EQ(form_text(calobj::kMinute), "45");
+}
+
+// Setting the clock lays today's month out again; the window must then show that month,
+// not keep the picture of the month the arrows had stepped to.
+TEST_F(CalendarWindow, SettingTheClockFromAnotherMonthShowsTodaysMonthAgain) {
+  start_at({1987, 1, 7, 10, 0, 0, 0});
+  open_calendar();
+  // The pixels of the month name and the day grid as the screen shows them.
+  auto grid_picture = [&] {
+    std::vector<std::uint8_t> picture;
+    session->run([&] {
+      for (WORD object : {calobj::kMonthName, calobj::kDayBox}) {
+        WORD x = 0, y = 0;
+        OBJECT *form = g_trees.calendar_window_form;
+        objc_offset(form, object, &x, &y);
+        for (int py = y; py < y + form[object].ob_height; ++py)
+          for (int px = x; px < x + form[object].ob_width; ++px)
+            picture.push_back(session->pixel(px, py));
+      }
+    });
+    return picture;
+  };
+  // True when the screen already shows what drawing the whole form would show.
+  auto screen_is_current = [&] {
+    std::vector<std::uint8_t> shown = grid_picture();
+    session->run([] {
+      const GRECT &r = g_shell.calendar_work_rect;
+      redraw_window_area(g_shell.calendar_window, g_trees.calendar_window_form, 0, r.g_x, r.g_y,
+                         r.g_w, r.g_h);
+    });
+    return shown == grid_picture();
+  };
+  struct Case {
+    WORD field;
+    const char *digits;
+  } cases[] = {{calobj::kHour, "08"}, {calobj::kMinute, "30"}, {calobj::kDay, "09"}};
+  for (const Case &c : cases) {
+    click_window(calobj::kDownArrow);
+    ASSERT_EQ(form_text(calobj::kMonthName), "Februar");
+    click_window(c.field);
+    session->type(c.digits);
+    EXPECT_EQ(form_text(calobj::kMonthName), "Januar");
+    EXPECT_TRUE(screen_is_current()) << c.digits;
+  }
 }
 
 TEST_F(CalendarWindow, TheGridNumbersItsWeeksAndMarksTodayOnlyInTodaysMonth) {
