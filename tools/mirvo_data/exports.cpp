@@ -13,7 +13,7 @@ const char *const kWeekdays[7] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
                                   "Friday", "Saturday", "Sunday"};
 
 std::string two(int n) {
-  char b[8];
+  char b[16];
   std::snprintf(b, sizeof b, "%02d", n);
   return b;
 }
@@ -26,16 +26,22 @@ std::string hhmm(int minutes) {
   return two(minutes / 60) + ":" + two(minutes % 60);
 }
 
+std::string quoted(const std::string &text) {
+  std::string out(1, '"');
+  out.append(text).push_back('"');
+  return out;
+}
+
 // A time as a person reads it: HH:MM, or the stored text in quotes when it is no time.
 std::string shown_time(const std::string &text8) {
   TimeText t = time_text(text8);
   if (t.minutes) return hhmm(*t.minutes);
-  return "\"" + utf8(text8) + "\"";
+  return quoted(utf8(text8));
 }
 
 std::string json_time(const std::string &text8) {
   TimeText t = time_text(text8);
-  return t.minutes ? "\"" + hhmm(*t.minutes) + "\"" : "null";
+  return t.minutes ? quoted(hhmm(*t.minutes)) : std::string("null");
 }
 
 template <typename Texts> bool all_empty(const Texts &texts) {
@@ -198,7 +204,7 @@ void write_cards_vcard(std::ostream &out, const CardFile &file) {
     out << fold_line("FN:" + ical_text(utf8(card.title)));
     std::string note;
     for (std::size_t k = 0; k < card.lines.size(); ++k)
-      note += (k ? "\n" : "") + utf8(card.lines[k]);
+      note.append(k ? "\n" : "").append(utf8(card.lines[k]));
     out << fold_line("NOTE:" + ical_text(note));
     out << "END:VCARD\r\n";
   }
@@ -366,7 +372,7 @@ void write_agenda_ics(std::ostream &out, const AgendaExport &agenda,
         --last;
       std::string notes;
       for (std::size_t n = 0; n < last; ++n)
-        notes += (n ? "\n" : "") + utf8(p.notes[n]);
+        notes.append(n ? "\n" : "").append(utf8(p.notes[n]));
       line("BEGIN:VEVENT");
       line("UID:" + date + "-day" + uid_tail);
       line(std::string("DTSTAMP:") + stamp);
