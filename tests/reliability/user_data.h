@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -209,6 +210,68 @@ inline UserData read_user_data(harness::Session &s) {
     }
   });
   return data;
+}
+
+// [SECTION] Invariants of the files as they lie on the disk
+
+// What is wrong with the files of a drive folder's ZODIREDE tree, read as bytes: for each
+// card file in INFOFILE, an index of count + 1 records whose entries and the free list
+// name each data record once; the settings file's 80 bytes; no agenda file naming a day
+// twice or a day that no month has.
+inline std::vector<std::string> disk_invariants(const fs::path &drive) {
+  std::vector<std::string> wrong;
+  fs::path kartotek = drive / "ZODIREDE" / "KARTOTEK", agendas = drive / "ZODIREDE" / "AGENDAS";
+  Bytes info = read_bytes(kartotek / "INFOFILE");
+  if (!info.empty() && info.size() != 72)
+    wrong.push_back("INFOFILE of " + std::to_string(info.size()) + " bytes");
+  for (std::size_t i = 0; i + 12 <= info.size(); i += 12) {
+    if (word_at(info, i + 9) == 0 && i != 0) continue;
+    std::string name(reinterpret_cast<const char *>(&info[i]),
+                     strnlen(reinterpret_cast<const char *>(&info[i]), 8));
+    if (!fs::exists(kartotek / (name + ".NDX"))) continue; // not opened yet
+    Bytes ndx = read_bytes(kartotek / (name + ".NDX")),
+          fre = read_bytes(kartotek / (name + ".FRE"));
+    int c = static_cast<std::int16_t>(word_at(ndx, 0));
+    int f = fre.size() >= 2 ? static_cast<std::int16_t>(word_at(fre, 0)) : 0;
+    if (c < 0 || ndx.size() != static_cast<std::size_t>(c + 1) * 33) {
+      wrong.push_back(name + ".NDX: count " + std::to_string(c) + ", " +
+                      std::to_string(ndx.size()) + " bytes");
+      continue;
+    }
+    bool fre_exists = fs::exists(kartotek / (name + ".FRE"));
+    if (f < 0 || (fre_exists && fre.size() < 2 * static_cast<std::size_t>(f) + 2)) {
+      wrong.push_back(name + ".FRE: count " + std::to_string(f) + ", " +
+                      std::to_string(fre.size()) + " bytes");
+      continue;
+    }
+    std::multiset<int> named, expected;
+    for (int p = 1; p <= c; ++p)
+      named.insert(word_at(ndx, static_cast<std::size_t>(p) * 33 + 31));
+    for (int k = 1; k <= f; ++k)
+      named.insert(word_at(fre, 2 * static_cast<std::size_t>(k)));
+    for (int r = 0; r < c + f; ++r)
+      expected.insert(r);
+    if (named != expected)
+      wrong.push_back(name + ": data records of " + std::to_string(c) + " cards and " +
+                      std::to_string(f) + " free are not each named once");
+  }
+  std::error_code ec;
+  for (const auto &entry : fs::directory_iterator(agendas, ec)) {
+    std::string name = entry.path().filename().string();
+    Bytes file = read_bytes(entry.path());
+    if (name == "00000100") {
+      if (file.size() != 80) wrong.push_back("settings file of " + std::to_string(file.size()));
+      continue;
+    }
+    std::set<int> days;
+    for (int e = 0; e < 32; ++e) {
+      int day = word_at(file, static_cast<std::size_t>(2 * e));
+      if (day == 0) continue;
+      if (day > 31 || !days.insert(day).second)
+        wrong.push_back(name + ": day " + std::to_string(day) + " in entry " + std::to_string(e));
+    }
+  }
+  return wrong;
 }
 
 // [SECTION] Folders and sessions
