@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/core/charset.h"
@@ -31,8 +32,18 @@ std::unique_ptr<SdlFrontEnd> SdlFrontEnd::open(int scale, std::string &error) {
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // The screen is copied into the window's own surface: no OpenGL is loaded for it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  constexpr const char *kHint = " (without a display, --headless --script FILE runs a script)";
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    error = std::string("cannot open a window: ") + SDL_GetError();
+    error = std::string("cannot open a window: ") + SDL_GetError() + kHint;
+    return nullptr;
+  }
+  // With no display SDL falls back to drawing nowhere; a window nobody sees is no use
+  // unless asked for by name (SDL_VIDEODRIVER).
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char *asked = std::getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") && (!asked || !*asked)) {
+    SDL_Quit();
+    error = std::string("cannot open a window: no display") + kHint;
     return nullptr;
   }
   std::unique_ptr<SdlFrontEnd> fe(new SdlFrontEnd);

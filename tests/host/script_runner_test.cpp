@@ -370,6 +370,15 @@ TEST_F(ScriptRunner, LauncherReportsBadStartsBeforeRunning) {
     EXPECT_EQ(r.status, c.status) << c.args[0] << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args[0] << " -> " << r.err;
   }
+  // Without a display the window cannot open; the message says what runs instead.
+  const Result no_display =
+      hosttest::run({hosttest::mirvo_binary(), "--drive", "C=" + drive.string()},
+                    {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}});
+  EXPECT_EQ(no_display.status, 1);
+  EXPECT_NE(no_display.err.find("mirvo: cannot open a window"), std::string::npos)
+      << no_display.err;
+  EXPECT_NE(no_display.err.find("--headless --script FILE"), std::string::npos) << no_display.err;
+
   const Result version = hosttest::run({hosttest::mirvo_binary(), "--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "mirvo 2.0.0\n");
