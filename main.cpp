@@ -1,10 +1,12 @@
 // mirvo: the launcher. It reads the command line, sets up the clock, the DOS drives, the
 // front end (a window, or the headless script runner) and the GEM screen, then starts the
 // accessory, which runs until the program ends.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -143,8 +145,13 @@ int main(int argc, char **argv) {
   try {
     dos::reset();
     if (options.drives.empty()) options.drives.push_back({'C', dos::default_data_folder()});
+    std::vector<std::filesystem::path> locked; // a folder may serve two letters
     for (const host::DriveOption &d : options.drives) {
-      if (!dos::lock_drive(d.folder, error)) return fail(kExitFailed, error);
+      const std::filesystem::path folder = std::filesystem::weakly_canonical(d.folder);
+      if (std::find(locked.begin(), locked.end(), folder) == locked.end()) {
+        if (!dos::lock_drive(d.folder, error)) return fail(kExitFailed, error);
+        locked.push_back(folder);
+      }
       dos::map_drive(d.letter, d.folder);
     }
     dos::set_current_drive(options.current_drive);

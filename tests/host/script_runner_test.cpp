@@ -421,6 +421,15 @@ TEST_F(ScriptRunner, DataGoToTheCurrentDrive) {
   EXPECT_FALSE(std::filesystem::is_empty(d / "ZODIREDE" / "AGENDAS"));
 }
 
+TEST_F(ScriptRunner, OneFolderMayServeTwoDrives) {
+  const auto c = dir.make_drive("c");
+  const auto script = dir.write("s.script", "print-screen\n");
+  const Result r =
+      hosttest::run({hosttest::mirvo_binary(), "--headless", "--script", script.string(), "--drive",
+                     "C=" + c.string(), "--drive", "D=" + (c / ".").string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
 TEST_F(ScriptRunner, WithoutDriveTheDataFolderIsMadeAsAnInstallationWould) {
   const auto script = dir.write("s.script", "desk \"  Duzaveze\"\nprint-screen\n");
   const Result r =
