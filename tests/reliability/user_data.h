@@ -308,9 +308,14 @@ private:
 inline UserData data_after_fresh_start(const SavedDrive &drive, const harness::Options &o = {}) {
   harness::Session s(o);
   drive.load_into(s);
-  s.start();
   s.auto_answer(1);
-  return read_user_data(s);
+  s.start();
+  UserData data = read_user_data(s);
+  // A start after a stop says nothing: the program puts right what it finds by itself.
+  for (const auto &alert : s.alerts())
+    if (alert.text_utf8.find("Klokken er nu") == std::string::npos)
+      data.broken.push_back("alert at the start: " + alert.text_utf8);
+  return data;
 }
 
 // Runs `fn` in the program; a stop (dos::Crash) inside it ends the program there, as a
