@@ -56,6 +56,9 @@ enum : std::uint16_t {
   ERROR_NOT_ENOUGH_MEMORY = 8,
   ERROR_INVALID_DRIVE = 15,
   ERROR_NO_MORE_FILES = 18,
+  // Bytes a write had accepted could not be put on the disk (a failing or full host disk):
+  // every later read, write, seek and the close of each handle then open on that file.
+  ERROR_WRITE_FAULT = 29,
 };
 
 } // namespace dos

@@ -43,7 +43,7 @@ constexpr const char *kLockName = ".mirvo-lock";
 } // namespace
 
 void reset() {
-  detail::drop_file_handles();
+  detail::drop_file_handles(true); // as at the end of a program: what was written is kept
   g_dos = detail::State{};
   g_regs = Registers{};
 }
@@ -125,6 +125,7 @@ bool lock_drive(const std::filesystem::path &folder, std::string &message) {
 }
 
 void unlock_drives() {
+  detail::flush_dirty(); // before another program may take the folders
   for (int fd : held_locks())
     ::close(fd);
   held_locks().clear();

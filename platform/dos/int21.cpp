@@ -13,7 +13,8 @@
 // go into a host path, so "..", "/" and the like can never reach the host. Links are
 // followed only when they lead to a file or folder inside the drive; anything else
 // (sockets, FIFOs, devices, links out) is invisible. Open handles keep their host
-// descriptor, so reads, writes and seeks cost one system call and no lookup.
+// descriptor; reads and writes go through the file's window (file_cache.h), so that the
+// card index's thousands of small reads and writes cost no system call each.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,6 +37,7 @@
 #include "platform/core/sound.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/drives.h"
+#include "platform/dos/file_cache.h"
 #include "platform/dos/names.h"
 #include "platform/dos/state.h"
 
@@ -46,12 +48,23 @@ Registers g_regs;
 namespace detail {
 State g_dos;
 
-void drop_file_handles() {
+namespace {
+// A program that ends without closing its files keeps what it wrote, as DOS closes them
+// when a program ends. (A crash has dropped the dirty run before anything unwinds.)
+struct FlushAtExit {
+  ~FlushAtExit() { flush_dirty(); }
+} flush_at_exit;
+} // namespace
+
+void drop_file_handles(bool flush) {
+  if (flush) flush_dirty();
+  g_dos.dirty = nullptr;
   for (auto &h : g_dos.handles) {
     if (h.kind != Handle::File) continue;
     ::close(h.fd);
     h = Handle{};
   }
+  g_dos.files.clear();
 }
 } // namespace detail
 
@@ -274,7 +287,7 @@ void open_file(Registers &r) {
     ::close(fd);
     return fail(r, ERROR_ACCESS_DENIED);
   }
-  g_dos.handles[slot] = Handle{Handle::File, fd, access != 1, writes, false, 0};
+  g_dos.handles[slot] = Handle{Handle::File, fd, access != 1, writes, false, 0, attach_file(st)};
   r.ax = static_cast<std::uint16_t>(slot);
 }
 
@@ -307,7 +320,7 @@ void create_file(Registers &r) {
   }
   // A file created read-only stays writable through this handle, as in DOS.
   if (attribute & kAttrReadOnly) ::fchmod(fd, st.st_mode & 07555);
-  g_dos.handles[slot] = Handle{Handle::File, fd, true, true, true, 0};
+  g_dos.handles[slot] = Handle{Handle::File, fd, true, true, true, 0, attach_file(st)};
   r.ax = static_cast<std::uint16_t>(slot);
 }
 
@@ -336,16 +349,21 @@ void stamp_with_dos_clock(int fd) {
 void close_file(Registers &r) {
   Handle *h = file_handle(r.bx);
   if (!h) return fail(r, ERROR_INVALID_HANDLE);
+  std::uint16_t fault = h->fault;
   if (h->kind == Handle::File) {
     if (h->written) stamp_with_dos_clock(h->fd);
     ::close(h->fd);
+    detach_file(h->file);
   }
   *h = Handle{};
+  // The handle is closed either way; a fault says that bytes written through it are lost.
+  if (fault) fail(r, fault);
 }
 
 void read_file(Registers &r) {
   Handle *h = file_handle(r.bx);
   if (!h) return fail(r, ERROR_INVALID_HANDLE);
+  if (h->fault) return fail(r, h->fault);
   if (!h->can_read) return fail(r, ERROR_ACCESS_DENIED);
   if (h->kind == Handle::Device || r.cx == 0) {
     r.ax = 0;
@@ -353,18 +371,9 @@ void read_file(Registers &r) {
   }
   if (!r.ds_dx) return fail(r, ERROR_ACCESS_DENIED);
   auto *buffer = static_cast<std::uint8_t *>(const_cast<void *>(r.ds_dx));
+  // At the end of the file the rest of the buffer is left as it was.
   std::size_t done = 0;
-  while (done < r.cx) {
-    ssize_t n = ::pread(h->fd, buffer + done, r.cx - done,
-                        static_cast<off_t>(h->position) + static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      if (done == 0) return fail(r, ERROR_ACCESS_DENIED);
-      break;
-    }
-    if (n == 0) break; // the end of the file: the rest of the buffer is left as it was
-    done += static_cast<std::size_t>(n);
-  }
+  if (auto code = cached_read(*h, buffer, r.cx, done)) return fail(r, code);
   h->position += static_cast<std::uint32_t>(done);
   r.ax = static_cast<std::uint16_t>(done);
 }
@@ -372,6 +381,7 @@ void read_file(Registers &r) {
 void write_file(Registers &r) {
   Handle *h = file_handle(r.bx);
   if (!h) return fail(r, ERROR_INVALID_HANDLE);
+  if (h->fault) return fail(r, h->fault);
   if (!h->can_write) return fail(r, ERROR_ACCESS_DENIED);
   if (h->kind == Handle::Device) {
     r.ax = r.cx;
@@ -391,33 +401,24 @@ void write_file(Registers &r) {
   h->written = true;
   if (r.cx == 0) {
     // Writing no bytes sets the file's size to the position, as DOS does.
-    if (::ftruncate(h->fd, static_cast<off_t>(h->position)) != 0)
-      return fail(r, ERROR_ACCESS_DENIED);
+    if (auto code = cached_truncate(*h)) return fail(r, code);
     r.ax = 0;
     return;
   }
+  // The space is taken when DOS accepts the bytes, whenever they reach the host.
   std::int64_t size_before = -1;
   if (g_dos.free_bytes >= 0 && count > 0) {
-    struct stat st {};
-    if (::fstat(h->fd, &st) != 0) return fail(r, ERROR_ACCESS_DENIED);
-    size_before = st.st_size;
+    size_before = cached_size(*h);
+    if (size_before < 0) return fail(r, ERROR_ACCESS_DENIED);
     std::int64_t room = size_before + g_dos.free_bytes - static_cast<std::int64_t>(h->position);
     count = static_cast<std::size_t>(
         std::clamp<std::int64_t>(room, 0, static_cast<std::int64_t>(count)));
   }
   if (count > 0 && !r.ds_dx) return fail(r, ERROR_ACCESS_DENIED);
-  auto *buffer = static_cast<const std::uint8_t *>(r.ds_dx);
   std::size_t done = 0;
-  while (done < count) {
-    ssize_t n = ::pwrite(h->fd, buffer + done, count - done,
-                         static_cast<off_t>(h->position) + static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      // A full disk is a short count without an error, as DOS reports it.
-      if (errno == ENOSPC || errno == EFBIG || done > 0) break;
-      return fail(r, ERROR_ACCESS_DENIED);
-    }
-    done += static_cast<std::size_t>(n);
+  if (count > 0) {
+    if (auto code = cached_write(*h, static_cast<const std::uint8_t *>(r.ds_dx), count, done))
+      return fail(r, code);
   }
   if (size_before >= 0) {
     std::int64_t end = static_cast<std::int64_t>(h->position) + static_cast<std::int64_t>(done);
@@ -430,6 +431,7 @@ void write_file(Registers &r) {
 void seek_file(Registers &r) {
   Handle *h = file_handle(r.bx);
   if (!h) return fail(r, ERROR_INVALID_HANDLE);
+  if (h->fault) return fail(r, h->fault);
   auto offset = static_cast<std::uint32_t>((static_cast<std::uint32_t>(r.cx) << 16) | r.dx);
   std::uint32_t position = 0;
   if (h->kind == Handle::File) {
@@ -441,9 +443,9 @@ void seek_file(Registers &r) {
         position = h->position + offset;
         break; // 32-bit arithmetic, as DOS does
       case 2: {
-        struct stat st {};
-        if (::fstat(h->fd, &st) != 0) return fail(r, ERROR_ACCESS_DENIED);
-        position = static_cast<std::uint32_t>(st.st_size) + offset;
+        std::int64_t size = cached_size(*h); // bytes not yet on the host included
+        if (size < 0) return fail(r, ERROR_ACCESS_DENIED);
+        position = static_cast<std::uint32_t>(size) + offset;
         break;
       }
       default:
@@ -630,13 +632,21 @@ void character_out(Registers &r) {
 
 void int21(Registers &r) {
   ++g_dos.calls;
+  std::uint8_t function = ah(r);
+  // The ordering barrier. Reads, writes and seeks on handles may leave written bytes in the
+  // dirty run; every other call first puts them on the host (and forgets what was read
+  // ahead, so that it sees the host as it is). The host thus always holds what the calls up
+  // to the last barrier did: a crash, which drops the dirty run, or the end of the process
+  // at any point leaves the files as a DOS writing every call through at once could have
+  // left them on stopping at some call. A crash at a barrier finds it done, as the bytes
+  // belong to the calls before it.
+  if (function != 0x3F && function != 0x40 && function != 0x42) barrier();
   if (g_dos.crash_at > 0 && ++g_dos.calls_since_crash_armed == g_dos.crash_at) {
     g_dos.crash_at = 0;
-    drop_file_handles();
+    drop_file_handles(false);
     throw Crash{};
   }
   r.error = 0;
-  std::uint8_t function = ah(r);
   // Every armed fault of this function counts the call; the first that falls due answers it.
   std::optional<std::uint16_t> code;
   for (auto it = g_dos.faults.begin(); it != g_dos.faults.end();) {

@@ -2,8 +2,11 @@
 // (after the host descriptors it holds are closed).
 #pragma once
 
+#include <sys/types.h>
+
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,12 +39,39 @@ struct Drive {
   bool read_only = false;
 };
 
+// The bytes of one host file that reads and writes go through, shared by every handle open
+// on it (one per device and inode), so that all of them see the same bytes at all times.
+//
+// The window holds bytes [base, base + len) of the file as DOS sees it: read ahead from the
+// host, or written and not yet on the host (the dirty run [dirty_lo, dirty_hi), which lies
+// inside the window). At most one file has a dirty run at any time (State::dirty), and a
+// run only grows at its end, so writing it out puts the DOS writes on the host in the order
+// they were made.
+inline constexpr std::uint32_t kWindowBytes = 64 * 1024;
+inline constexpr std::uint32_t kFirstReadAhead = 4 * 1024; // doubles while reads go forward
+
+struct CachedFile {
+  dev_t device = 0;
+  ino_t inode = 0;
+  int handles = 0;        // handles open on the file
+  std::int64_t size = -1; // DOS's size, written bytes included; -1: ask the host
+  std::uint32_t base = 0, len = 0;
+  std::uint32_t read_ahead = kFirstReadAhead;
+  std::uint32_t dirty_lo = 0, dirty_hi = 0;
+  int dirty_fd = -1;               // the descriptor of the handle that wrote the dirty run
+  std::vector<std::uint8_t> bytes; // kWindowBytes, allocated on first use
+};
+
 struct Handle {
   enum Kind { Free, Device, File } kind = Free;
   int fd = -1;
   bool can_read = false, can_write = false;
   bool written = false; // stamped with the DOS clock when closed
   std::uint32_t position = 0;
+  CachedFile *file = nullptr;
+  // Set when bytes written through the file could not be put on the host: every further
+  // read, write, seek and the close of this handle fail with it.
+  std::uint16_t fault = 0;
 };
 
 struct SearchEntry {
@@ -82,6 +112,8 @@ struct State {
   int crash_at = 0;             // 0: not armed; else the count of calls since arming that crashes
   int calls_since_crash_armed = 0;
   int calls = 0;
+  std::vector<std::unique_ptr<CachedFile>> files; // one per host file open
+  CachedFile *dirty = nullptr;                    // the file with the dirty run, if any
 
   State() {
     for (int h = 0; h < kStandardHandles; ++h) {
@@ -94,7 +126,12 @@ struct State {
 extern State g_dos;
 
 // Closes every host descriptor of the handle table and frees the slots (standard handles
-// are left as they are).
-void drop_file_handles();
+// are left as they are). With `flush` the bytes written are put on the host first; without
+// it (a crash) they are dropped.
+void drop_file_handles(bool flush);
+
+// Puts the dirty run on the host. False when that failed; the handles of that file then
+// carry the fault.
+bool flush_dirty();
 
 } // namespace dos::detail

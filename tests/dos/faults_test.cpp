@@ -79,19 +79,39 @@ TEST_F(Faults, AFullDiskCutsGrowingWritesButNotOverwrites) {
   EXPECT_EQ(read_host(drive_ / "C"), "room again");
 }
 
-TEST_F(Faults, CrashStopsBeforeTheCallAndKeepsWhatWasWritten) {
+TEST_F(Faults, CrashStopsBeforeTheCallAndKeepsWhatTheCallsBeforeTheLastOtherCallWrote) {
   put("KEEP", "old");
   std::uint16_t h = open_rw("KEEP");
-  const int before = dos::calls_made();
+  int before = dos::calls_made();
   dos::crash_at_call(3);
   dos::dos_seek(h, 0);                                   // call 1
   EXPECT_EQ(dos::dos_write(h, 3, "new"), 3);             // call 2
   EXPECT_THROW(dos::dos_write(h, 3, "end"), dos::Crash); // call 3 never runs
   EXPECT_EQ(dos::calls_made(), before + 3);
-  EXPECT_EQ(read_host(drive_ / "KEEP"), "new");
+  // Since the open only reads, writes and seeks ran: the file is as the open left it, as
+  // it would be had the program stopped at the seek.
+  EXPECT_EQ(read_host(drive_ / "KEEP"), "old");
   // The handles are gone, as after the end of the program; the crash does not repeat.
   EXPECT_EQ(dos::dos_close(h), 0);
   EXPECT_EQ(dos::g_regs.ax, dos::ERROR_INVALID_HANDLE);
+
+  // Any other call puts what was written on the host, and a crash at that call finds it
+  // there.
+  for (bool crash_at_the_other_call : {false, true}) {
+    SCOPED_TRACE(crash_at_the_other_call ? "crash at the other call" : "crash after it");
+    put("KEEP", "old");
+    h = open_rw("KEEP");
+    before = dos::calls_made();
+    dos::crash_at_call(crash_at_the_other_call ? 2 : 3);
+    EXPECT_EQ(dos::dos_write(h, 3, "new"), 3);
+    auto other_then_write = [h] {
+      std::uint16_t cx = 0, dx = 0;
+      dos::dos_get_time(cx, dx);
+      dos::dos_write(h, 3, "end");
+    };
+    EXPECT_THROW(other_then_write(), dos::Crash);
+    EXPECT_EQ(read_host(drive_ / "KEEP"), "new");
+  }
   EXPECT_EQ(create("NEXT"), 5);
 }
 

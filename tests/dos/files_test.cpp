@@ -109,13 +109,16 @@ TEST_F(Files, ReadPastTheEndIsShortAndLeavesTheRestOfTheBuffer) {
   EXPECT_EQ(buf[0], '6');
 }
 
-TEST_F(Files, SeekTakesThirtyTwoBitOffsetsAndWritesReachTheHostAtOnce) {
+TEST_F(Files, SeekTakesThirtyTwoBitOffsetsAndWritesReachTheHostByTheNextOtherCall) {
   std::uint16_t h = create("BIG.DTA");
   const std::uint32_t far = 30000u * 217u; // a data record far beyond 64 KiB
   EXPECT_EQ(dos::dos_seek(h, far), far);
   EXPECT_EQ(dos::g_regs.error, 0);
   EXPECT_EQ(dos::dos_write(h, 4, "REC1"), 4);
-  // The write is on the host before close: a crash now loses nothing DOS had written.
+  // The write is on the host before any call other than a read, write or seek runs, the
+  // file still open: a crash from then on loses nothing DOS had written.
+  std::uint16_t cx = 0, dx = 0;
+  dos::dos_get_date(cx, dx);
   std::string host = read_host(drive_ / "BIG.DTA");
   ASSERT_EQ(host.size(), far + 4);
   EXPECT_EQ(host.substr(far), "REC1");

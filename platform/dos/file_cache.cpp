@@ -1,0 +1,221 @@
+// The window of each open host file and the one dirty run.
+//
+// A write joins the dirty run only when it continues it at its end in the same file; any
+// other write, a read the window cannot answer in the dirty file, a change of size and
+// every DOS call other than read, write and seek first put the run on the host. So the
+// host always holds the effect of a prefix of the DOS calls made, and writing the run out
+// (at once, in ascending order) only ever extends that prefix.
+#include "platform/dos/file_cache.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dos/dos.h"
+
+namespace dos::detail {
+namespace {
+
+// 0, or the errno of the host call that failed; `done` bytes got through before it.
+int host_write(int fd, const std::uint8_t *data, std::size_t count, std::uint64_t offset,
+               std::size_t &done) {
+  done = 0;
+  while (done < count) {
+    ssize_t n = ::pwrite(fd, data + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return ENOSPC;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// Reads until `count` bytes or the end of the file.
+int host_read(int fd, std::uint8_t *buffer, std::size_t count, std::uint64_t offset,
+              std::size_t &done) {
+  done = 0;
+  while (done < count) {
+    ssize_t n = ::pread(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+bool ensure_size(Handle &h) {
+  CachedFile &f = *h.file;
+  if (f.size >= 0) return true;
+  struct stat st {};
+  if (::fstat(h.fd, &st) != 0) return false;
+  f.size = st.st_size;
+  return true;
+}
+
+void forget(CachedFile &f) {
+  f.len = 0;
+  f.size = -1;
+  f.read_ahead = kFirstReadAhead;
+}
+
+bool in_window(const CachedFile &f, std::uint64_t pos, std::uint64_t count) {
+  return f.len > 0 && pos >= f.base && pos + count <= std::uint64_t{f.base} + f.len;
+}
+
+} // namespace
+
+CachedFile *attach_file(const struct stat &st) {
+  for (auto &f : g_dos.files) {
+    if (f->device == st.st_dev && f->inode == st.st_ino) {
+      ++f->handles;
+      return f.get();
+    }
+  }
+  auto f = std::make_unique<CachedFile>();
+  f->device = st.st_dev;
+  f->inode = st.st_ino;
+  f->handles = 1;
+  g_dos.files.push_back(std::move(f));
+  return g_dos.files.back().get();
+}
+
+void detach_file(CachedFile *file) {
+  if (!file || --file->handles > 0) return;
+  if (g_dos.dirty == file) flush_dirty(); // not reached: closing is a barrier
+  std::erase_if(g_dos.files, [&](const auto &f) { return f.get() == file; });
+}
+
+bool flush_dirty() {
+  CachedFile *f = g_dos.dirty;
+  if (!f) return true;
+  g_dos.dirty = nullptr;
+  std::size_t done = 0;
+  int err = host_write(f->dirty_fd, f->bytes.data() + (f->dirty_lo - f->base),
+                       f->dirty_hi - f->dirty_lo, f->dirty_lo, done);
+  f->dirty_lo = f->dirty_hi = 0;
+  if (err == 0) return true;
+  // The host has lost bytes DOS had accepted: every handle on the file says so from now on,
+  // and what the window held is no longer what the host holds.
+  for (auto &h : g_dos.handles)
+    if (h.kind == Handle::File && h.file == f) h.fault = ERROR_WRITE_FAULT;
+  forget(*f);
+  return false;
+}
+
+void barrier() {
+  flush_dirty();
+  for (auto &f : g_dos.files)
+    forget(*f);
+}
+
+std::uint16_t cached_read(Handle &h, std::uint8_t *buffer, std::size_t count, std::size_t &done) {
+  CachedFile &f = *h.file;
+  done = 0;
+  const std::uint64_t pos = h.position;
+  if (in_window(f, pos, count)) {
+    std::memcpy(buffer, f.bytes.data() + (pos - f.base), count);
+    done = count;
+    return 0;
+  }
+  if (g_dos.dirty == &f && !flush_dirty()) return h.fault;
+  if (!ensure_size(h)) return ERROR_ACCESS_DENIED;
+  if (pos >= static_cast<std::uint64_t>(f.size)) return 0;
+  std::size_t n = static_cast<std::size_t>(
+      std::min<std::uint64_t>(count, static_cast<std::uint64_t>(f.size) - pos));
+  if (in_window(f, pos, n)) {
+    std::memcpy(buffer, f.bytes.data() + (pos - f.base), n);
+    done = n;
+    return 0;
+  }
+  if (n > kWindowBytes / 2) {
+    // Large reads go to the host directly; the window is clean, so the host is current.
+    int err = host_read(h.fd, buffer, n, pos, done);
+    return err != 0 && done == 0 ? ERROR_ACCESS_DENIED : 0;
+  }
+  // Reading on from the end of the window reads further ahead each time.
+  bool onward = f.len > 0 && pos == std::uint64_t{f.base} + f.len;
+  f.read_ahead = onward ? std::min(f.read_ahead * 2, kWindowBytes) : kFirstReadAhead;
+  std::size_t want = std::max<std::size_t>(f.read_ahead, n);
+  f.bytes.resize(kWindowBytes);
+  std::size_t got = 0;
+  int err = host_read(h.fd, f.bytes.data(), want, pos, got);
+  f.base = static_cast<std::uint32_t>(pos);
+  f.len = static_cast<std::uint32_t>(got);
+  if (err != 0 && got == 0) return ERROR_ACCESS_DENIED;
+  done = std::min(n, got);
+  std::memcpy(buffer, f.bytes.data(), done);
+  return 0;
+}
+
+std::uint16_t cached_write(Handle &h, const std::uint8_t *data, std::size_t count,
+                           std::size_t &done) {
+  CachedFile &f = *h.file;
+  done = 0;
+  const std::uint64_t pos = h.position;
+  const bool small = count <= kWindowBytes / 2;
+  const std::uint64_t window_end = std::uint64_t{f.base} + kWindowBytes;
+  if (g_dos.dirty &&
+      (g_dos.dirty != &f || pos != f.dirty_hi || !small || pos + count > window_end)) {
+    if (!flush_dirty() && h.fault) return h.fault;
+  }
+  if (!ensure_size(h)) return ERROR_ACCESS_DENIED;
+  const std::uint64_t end = pos + count;
+  if (!small) {
+    // Large writes go to the host directly, after the dirty run.
+    int err = host_write(h.fd, data, count, pos, done);
+    if (std::uint64_t{f.base} < pos + done && pos < std::uint64_t{f.base} + f.len) f.len = 0;
+    f.size = std::max<std::int64_t>(f.size, static_cast<std::int64_t>(pos + done));
+    // A full disk is a short count without an error, as DOS reports it.
+    if (err != 0 && err != ENOSPC && err != EFBIG && done == 0) {
+      f.size = -1;
+      return ERROR_ACCESS_DENIED;
+    }
+    return 0;
+  }
+  // The window takes the write when it starts inside it or right at its end; otherwise the
+  // window moves to the write (the file is clean then: a dirty run ends inside its window).
+  bool joins = f.len > 0 && pos >= f.base && pos <= std::uint64_t{f.base} + f.len &&
+               end <= std::uint64_t{f.base} + kWindowBytes;
+  if (!joins) {
+    f.base = static_cast<std::uint32_t>(pos);
+    f.len = 0;
+  }
+  f.bytes.resize(kWindowBytes);
+  std::memcpy(f.bytes.data() + (pos - f.base), data, count);
+  f.len = std::max(f.len, static_cast<std::uint32_t>(end - f.base));
+  if (g_dos.dirty == &f) {
+    f.dirty_hi = static_cast<std::uint32_t>(end);
+  } else {
+    g_dos.dirty = &f;
+    f.dirty_lo = static_cast<std::uint32_t>(pos);
+    f.dirty_hi = static_cast<std::uint32_t>(end);
+    f.dirty_fd = h.fd;
+  }
+  f.size = std::max<std::int64_t>(f.size, static_cast<std::int64_t>(end));
+  done = count;
+  return 0;
+}
+
+std::uint16_t cached_truncate(Handle &h) {
+  CachedFile &f = *h.file;
+  if (!flush_dirty() && h.fault) return h.fault;
+  if (::ftruncate(h.fd, static_cast<off_t>(h.position)) != 0) {
+    forget(f);
+    return ERROR_ACCESS_DENIED;
+  }
+  f.size = h.position;
+  if (h.position <= f.base)
+    f.len = 0;
+  else
+    f.len = std::min(f.len, h.position - f.base);
+  return 0;
+}
+
+std::int64_t cached_size(Handle &h) {
+  return ensure_size(h) ? h.file->size : -1;
+}
+
+} // namespace dos::detail

@@ -1,0 +1,386 @@
+// Reads and writes through the file windows: every handle on a file sees the same bytes,
+// sizes include bytes not yet on the host, a crash leaves the files as some earlier call
+// left them, failures to put bytes on the host are reported, and nothing is lost at the end.
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstring>
+#include <random>
+
+#include "tests/dos/dos_fixture.h"
+
+namespace dostest {
+namespace {
+
+using Buffering = DosTest;
+
+std::string read_at(std::uint16_t h, std::uint32_t offset, std::uint16_t count) {
+  std::string out(count, '\0');
+  dos::dos_seek(h, offset);
+  std::uint16_t n = dos::dos_read(h, count, out.data());
+  EXPECT_EQ(dos::g_regs.error, 0);
+  out.resize(dos::g_regs.error ? 0 : n);
+  return out;
+}
+
+void write_at(std::uint16_t h, std::uint32_t offset, const std::string &bytes) {
+  dos::dos_seek(h, offset);
+  EXPECT_EQ(dos::dos_write(h, static_cast<std::uint16_t>(bytes.size()), bytes.data()),
+            bytes.size());
+  EXPECT_EQ(dos::g_regs.error, 0);
+}
+
+std::uint32_t size_by_seek(std::uint16_t h) {
+  dos::g_regs.ax = 0x4202;
+  dos::g_regs.bx = h;
+  dos::g_regs.cx = dos::g_regs.dx = 0;
+  dos::int21(dos::g_regs);
+  EXPECT_EQ(dos::g_regs.error, 0);
+  return (static_cast<std::uint32_t>(dos::g_regs.dx) << 16) | dos::g_regs.ax;
+}
+
+// The count a write at `offset` gives, or its error code.
+std::uint16_t write_at_raw(std::uint16_t h, std::uint32_t offset, const char *bytes) {
+  dos::dos_seek(h, offset);
+  return dos::dos_write(h, static_cast<std::uint16_t>(std::strlen(bytes)), bytes);
+}
+
+void other_call() {
+  std::uint16_t cx = 0, dx = 0;
+  dos::dos_get_date(cx, dx);
+}
+
+TEST_F(Buffering, HandlesOnOneFileSeeTheSameBytes) {
+  write_host(drive_ / "CARDS.NDX", "0123456789abcdefghij");
+  // A second host name of the same file is the same file.
+  fs::create_hard_link(drive_ / "CARDS.NDX", drive_ / "LINK.NDX");
+  std::uint16_t writer = open_rw("CARDS.NDX");
+  std::uint16_t reader = dos::dos_open("CARDS.NDX", 0);
+  std::uint16_t linked = dos::dos_open("LINK.NDX", 0);
+  // The reader has read ahead before the writer changes those bytes.
+  EXPECT_EQ(read_at(reader, 0, 4), "0123");
+  write_at(writer, 2, "XY");
+  EXPECT_EQ(read_at(reader, 0, 6), "01XY45");
+  EXPECT_EQ(read_at(linked, 1, 3), "1XY");
+  // Growing and shrinking the file: sizes and short reads follow at once.
+  write_at(writer, 20, "KLM");
+  EXPECT_EQ(size_by_seek(reader), 23u);
+  EXPECT_EQ(read_at(reader, 18, 10), "ijKLM");
+  dos::dos_seek(writer, 10);
+  EXPECT_EQ(dos::dos_write(writer, 0, nullptr), 0);
+  EXPECT_EQ(size_by_seek(linked), 10u);
+  EXPECT_EQ(read_at(reader, 8, 10), "89");
+  // One handle writes while the other reads on past the first window.
+  std::string big;
+  for (int i = 0; i < 4000; ++i)
+    big += static_cast<char>('a' + i % 26);
+  for (std::size_t at = 0; at < big.size(); at += 33)
+    write_at(writer, static_cast<std::uint32_t>(at), big.substr(at, 33));
+  std::string back;
+  for (std::uint32_t at = 0; at < big.size(); at += 500)
+    back += read_at(reader, at, 500);
+  EXPECT_EQ(back, big);
+  // After any other call the host's own changes are seen, not what was read ahead before.
+  other_call();
+  write_host(drive_ / "CARDS.NDX", "changed on the host");
+  other_call();
+  EXPECT_EQ(read_at(reader, 0, 7), "changed");
+  for (auto h : {writer, reader, linked})
+    EXPECT_EQ(dos::dos_close(h), 1);
+}
+
+TEST_F(Buffering, SizesIncludeBytesNotYetOnTheHost) {
+  std::uint16_t h = create("NEW.DTA");
+  write_at(h, 0, "abc");
+  EXPECT_EQ(size_by_seek(h), 3u);
+  // A write past the end leaves a gap that reads as zeros.
+  write_at(h, 10, "z");
+  EXPECT_EQ(read_at(h, 0, 20), std::string("abc\0\0\0\0\0\0\0z", 11));
+  // Find first reports the size DOS has written, the file still open.
+  dos::dos_set_dta(dta_);
+  ASSERT_EQ(dos::dos_find_first("NEW.DTA", 0), 1);
+  std::uint32_t size = 0;
+  std::memcpy(&size, dta_ + 26, 4);
+  EXPECT_EQ(size, 11u);
+  dos::dos_close(h);
+  EXPECT_EQ(read_host(drive_ / "NEW.DTA"), std::string("abc\0\0\0\0\0\0\0z", 11));
+}
+
+// A program of seeks, writes (small, and large enough to bypass the window), reads,
+// truncations and other calls on two files, one of them with two handles, against a model
+// that applies every call at once. Reads must give what the model holds; a crash at any
+// call must leave the host as the model was after some call since the last other call,
+// and exactly so when the crash is at an other call.
+TEST_F(Buffering, ACrashAtAnyCallLeavesTheFilesAsSomeEarlierCallLeftThem) {
+  struct Op {
+    enum Kind { Seek, Write, Read, Truncate, Other } kind;
+    int handle; // 0: A read-write, 1: B read-write, 2: A read-only
+    std::uint32_t offset;
+    std::uint32_t count;
+  };
+  std::mt19937 random(20261223);
+  auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>(random() % n); };
+  std::vector<Op> program;
+  for (int i = 0; i < 400; ++i) {
+    std::uint32_t r = pick(100);
+    int handle = static_cast<int>(pick(3));
+    if (r < 30) {
+      program.push_back({Op::Seek, handle, pick(300), 0});
+    } else if (r < 70) {
+      std::uint32_t count = pick(40) == 0 ? 40000 : 1 + pick(60);
+      program.push_back({Op::Write, handle % 2, 0, count});
+    } else if (r < 88) {
+      program.push_back({Op::Read, handle, 0, 1 + pick(80)});
+    } else if (r < 92) {
+      program.push_back({Op::Truncate, handle % 2, 0, 0});
+    } else {
+      program.push_back({Op::Other, 0, 0, 0});
+    }
+  }
+  const std::string initial_a(150, 'a'), initial_b = "bbbbbbbbbb";
+  struct Model {
+    std::string file[2];
+    std::uint32_t position[3] = {0, 0, 0};
+  };
+  auto file_of = [](int handle) { return handle == 1 ? 1 : 0; };
+  auto host = [&] {
+    return std::array<std::string, 2>{read_host(drive_ / "A"), read_host(drive_ / "B")};
+  };
+
+  // Runs the program from a fresh start; without a crash, checks every read and returns the
+  // model's files after each call and which calls were other calls.
+  auto run = [&](int crash_at) {
+    const bool check = crash_at == 0;
+    write_host(drive_ / "A", initial_a);
+    write_host(drive_ / "B", initial_b);
+    dos::reset();
+    dos::map_drive('C', drive_);
+    std::uint16_t handles[3] = {open_rw("A"), open_rw("B"), dos::dos_open("A", 0)};
+    Model m;
+    m.file[0] = initial_a;
+    m.file[1] = initial_b;
+    std::vector<std::array<std::string, 2>> states{{m.file[0], m.file[1]}};
+    std::vector<bool> other{true};
+    if (crash_at) dos::crash_at_call(crash_at);
+    std::uint8_t data[40000];
+    for (std::size_t i = 0; i < program.size(); ++i) {
+      const Op &op = program[i];
+      std::uint16_t h = handles[op.handle];
+      std::string &f = m.file[file_of(op.handle)];
+      std::uint32_t &pos = m.position[op.handle];
+      switch (op.kind) {
+        case Op::Seek:
+          dos::dos_seek(h, op.offset);
+          pos = op.offset;
+          break;
+        case Op::Write: {
+          for (std::uint32_t k = 0; k < op.count; ++k)
+            data[k] = static_cast<std::uint8_t>('A' + (i + k) % 26);
+          EXPECT_EQ(dos::dos_write(h, static_cast<std::uint16_t>(op.count), data), op.count);
+          if (f.size() < pos + op.count) f.resize(pos + op.count, '\0');
+          f.replace(pos, op.count, reinterpret_cast<const char *>(data), op.count);
+          pos += op.count;
+          break;
+        }
+        case Op::Read: {
+          std::string got(op.count, '\0');
+          std::uint16_t n = dos::dos_read(h, static_cast<std::uint16_t>(op.count), got.data());
+          got.resize(n);
+          std::string want = pos < f.size() ? f.substr(pos, op.count) : std::string();
+          if (check) {
+            EXPECT_EQ(got, want) << "call " << i + 1;
+          }
+          pos += static_cast<std::uint32_t>(want.size());
+          break;
+        }
+        case Op::Truncate:
+          dos::dos_write(h, 0, nullptr);
+          f.resize(pos, '\0');
+          break;
+        case Op::Other:
+          other_call();
+          break;
+      }
+      if (check) states.push_back({m.file[0], m.file[1]});
+      other.push_back(op.kind == Op::Other);
+    }
+    for (auto h : handles)
+      EXPECT_EQ(dos::dos_close(h), 1);
+    return std::make_pair(states, other);
+  };
+
+  auto [states, other] = run(0);
+  EXPECT_EQ(host(), states.back()); // everything written and closed is on the host
+  const int calls = static_cast<int>(program.size());
+  for (int k = 1; k <= calls; ++k) {
+    SCOPED_TRACE("crash at call " + std::to_string(k));
+    EXPECT_THROW(run(k), dos::Crash);
+    auto now = host();
+    if (other[static_cast<std::size_t>(k)]) {
+      EXPECT_EQ(now, states[static_cast<std::size_t>(k - 1)]);
+      continue;
+    }
+    int last_other = k - 1;
+    while (!other[static_cast<std::size_t>(last_other)])
+      --last_other;
+    bool found = false;
+    for (int j = last_other; j <= k - 1 && !found; ++j)
+      found = now == states[static_cast<std::size_t>(j)];
+    EXPECT_TRUE(found) << "A " << now[0].size() << " bytes, B " << now[1].size() << " bytes";
+  }
+}
+
+TEST_F(Buffering, ALongRunOfWritesReachesTheHostInOrder) {
+  // 3000 entries of 33 bytes, as the card index copies its index: far more than one
+  // window. A crash anywhere leaves a whole number of the first entries, never a later one
+  // without an earlier.
+  auto entry = [](int i) {
+    char e[34];
+    std::snprintf(e, sizeof e, "%032d\n", i);
+    return std::string(e, 33);
+  };
+  std::string all;
+  for (int i = 0; i < 3000; ++i)
+    all += entry(i);
+  for (int k : {2, 3, 1000, 1987, 1988, 2500, 3001, 3002}) {
+    SCOPED_TRACE("crash at call " + std::to_string(k));
+    dos::reset();
+    dos::map_drive('C', drive_);
+    std::uint16_t h = create("1.TMP");
+    dos::crash_at_call(k);
+    EXPECT_THROW(
+        {
+          for (int i = 0; i < 3000; ++i)
+            dos::dos_write(h, 33, entry(i).data());
+          dos::dos_close(h); // call 3001
+          other_call();
+        },
+        dos::Crash);
+    std::string now = read_host(drive_ / "1.TMP");
+    ASSERT_EQ(now.size() % 33, 0u);
+    EXPECT_LE(now.size(), std::min<std::size_t>(all.size(), (k - 1) * 33u));
+    EXPECT_EQ(now, all.substr(0, now.size()));
+    if (k >= 3001) {
+      EXPECT_EQ(now, all); // the close put everything on the host
+    }
+  }
+}
+
+// Lets this process write no file past `bytes` (EFBIG from the host), as a full or failing
+// disk refuses bytes already accepted by DOS.
+class HostFileLimit {
+public:
+  explicit HostFileLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    old_signal_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~HostFileLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, old_signal_);
+  }
+
+private:
+  rlimit old_{};
+  sighandler_t old_signal_{};
+};
+
+TEST_F(Buffering, BytesTheHostRefusesLaterAreReportedByEveryCallOnTheFileAndTheClose) {
+  put("OTHER", "o");
+  const std::string bytes(300, 'x');
+  struct Case {
+    const char *what;
+    void (*failing)(std::uint16_t h); // puts the written bytes on the host
+    bool fails_itself;                // that call is on the file and reports the fault
+  };
+  const Case cases[] = {
+      {"another call", [](std::uint16_t) { other_call(); }, false},
+      {"a write elsewhere in the file",
+       [](std::uint16_t h) { EXPECT_EQ(write_at_raw(h, 0, "y"), dos::ERROR_WRITE_FAULT); }, true},
+      {"the close",
+       [](std::uint16_t h) {
+         EXPECT_EQ(dos::dos_close(h), 0);
+         EXPECT_EQ(dos::g_regs.ax, dos::ERROR_WRITE_FAULT);
+       },
+       true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::uint16_t h = create("BIG");
+    std::uint16_t second = dos::dos_open("BIG", 0);
+    {
+      HostFileLimit limit(100);
+      // DOS takes the bytes; the host refuses them only when they go out.
+      EXPECT_EQ(dos::dos_write(h, static_cast<std::uint16_t>(bytes.size()), bytes.data()),
+                bytes.size());
+      EXPECT_EQ(dos::g_regs.error, 0);
+      c.failing(h);
+    }
+    std::vector<std::uint16_t> still_open{second};
+    if (std::strcmp(c.what, "the close") != 0) still_open.push_back(h);
+    for (std::uint16_t each : still_open) {
+      char buf[4];
+      EXPECT_EQ(dos::dos_read(each, 1, buf), dos::ERROR_WRITE_FAULT);
+      EXPECT_EQ(dos::g_regs.error, 1);
+      dos::dos_seek(each, 0);
+      EXPECT_EQ(dos::g_regs.ax, dos::ERROR_WRITE_FAULT);
+      EXPECT_EQ(dos::dos_write(each, 1, "z"), dos::ERROR_WRITE_FAULT);
+      EXPECT_EQ(dos::dos_close(each), 0);
+      EXPECT_EQ(dos::g_regs.ax, dos::ERROR_WRITE_FAULT);
+      // Closed all the same.
+      EXPECT_EQ(dos::dos_close(each), 0);
+      EXPECT_EQ(dos::g_regs.ax, dos::ERROR_INVALID_HANDLE);
+    }
+    // Other files are not affected, and the file opened anew works.
+    std::uint16_t other = dos::dos_open("OTHER", 0);
+    EXPECT_EQ(read_at(other, 0, 1), "o");
+    dos::dos_close(other);
+    std::uint16_t again = open_rw("BIG");
+    write_at(again, 0, "fine");
+    EXPECT_EQ(dos::dos_close(again), 1);
+    EXPECT_EQ(read_host(drive_ / "BIG").substr(0, 4), "fine");
+  }
+}
+
+TEST_F(Buffering, FreeSpaceIsTakenWhenAWriteIsAccepted) {
+  std::uint16_t a = create("A");
+  std::uint16_t b = create("B");
+  dos::set_free_space(10);
+  // Bytes not yet on the host count as the file's: growing on from them takes only the
+  // new bytes, and the other file finds them taken.
+  EXPECT_EQ(dos::dos_write(a, 6, "aaaaaa"), 6);
+  EXPECT_EQ(dos::dos_write(a, 3, "ccc"), 3);
+  EXPECT_EQ(dos::dos_write(b, 6, "bbbbbb"), 1);
+  EXPECT_EQ(dos::g_regs.error, 0);
+  // Writing over bytes the file has needs no space.
+  EXPECT_EQ(dos::dos_write(b, 0, nullptr), 0); // the size stays 1
+  write_at(b, 0, "B");
+  write_at(a, 3, "AAAAAA");
+  EXPECT_EQ(dos::dos_write(a, 1, "!"), 0);
+  dos::dos_close(a);
+  dos::dos_close(b);
+  EXPECT_EQ(read_host(drive_ / "A"), "aaaAAAAAA");
+  EXPECT_EQ(read_host(drive_ / "B"), "B");
+}
+
+TEST_F(Buffering, ResetAndTheEndOfTheProgramKeepWhatWasWritten) {
+  std::uint16_t h = create("OPEN.DTA");
+  write_at(h, 0, "left open");
+  dos::reset();
+  EXPECT_EQ(read_host(drive_ / "OPEN.DTA"), "left open");
+
+  dos::map_drive('C', drive_);
+  EXPECT_EXIT(
+      {
+        std::uint16_t k = dos::dos_create("EXIT.DTA", 0);
+        dos::dos_write(k, 5, "ended");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(read_host(drive_ / "EXIT.DTA"), "ended");
+}
+
+} // namespace
+} // namespace dostest
