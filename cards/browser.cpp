@@ -21,7 +21,11 @@ OBJECT *form() {
 }
 
 void request_move(WORD delta) {
-  g_browser.current_card = static_cast<WORD>(g_browser.current_card + delta);
+  // Near the end of a full card file the sum passes 32767; it stops there, so that the
+  // refresh clamps it to the last card instead of a wrapped-round negative to the first.
+  int next = g_browser.current_card + delta;
+  g_browser.current_card =
+      static_cast<WORD>(next > card_files::kMaxCards ? card_files::kMaxCards : next);
   g_browser.card_refresh_request = 1;
   g_browser.warning_hide_request = g_browser.warning_shown;
 }

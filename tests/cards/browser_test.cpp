@@ -255,6 +255,30 @@ TEST_F(CardWindow, ClicksOnTheStackMoveByTheirPlaceAndClampAtTheEnds) {
   EXPECT_EQ(window_value(WF_VSLIDE), 0);
 }
 
+TEST_F(CardWindow, ClicksBeyondTheLastCardOfAFullCardFileStayAtTheLastCard) {
+  Bytes ndx;
+  append_le16(ndx, 32767);
+  append_text(ndx, "", 31);
+  for (int i = 1; i <= 32767; ++i) {
+    append_text(ndx, "T" + std::to_string(100000 + i), 31);
+    append_le16(ndx, i - 1);
+  }
+  write_bytes(kfile("STANDARD.NDX"), ndx);
+  open_window();
+  s.run([] {
+    g_browser.current_card = 32765;
+    g_browser.card_refresh_request = 1;
+  });
+  s.settle();
+  s.click_object("card-window-form", 17); // +5: past the last card
+  EXPECT_EQ(current_card(), 32767);
+  s.click_object("card-window-form", 21); // +1 on the last card
+  EXPECT_EQ(current_card(), 32767);
+  EXPECT_EQ(form_text(obj::kPulledTitle), "T132767");
+  s.click_object("card-window-form", obj::kFrontRow); // -5 still counts from there
+  EXPECT_EQ(current_card(), 32762);
+}
+
 TEST_F(CardWindow, ArrowsAndSliderAreClampedToTheCardFile) {
   Bytes ndx;
   append_le16(ndx, 50);
