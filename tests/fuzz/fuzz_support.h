@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,23 +29,25 @@ namespace fs = std::filesystem;
   std::abort();
 }
 
-// The process's own temporary folder: every drive folder of a session is made in it, and
-// the working folder is inside it, so anything an input creates elsewhere shows there.
+// The process's own temporary folder (TMPDIR for everything it runs): every drive folder
+// of a session is made in it, so anything an input leaves behind shows there. The working
+// folder is watched too: what is in it at the start is all that may be in it.
 struct Private {
   fs::path root, cwd;
+  std::set<std::string> cwd_names;
 };
 inline Private &private_folders() {
   static Private p = [] {
     std::string tmpl = (fs::temp_directory_path() / "mirvo-fuzz-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) finding("cannot make a temporary folder");
-    Private q{fs::path(tmpl), fs::path(tmpl) / "cwd"};
-    fs::create_directories(q.cwd);
+    Private q{fs::path(tmpl), fs::current_path(), {}};
+    std::error_code ec;
+    for (const auto &entry : fs::directory_iterator(q.cwd, ec))
+      q.cwd_names.insert(entry.path().filename().string());
     setenv("TMPDIR", tmpl.c_str(), 1);
-    fs::current_path(q.cwd);
     std::atexit([] {
-      std::error_code ec;
-      const Private &f = private_folders();
-      if (fs::is_empty(f.cwd, ec)) fs::remove_all(f.root, ec);
+      std::error_code e;
+      fs::remove_all(private_folders().root, e);
     });
     return q;
   }();
@@ -73,14 +76,15 @@ inline void check_drive_folder(const fs::path &drive) {
   }
 }
 
-// After an input: nothing left beside the (emptied) working folder.
+// After an input: nothing left in the temporary folder, nothing new in the working folder.
 inline void check_nothing_left() {
   const Private &p = private_folders();
   std::error_code ec;
   for (const auto &entry : fs::directory_iterator(p.root, ec))
-    if (entry.path() != p.cwd) finding("left in the temporary folder: " + entry.path().string());
+    finding("left in the temporary folder: " + entry.path().string());
   for (const auto &entry : fs::directory_iterator(p.cwd, ec))
-    finding("created in the working folder: " + entry.path().string());
+    if (!p.cwd_names.count(entry.path().filename().string()))
+      finding("created in the working folder: " + entry.path().string());
 }
 
 inline void write_file(const fs::path &p, const std::uint8_t *data, std::size_t size) {
