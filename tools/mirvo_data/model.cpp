@@ -195,8 +195,13 @@ CardFile read_card_file(const CardFileBytes &files, Problems &problems) {
 
   // Every data record 0 .. cards + free - 1 named exactly once.
   const std::size_t total = out.cards.size() + free_records.size();
-  std::vector<int> card_of(65536, 0); // position of the card naming each record, 0 none
-  std::vector<bool> free_of(65536, false);
+  std::size_t records = total; // every record number named, and those that should be
+  for (const Card &card : out.cards)
+    records = std::max<std::size_t>(records, card.record + 1u);
+  for (std::uint16_t r : free_records)
+    records = std::max<std::size_t>(records, r + 1u);
+  std::vector<int> card_of(records, 0); // position of the card naming each record, 0 none
+  std::vector<bool> free_of(records, false);
   for (const Card &card : out.cards) {
     const std::uint64_t at = index_record_offset(static_cast<std::uint32_t>(card.position));
     if (card.record >= total)
