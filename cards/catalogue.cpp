@@ -165,11 +165,12 @@ void delete_card_file() {
   std::strcat(text, " |vil blive slettet][ OK | Fortryd]");
   if (form_alert(2, text) != 1) return;
 
-  // The index goes first and the free list next, so that a stop part-way leaves a card
-  // file that is empty or whole, never titles without their lines. A leftover N.TMP goes
-  // too: it must never be taken for the index of the emptied card file.
-  static constexpr CardFileKind kOrder[] = {CardFileKind::index, CardFileKind::free_list,
-                                            CardFileKind::data, CardFileKind::temporary};
+  // A leftover N.TMP goes first: opening a card file without an index takes a complete
+  // N.TMP for its index, so it must not outlive the data file. The index goes next and
+  // the free list after it, so that a stop part-way leaves a card file that is empty or
+  // whole, never titles without their lines.
+  static constexpr CardFileKind kOrder[] = {CardFileKind::temporary, CardFileKind::index,
+                                            CardFileKind::free_list, CardFileKind::data};
   for (CardFileKind kind : kOrder) {
     card_file_name(kind);
     dos::dos_delete(s.name_buffer);

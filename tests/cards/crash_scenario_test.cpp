@@ -204,11 +204,14 @@ protected:
     s.menu("Kort", "Nyt");
     s.type("Kunde");
     s.key(kReturn);
+    s.click_object("card-window-form", obj::kLine1);
+    s.type("Havnegade 9");
     s.menu("Filer", "Afslut");
     copy_folder(kartotek(s), saved_);
     info_before_ = read_bytes(saved_ / "INFOFILE");
     adr_before_ = cards_on_disk(saved_, "ADR");
     ASSERT_EQ(adr_before_.size(), 1u);
+    ASSERT_EQ(adr_before_.begin()->second[0], "Havnegade 9");
   }
 
   // Runs the operation cleanly, then stopped at each of its DOS calls; `check` gets the
@@ -278,6 +281,30 @@ TEST_F(CatalogueCrashScenario, DeleteACardFile) {
         if (info == info_after) {
           EXPECT_TRUE(adr.empty());
         }
+      });
+}
+
+TEST_F(CatalogueCrashScenario, DeleteACardFileBesideALeftoverTemporaryIndex) {
+  // A stop inside an earlier rebuild, after N.TMP was closed and before N.NDX went, leaves
+  // a complete N.TMP beside the index that the card file goes on using.
+  fs::copy_file(saved_ / "ADR.NDX", saved_ / "ADR.TMP");
+  crash_at_every_call(
+      [](harness::Session &s) {
+        s.menu("Filer", "ADR");
+        s.menu("Filer", "Slet");
+      },
+      [](harness::Session &s) { s.answer_alert(1); },
+      [&](const fs::path &folder, bool) {
+        if (read_bytes(folder / "INFOFILE") != info_before_) return;
+        // ADR is still in the catalogue: opening it shows all its cards or none.
+        harness::Session s;
+        copy_folder(folder, kartotek(s));
+        s.start();
+        s.desk("  Redozevu");
+        s.menu("Filer", "ADR");
+        s.menu("Filer", "Afslut");
+        Cards adr = cards_on_disk(kartotek(s), "ADR");
+        EXPECT_TRUE(adr == adr_before_ || adr.empty());
       });
 }
 
