@@ -24,7 +24,7 @@ class Monkey : public RichDrive {};
 TEST_F(Monkey, RandomUseKeepsTheProgramAnsweringAndTheFilesSound) {
   const std::uint64_t seed = from_environment("MIRVO_MONKEY_SEED", 19900517);
   const std::uint64_t steps = from_environment("MIRVO_MONKEY_STEPS", 10000);
-  constexpr std::uint64_t kCheckEvery = 25;
+  constexpr std::uint64_t kCheckEvery = 10;
   constexpr std::uint64_t kStepsPerSession = 500; // then a fresh start on the same files
   std::mt19937_64 random(seed);
   std::vector<std::uint8_t> bytes(64);
