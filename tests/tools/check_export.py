@@ -22,6 +22,14 @@ def same(what, got, want):
         problems.append(f"{what}: got {got!r}, want {want!r}")
 
 
+def valid(what, component):
+    """vobject's own validation: the properties each component must have."""
+    try:
+        component.validate(raiseException=True)
+    except Exception as e:  # vobject raises its own ValidateError
+        problems.append(f"{what} is not valid: {e}")
+
+
 def hm(text):
     h, m = text.split(":")
     return datetime.timedelta(hours=int(h), minutes=int(m))
@@ -53,6 +61,7 @@ def cards_vcard(path, want):
     cards = list(vobject.readComponents(open(path, encoding="utf-8").read()))
     same("number of vCards", len(cards), len(want["cards"]))
     for i, (card, w) in enumerate(zip(cards, want["cards"])):
+        valid(f"vCard {i}", card)
         same(f"vCard {i} VERSION", card.version.value, "4.0")
         same(f"vCard {i} FN", card.fn.value, w["title"])
         same(f"vCard {i} NOTE", card.note.value.split("\n"), w["lines"])
@@ -61,6 +70,9 @@ def cards_vcard(path, want):
 def agenda_ics(path, want):
     import icalendar
 
+    import vobject
+
+    valid("the calendar", vobject.readOne(open(path, encoding="utf-8").read()))
     cal = icalendar.Calendar.from_ical(open(path, "rb").read())
     same("VERSION", str(cal.get("VERSION")), "2.0")
     got_timed, got_days = [], []
