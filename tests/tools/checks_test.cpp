@@ -2,9 +2,11 @@
 // without a problem, and each kind of damage is found and named with its file and offset.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
+#include "calendar/storage.h"
 #include "tests/tools/tools_fixture.h"
 #include "tools/mirvo_data/model.h"
 
@@ -322,6 +324,23 @@ TEST(AgendaReader, EachDamageIsFoundWithFileAndOffset) {
     Problems problems;
     read_agenda(bytes, d.month, d.yy, problems);
     expect_problem(problems, "F", d.offset, d.says);
+  }
+}
+
+TEST(AgendaReader, ScramblesAsTheCalendarDoesWithItsDefaultKey) {
+  // The tool holds the key itself rather than the calendar's setting; both must agree
+  // on every field size the day record has, and on the key.
+  ASSERT_TRUE(std::equal(calfile::kStandardScrambleKey.begin(), calfile::kStandardScrambleKey.end(),
+                         default_scramble_key()));
+  std::mt19937 rng(7);
+  for (int n : {1, 4, 14, 31, 59}) {
+    std::vector<std::uint8_t> a(static_cast<std::size_t>(n));
+    for (auto &b : a)
+      b = static_cast<std::uint8_t>(rng());
+    std::vector<std::uint8_t> b = a;
+    scramble_field(a.data(), n);
+    calfile::scramble_field_with_key(b, calfile::kStandardScrambleKey.data());
+    EXPECT_EQ(a, b) << n;
   }
 }
 
