@@ -144,10 +144,11 @@ WORD insert_card(const char *title) {
     abort_index_rebuild();
     return 0;
   }
+  // The index names the record now; should taking it fail, the next opening drops it.
+  // The take runs with the count before the add, which an empty list gives back.
+  if (free_list_take() != record) s.free_list_check_due = 1;
   s.card_count = static_cast<WORD>(old_count + 1);
   g_browser.current_card = position;
-  // The index names the record now; should taking it fail, the next opening drops it.
-  if (free_list_take() != record) s.free_list_check_due = 1;
   return 1;
 }
 
