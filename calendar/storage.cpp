@@ -28,17 +28,17 @@ static_assert(std::is_trivially_copyable_v<StorageState>);
 
 namespace {
 
-// The field scramble key. Files written with it can only be read with it: never change it.
-constexpr std::array<unsigned char, ::kScrambleKeyBytes> kDefaultScrambleKey = {
-    0x94, 0xE3, 0x0C, 0x08, 0x1C, 0x3C, 0x5C, 0x51, 0x28, 0xBC, 0x97, 0xE9, 0x64, 0x92, 0xBB,
-    0x54, 0xF5, 0x8B, 0xBE, 0x99, 0xEC, 0x13, 0x6D, 0x16, 0x5A, 0xF6, 0xB5, 0xDD, 0xE2, 0x58,
-    0x36, 0xA2, 0xC2, 0xC5, 0xFC, 0xD5, 0x04, 0xAD, 0x88, 0xBD, 0x7A, 0x45, 0xB6, 0xAC, 0xCD,
-    0x10, 0x4A, 0x36, 0x12, 0x52, 0x54, 0x50, 0x60, 0x47, 0xF0, 0x02, 0xAF, 0x07,
-};
+// The field scramble key: ours unless the launcher sets another. Files written with one key
+// read back only with the same key.
 static_assert(kLongestScramble == ::kScrambleKeyBytes);
 
 // Not part of any reset: the launcher sets it once from its options.
-std::array<unsigned char, ::kScrambleKeyBytes> g_scramble_key = kDefaultScrambleKey;
+std::array<unsigned char, ::kScrambleKeyBytes> g_scramble_key = [] {
+  std::array<unsigned char, ::kScrambleKeyBytes> key{};
+  for (std::size_t i = 0; i < key.size(); ++i)
+    key[i] = kStandardScrambleKey[i];
+  return key;
+}();
 
 const char *const kDamagedDirectoryAlert =
     DK("[1][ Agendafilen er beskadiget: | dagen kunne ikke gemmes. ][ OK ]");
@@ -124,7 +124,7 @@ const unsigned char *scramble_key() {
 }
 
 const unsigned char *default_scramble_key() {
-  return kDefaultScrambleKey.data();
+  return kStandardScrambleKey.data();
 }
 
 void make_agenda_file_name(WORD year, WORD month, WORD day, WORD agenda) {
@@ -134,8 +134,8 @@ void make_agenda_file_name(WORD year, WORD month, WORD day, WORD agenda) {
 }
 
 void scramble_field(std::uint8_t *buffer, int n) {
-  for (int i = 0; i < n - 1; ++i)
-    buffer[i] = static_cast<std::uint8_t>(buffer[i] ^ g_scramble_key[i] ^ ((n + i) & 0xFF));
+  scramble_field_with_key(std::span<std::uint8_t>(buffer, static_cast<std::size_t>(n)),
+                          g_scramble_key.data());
 }
 
 // [SECTION] Day records
