@@ -44,15 +44,20 @@ bool any_slot_free() {
   return false;
 }
 
-// DOS file names do not tell upper from lower case, so two names that differ only in
-// case would share one card file's files.
+// DOS file names tell neither upper from lower case nor a name from the same name with
+// blanks behind it, so two such names would share one card file's files.
 bool same_file_name(const char *a, const char *b) {
+  auto rest_is_blank = [](const char *p) {
+    while (*p == ' ')
+      ++p;
+    return *p == 0;
+  };
   for (;; ++a, ++b) {
+    if (rest_is_blank(a) && rest_is_blank(b)) return true;
     auto x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
     if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 0x20);
     if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 0x20);
     if (x != y) return false;
-    if (x == 0) return true;
   }
 }
 

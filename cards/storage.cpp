@@ -122,15 +122,28 @@ void catalogue_file_name(char *buffer) {
   append_bounded(buffer, cf::kEntryBufferBytes, cf::kInfofileName);
 }
 
-WORD card_file_name_is_safe(const char *name) {
+namespace {
+
+WORD name_is_safe(const char *name, bool inner_blanks) {
   int length = 0;
   for (; length <= cf::kSlotNameChars && name[length] != 0; ++length) {
     auto c = static_cast<std::uint8_t>(name[length]);
     bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-              c >= 0x80 || std::strchr("_-$#&!@%()^{}~'", c) != nullptr;
+              c >= 0x80 || std::strchr("_-$#&!@%()^{}~'", c) != nullptr ||
+              (c == ' ' && inner_blanks && length > 0);
     if (!ok) return 0;
   }
   return length >= 1 && length <= cf::kSlotNameChars ? 1 : 0;
+}
+
+} // namespace
+
+WORD card_file_name_is_safe(const char *name) {
+  return name_is_safe(name, false);
+}
+
+WORD stored_card_file_name_is_safe(const char *name) {
+  return name_is_safe(name, true);
 }
 
 // [SECTION] Opening and closing
@@ -591,7 +604,7 @@ void decode_slot_table(const std::uint8_t *bytes, int count_bytes) {
     slot.name[cf::kSlotNameChars] = 0;
     slot.in_use = cf::get_le16({entry, cf::kSlotEntryBytes}, cf::kSlotInUseOffset) != 0 ? 1 : 0;
     // A name that cannot stand in a file name would lead outside the card file's files.
-    if (!card_file_name_is_safe(slot.name)) {
+    if (!stored_card_file_name_is_safe(slot.name)) {
       if (i == 0)
         copy_field(slot.name, "STANDARD", cf::kSlotNameBytes);
       else

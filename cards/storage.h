@@ -13,6 +13,9 @@ void catalogue_file_name(char *buffer); // directory + "INFOFILE", 40 bytes
 // 1 when a catalogue name can stand in a DOS file name: 1 to 8 letters, digits or the
 // few signs DOS allows, and nothing that could name another folder or several files.
 WORD card_file_name_is_safe(const char *name);
+// The same for a name read from INFOFILE, which may also hold blanks after its first
+// character: DOS names may, and the name field admits them.
+WORD stored_card_file_name_is_safe(const char *name);
 
 // [SECTION] The open card file
 WORD open_data_file();

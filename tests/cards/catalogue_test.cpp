@@ -83,6 +83,41 @@ TEST_F(CardWindow, NameThatCannotBeAFileNameIsRefused) {
   EXPECT_EQ(bytes("KØ.NDX"), index_bytes({})); // the host shows the DOS name in UTF-8
 }
 
+TEST_F(CardWindow, StoredCardFileWhoseNameHoldsABlankStaysInTheCatalogue) {
+  // The name field admits blanks, and DOS file names may hold them inside: such a card
+  // file may already be in INFOFILE. Only typing a new one is refused.
+  s.start();
+  Bytes info = infofile({{"STANDARD", 1},
+                         {"MIN FIL", 1},
+                         {"Kartote3", 0},
+                         {"ARKIV  ", 1}, // DOS drops trailing blanks: the files of ARKIV
+                         {"Kartote5", 0},
+                         {"Kartote6", 0}});
+  write_bytes(kfile("INFOFILE"), info);
+  write_bytes(kfile("MIN FIL.NDX"), index_bytes({{"Kunde", 0}}));
+  write_bytes(kfile("MIN FIL.DTA"), data_record({"Havnegade 9"}));
+  s.desk("  Redozevu");
+  EXPECT_EQ(menu_item_text(26), "  MIN FIL");
+  EXPECT_EQ(menu_item_state(26) & DISABLED, 0);
+  s.menu("Filer", "MIN FIL");
+  EXPECT_EQ(window_title(), " GEM Redozevu: MIN FIL ");
+  EXPECT_EQ(form_text(obj::kPulledTitle), "Kunde");
+  EXPECT_EQ(form_text(obj::kLine1), "Havnegade 9");
+  // A new card file goes into a free slot, never over it.
+  create_file("NY");
+  Bytes after = info;
+  std::copy_n(infofile({{"NY", 1}}).begin(), 12, after.begin() + 24);
+  EXPECT_EQ(bytes("INFOFILE"), after);
+  EXPECT_EQ(bytes("MIN FIL.NDX"), index_bytes({{"Kunde", 0}}));
+  EXPECT_TRUE(s.alerts().empty());
+  // A typed name that names the same files as a stored one is that card file.
+  s.auto_answer(1);
+  create_file("ARKIV");
+  EXPECT_EQ(alert_texts(), std::vector<std::string>{"[1][Redozevu eksisterer][OK]"});
+  EXPECT_EQ(window_title(), " GEM Redozevu: ARKIV   ");
+  EXPECT_EQ(bytes("INFOFILE"), after);
+}
+
 TEST_F(CardWindow, SixCardFilesFillTheCatalogueAndDeletingSlotThreeFreesIt) {
   open_window();
   for (const char *name : {"K1", "K2", "K3", "K4", "K5"})

@@ -316,6 +316,15 @@ TEST_F(CardStorage, CardFileNamesCanOnlyBePlainDosNames) {
                {"A?", 0},       {"A/B", 0},  {"\x01", 0}};
   for (const Case &c : cases)
     EXPECT_EQ(card_file_name_is_safe(c.name), c.safe) << c.name;
+  // A name read from INFOFILE may also hold blanks after its first character, as DOS
+  // names may; anything else is refused as for a typed name.
+  struct StoredCase {
+    const char *name;
+    int usable;
+  } stored[] = {{"MIN FIL", 1}, {"AB  ", 1}, {"STANDARD", 1}, {" AB", 0}, {" ", 0},
+                {"A.B", 0},     {"A\\B", 0}, {"A*", 0},       {"", 0},    {"NINELONGX", 0}};
+  for (const StoredCase &c : stored)
+    EXPECT_EQ(stored_card_file_name_is_safe(c.name), c.usable) << c.name;
 }
 
 TEST_F(CardStorage, FileNamesFollowTheCurrentSlot) {
