@@ -88,6 +88,8 @@ void make_current(WORD slot) {
   g_card_catalogue.current_slot = slot;
   g_card_store.free_list_check_due = 1;
   set_card_window_title();
+  // The count is the new card file's own, or none when its index cannot be opened.
+  g_card_store.card_count = 0;
   open_card_files();
   g_browser.current_card = 1;
   g_browser.shown_card = -1;

@@ -165,5 +165,28 @@ TEST_F(CardFailure, ReadOnlyDriveKeepsTheWindowClosedAndLosesNothing) {
   expect_card_file_unchanged();
 }
 
+TEST_F(CardFailure, CardFileWhoseIndexCannotBeOpenedShowsNoCardsOfAnother) {
+  three_cards();
+  create_file("ARKIV");
+  s.menu("Filer", "STANDARD");
+  // Something that is not a file stands where ARKIV's index should be.
+  std::filesystem::remove(kfile("ARKIV.NDX"));
+  std::filesystem::create_directory(kfile("ARKIV.NDX"));
+  s.auto_answer(1);
+  s.menu("Filer", "ARKIV");
+  EXPECT_FALSE(s.alerts().empty()); // the failed opening is reported
+  EXPECT_EQ(window_title(), " GEM Redozevu: ARKIV ");
+  // Not STANDARD's three cards: nothing to search, delete or edit, and the card is in
+  // the stack.
+  EXPECT_EQ(card_count(), 0);
+  EXPECT_EQ(menu_item_state(obj::kMenuSearch) & DISABLED, DISABLED);
+  EXPECT_EQ(menu_item_state(obj::kMenuDeleteCard) & DISABLED, DISABLED);
+  EXPECT_EQ(window_value(WF_VSLSIZE), 1000);
+  EXPECT_EQ(in_program<int>([] { return g_browser.card_out; }), 0);
+  std::filesystem::remove(kfile("ARKIV.NDX"));
+  s.menu("Filer", "STANDARD");
+  expect_card_file_unchanged();
+}
+
 } // namespace
 } // namespace cards_test
