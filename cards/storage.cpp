@@ -459,7 +459,13 @@ WORD free_list_open() {
   }
   WORD n = guarded_read(s.free_handle, 2, word);
   s.free_count = static_cast<WORD>(cf::get_le16(word, 0));
-  if (n != 2 || s.free_count < 0) {
+  // A count beyond the words the file holds would let a give leave a hole of zeros that
+  // later takes hand out as record 0.
+  bool whole = n == 2 && s.free_count >= 0 &&
+               (s.free_count == 0 ||
+                file_holds(static_cast<std::uint16_t>(h),
+                           cf::free_word_offset(static_cast<std::uint32_t>(s.free_count) + 1)));
+  if (!whole) {
     free_list_close();
     form_alert(1, alert_free_list_unusable());
     return 0;

@@ -126,6 +126,13 @@ TEST_F(CardFailure, DamagedFreeListIsNotUsed) {
   add("Dan");
   EXPECT_EQ(alert_texts(), std::vector<std::string>{kFreeListUnusable});
   EXPECT_EQ(bytes("STANDARD.NDX"), ndx_);
+  // Nor does a delete push onto it: the words it promises but lacks would be taken later
+  // as record 0, which Anna has.
+  delete_current();
+  EXPECT_EQ(alert_texts(), (std::vector<std::string>{kFreeListUnusable, kFreeListUnusable}));
+  EXPECT_EQ(bytes("STANDARD.FRE"), free_list_bytes({5, 1}));
+  EXPECT_EQ(bytes("STANDARD.NDX"), ndx_);
+  EXPECT_EQ(card_count(), 3);
 }
 
 TEST_F(CardFailure, FailedCreateOfTheTemporaryIndexIsNeverUsed) {
