@@ -100,34 +100,27 @@ void search_card() {
 
 } // namespace
 
-WORD insert_card(const char *title) {
+namespace {
+
+// Writes N.TMP: the header with one card more, then the old entries with the new entry
+// before the first whose key is equal or greater. `position` is the new card's place,
+// `named` whether an old entry names `record` too, `highest` the highest record named.
+bool copy_index_with_new_entry(const TitleKey new_key, WORD record, WORD &position, bool &named,
+                               int &highest) {
   auto &s = g_card_store;
-  if (!open_card_files()) return 0;
-  if (s.card_count >= cf::kMaxCards) {
-    form_alert(1, alert_card_file_full());
-    return 0;
-  }
-  if (title != s.new_entry) take_title(title);
-  TitleKey new_key, key;
-  build_title_key(s.new_entry, new_key);
-
-  // The record the card will get. It is free, so emptying it first harms nothing; it
-  // leaves the free list only once the new index names it.
-  WORD record = 0;
-  if (!free_list_peek(record)) return 0;
-  if (!write_empty_card_record(record)) return 0;
-  cf::put_le16({reinterpret_cast<std::uint8_t *>(s.new_entry), cf::kIndexRecordBytes},
-               cf::kEntryRecordOffset, static_cast<std::uint16_t>(record));
-
-  if (!begin_index_rebuild()) return 0;
+  TitleKey key;
   WORD old_count = s.card_count;
   bool ok = write_index_header(static_cast<WORD>(old_count + 1)) != 0;
-  WORD position = 0;
+  position = 0;
+  named = false;
+  highest = -1;
   WORD q = 1;
   ok = ok && seek_index_entry(1);
   for (int p = 1; ok && p <= old_count; ++p) {
     ok = read_next_index_entry() != 0;
     if (!ok) break;
+    named = named || entry_record() == record;
+    highest = entry_record() > highest ? entry_record() : highest;
     build_title_key(entry_title(), key);
     if (position == 0 && compare_title_keys(key, new_key) >= 0) {
       ok = write_index_record(s.new_entry) != 0;
@@ -140,14 +133,58 @@ WORD insert_card(const char *title) {
     ok = write_index_record(s.new_entry) != 0;
     position = q;
   }
-  if (!ok || !commit_index_rebuild()) {
-    abort_index_rebuild();
+  return ok;
+}
+
+} // namespace
+
+WORD insert_card(const char *title) {
+  auto &s = g_card_store;
+  if (!open_card_files()) return 0;
+  if (s.card_count >= cf::kMaxCards) {
+    form_alert(1, alert_card_file_full());
     return 0;
   }
+  if (title != s.new_entry) take_title(title);
+  TitleKey new_key;
+  build_title_key(s.new_entry, new_key);
+
+  // The record the card will get: the top of the free list, or card_count when the list
+  // is empty. It leaves the list only once the new index names it. A record that a card
+  // has already is not free (a damaged or lost free list): such a top is dropped and the
+  // next one tried, and with the list empty the record after the highest named is taken.
+  WORD record = 0;
+  if (!free_list_peek(record)) return 0;
+  bool from_list = s.free_count != 0;
+  WORD position = 0;
+  for (;;) {
+    cf::put_le16({reinterpret_cast<std::uint8_t *>(s.new_entry), cf::kIndexRecordBytes},
+                 cf::kEntryRecordOffset, static_cast<std::uint16_t>(record));
+    if (!begin_index_rebuild()) return 0;
+    bool named = false;
+    int highest = -1;
+    bool ok = copy_index_with_new_entry(new_key, record, position, named, highest);
+    if (ok && !named) {
+      // The record is free, so emptying it before the new index names it harms nothing.
+      if (write_empty_card_record(record) && commit_index_rebuild()) break;
+      abort_index_rebuild();
+      return 0;
+    }
+    abort_index_rebuild();
+    if (!ok) return 0;
+    if (from_list) {
+      if (free_list_take() != record || !free_list_peek(record)) return 0;
+      from_list = s.free_count != 0;
+    } else if (highest < cf::kMaxCards) {
+      record = static_cast<WORD>(highest + 1);
+    } else {
+      form_alert(1, alert_free_list_unusable());
+      return 0;
+    }
+  }
   // The index names the record now; should taking it fail, the next opening drops it.
-  // The take runs with the count before the add, which an empty list gives back.
-  if (free_list_take() != record) s.free_list_check_due = 1;
-  s.card_count = static_cast<WORD>(old_count + 1);
+  if (from_list && free_list_take() != record) s.free_list_check_due = 1;
+  s.card_count = static_cast<WORD>(s.card_count + 1);
   g_browser.current_card = position;
   return 1;
 }

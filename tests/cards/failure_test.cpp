@@ -135,6 +135,56 @@ TEST_F(CardFailure, DamagedFreeListIsNotUsed) {
   EXPECT_EQ(card_count(), 3);
 }
 
+TEST_F(CardFailure, FreeListNamingRecordsOfCardsNeverHandsThemToANewCard) {
+  struct Case {
+    const char *what;
+    int records[3]; // of Anna, Bo, Carl
+    bool with_free_list;
+    Bytes free_list;
+    int dan; // the record Dan gets
+  } cases[] = {
+      {"both words of the list name records of cards",
+       {0, 1, 2},
+       true,
+       free_list_bytes({2, 1, 0}),
+       3},
+      {"the list is lost, and a card has the record after the last", {0, 2, 3}, false, {}, 4},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    harness::Session run;
+    run.start();
+    auto path = [&](const char *name) {
+      return run.file(std::string("ZODIREDE\\KARTOTEK\\") + name);
+    };
+    write_bytes(
+        path("STANDARD.NDX"),
+        index_bytes({{"Anna", c.records[0]}, {"Bo", c.records[1]}, {"Carl", c.records[2]}}));
+    Bytes dta(5 * 217, 0);
+    const char *lines[] = {"Annas vej", "Bos vej", "Carls vej"};
+    for (int i = 0; i < 3; ++i) {
+      Bytes r = data_record({lines[i]});
+      std::copy(r.begin(), r.end(), dta.begin() + c.records[i] * 217);
+    }
+    write_bytes(path("STANDARD.DTA"), dta);
+    if (c.with_free_list) write_bytes(path("STANDARD.FRE"), c.free_list);
+    run.desk("  Redozevu");
+    run.menu("Kort", "Nyt");
+    run.type("Dan");
+    run.key(kReturn);
+    EXPECT_EQ(read_bytes(path("STANDARD.NDX")), index_bytes({{"Anna", c.records[0]},
+                                                             {"Bo", c.records[1]},
+                                                             {"Carl", c.records[2]},
+                                                             {"Dan", c.dan}}));
+    Bytes after = read_bytes(path("STANDARD.DTA"));
+    Bytes expected = dta;
+    std::fill_n(expected.begin() + c.dan * 217, 217, 0);
+    EXPECT_EQ(after, expected);                           // no card's lines are lost
+    EXPECT_EQ(read_bytes(path("STANDARD.FRE")).at(0), 0); // nothing left on the list
+    EXPECT_TRUE(run.alerts().empty());
+  }
+}
+
 TEST_F(CardFailure, FailedCreateOfTheTemporaryIndexIsNeverUsed) {
   three_cards();
   s.auto_answer(1);
@@ -144,7 +194,7 @@ TEST_F(CardFailure, FailedCreateOfTheTemporaryIndexIsNeverUsed) {
   EXPECT_EQ(s.alerts().size(), 1u); // the DOS error alert
   expect_card_file_unchanged();
   Bytes dta = bytes("STANDARD.DTA");
-  EXPECT_EQ(dta.size(), 4u * 217); // the free record emptied for the card, nothing else
+  EXPECT_EQ(dta.size(), 3u * 217); // the card's record is emptied only beside a whole N.TMP
 }
 
 TEST_F(CardFailure, ReadOnlyDriveWithoutCardFilesKeepsTheWindowClosed) {
