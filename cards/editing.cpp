@@ -98,10 +98,6 @@ void search_card() {
   if (r == kOkButton) position_by_title(s.new_entry, 1);
 }
 
-} // namespace
-
-namespace {
-
 // Writes N.TMP: the header with one card more, then the old entries with the new entry
 // before the first whose key is equal or greater. `position` is the new card's place,
 // `named` whether an old entry names `record` too, `highest` the highest record named.
