@@ -1,5 +1,6 @@
 // The DOS stand-in's small reads and writes: the card index copies its whole index through
-// 33-byte entries, so one seek + read or write has to stay cheap.
+// 33-byte entries, so one seek + read or write has to stay cheap (tens of nanoseconds: they
+// go through the file's window, not to the host each).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -60,6 +61,24 @@ void BM_SeekAndRead33(benchmark::State &state) {
   dos::dos_close(h);
 }
 BENCHMARK(BM_SeekAndRead33);
+
+// Entries read in no order (a refresh of the card list, a card's record): each read
+// misses what was read ahead before.
+void BM_ScatteredSeekAndRead33(benchmark::State &state) {
+  Drive drive;
+  std::uint16_t h = make_index("1.NDX");
+  std::uint8_t entry[kEntryBytes];
+  std::uint32_t i = 0;
+  for (auto _ : state) {
+    i = (i * 1103515245u + 12345u) & 0x7FFFFFFFu;
+    dos::dos_seek(h, (i % kEntries) * kEntryBytes);
+    dos::dos_read(h, kEntryBytes, entry);
+    benchmark::DoNotOptimize(entry);
+  }
+  state.SetItemsProcessed(state.iterations());
+  dos::dos_close(h);
+}
+BENCHMARK(BM_ScatteredSeekAndRead33);
 
 void BM_SeekAndWrite33(benchmark::State &state) {
   Drive drive;

@@ -8,7 +8,8 @@
 
 namespace dos {
 
-// A fresh DOS: no drives, no open handles, no faults, the DTA unset.
+// A fresh DOS: no drives, no open handles, no faults, the DTA unset. Files still open are
+// closed as at the end of a program: what was written to them is kept.
 void reset();
 // Maps drive letter ('A'..'Z') to a host folder. The folder must exist.
 void map_drive(char letter, const std::filesystem::path &folder);
@@ -22,6 +23,7 @@ std::filesystem::path default_data_folder();
 // ends. False, with `message` saying why, when another program holds it; never waits.
 // A folder that cannot be written at all needs no lock (nothing there can change).
 bool lock_drive(const std::filesystem::path &folder, std::string &message);
+// Puts every byte written on the host first, so that the next program finds it.
 void unlock_drives();
 
 // Fault injection. `function` is the AH value (0x3D, 0x40, ...); `nth` counts calls of
@@ -30,6 +32,8 @@ void fail_call(std::uint8_t function, int nth, std::uint16_t code);
 void short_write(int nth, std::uint16_t bytes_written); // the nth write (40h) writes less
 // The nth DOS call of any function (counted from 1 after arming) stops the program before it runs
 // (a crash): the call throws dos::Crash and every open handle is dropped without further writes.
+// Bytes written since the last call other than a read, write or seek are lost with the handles,
+// as they are when a real program is killed: the files are then as that call found them.
 void crash_at_call(int nth);
 // Every call of `function` from the nth on fails with `code` (a drive that refuses all
 // creates, say), until clear_faults.
@@ -39,7 +43,8 @@ void fail_every_call(std::uint8_t function, int nth, std::uint16_t code);
 void set_drive_read_only(char letter, bool read_only);
 // A disk with this many bytes free (-1: as much as the host has): writes that make files
 // grow use it up, and a write that does not fit is cut short with no error, as DOS reports a
-// full disk. Overwriting within a file needs no space.
+// full disk. Overwriting within a file needs no space. The space is taken when a write is
+// accepted, before its bytes reach the host.
 void set_free_space(std::int64_t bytes);
 void clear_faults(); // everything armed above, including read-only drives
 int calls_made();    // DOS calls since reset (for stepping a crash through an operation)

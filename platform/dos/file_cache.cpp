@@ -135,8 +135,9 @@ std::uint16_t cached_read(Handle &h, std::uint8_t *buffer, std::size_t count, st
     int err = host_read(h.fd, buffer, n, pos, done);
     return err != 0 && done == 0 ? ERROR_ACCESS_DENIED : 0;
   }
-  // Reading on from the end of the window reads further ahead each time.
-  bool onward = f.len > 0 && pos == std::uint64_t{f.base} + f.len;
+  // Reading on past the end of the window (the read may straddle it) reads further ahead
+  // each time; a read elsewhere starts small again.
+  bool onward = f.len > 0 && pos >= f.base && pos <= std::uint64_t{f.base} + f.len;
   f.read_ahead = onward ? std::min(f.read_ahead * 2, kWindowBytes) : kFirstReadAhead;
   std::size_t want = std::max<std::size_t>(f.read_ahead, n);
   f.bytes.resize(kWindowBytes);

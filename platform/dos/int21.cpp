@@ -666,6 +666,9 @@ void int21(Registers &r) {
     ++it;
   }
   if (code) return fail(r, *code);
+  // The card index's copies are reads and writes by the thousand: they skip the table.
+  if (function == 0x3F) return read_file(r);
+  if (function == 0x40) return write_file(r);
   switch (function) {
     case 0x02:
       return character_out(r);
