@@ -115,8 +115,7 @@ std::uint16_t cached_read(Handle &h, std::uint8_t *buffer, std::size_t count, st
   CachedFile &f = *h.file;
   done = 0;
   const std::uint64_t pos = h.position;
-  if (in_window(f, pos, count)) {
-    std::memcpy(buffer, f.bytes.data() + (pos - f.base), count);
+  if (read_from_window(h, buffer, count)) {
     done = count;
     return 0;
   }
@@ -155,6 +154,10 @@ std::uint16_t cached_write(Handle &h, const std::uint8_t *data, std::size_t coun
                            std::size_t &done) {
   CachedFile &f = *h.file;
   done = 0;
+  if (continue_dirty_run(h, data, count)) {
+    done = count;
+    return 0;
+  }
   const std::uint64_t pos = h.position;
   const bool small = count <= kWindowBytes / 2;
   const std::uint64_t window_end = std::uint64_t{f.base} + kWindowBytes;

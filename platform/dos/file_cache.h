@@ -5,8 +5,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/dos/state.h"
 
@@ -20,6 +22,30 @@ void detach_file(CachedFile *file);
 // The ordering barrier: puts the dirty run on the host and forgets what was read ahead and
 // the sizes, so that the next reads see the host as it is.
 void barrier();
+
+// The common cases, inline for the card index's copies: a read the window holds in whole,
+// and a write that continues the dirty run within its window. False when the call must go
+// the long way (cached_read, cached_write).
+inline bool read_from_window(Handle &h, std::uint8_t *buffer, std::size_t count) {
+  const CachedFile &f = *h.file;
+  const std::uint64_t pos = h.position;
+  if (f.len == 0 || pos < f.base || pos + count > std::uint64_t{f.base} + f.len) return false;
+  std::memcpy(buffer, f.bytes.data() + (pos - f.base), count);
+  return true;
+}
+
+inline bool continue_dirty_run(Handle &h, const std::uint8_t *data, std::size_t count) {
+  CachedFile &f = *h.file;
+  const std::uint64_t pos = h.position, end = pos + count;
+  if (g_dos.dirty != &f || pos != f.dirty_hi || count > kWindowBytes / 2 ||
+      end > std::uint64_t{f.base} + kWindowBytes)
+    return false;
+  std::memcpy(f.bytes.data() + (pos - f.base), data, count);
+  f.dirty_hi = static_cast<std::uint32_t>(end);
+  f.len = std::max(f.len, static_cast<std::uint32_t>(end - f.base));
+  f.size = std::max<std::int64_t>(f.size, static_cast<std::int64_t>(end));
+  return true;
+}
 
 // Reads from the handle's position (DOS's short count at the end of the file). 0 or an
 // error code; `done` bytes were read.

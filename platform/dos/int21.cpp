@@ -372,8 +372,10 @@ void read_file(Registers &r) {
   if (!r.ds_dx) return fail(r, ERROR_ACCESS_DENIED);
   auto *buffer = static_cast<std::uint8_t *>(const_cast<void *>(r.ds_dx));
   // At the end of the file the rest of the buffer is left as it was.
-  std::size_t done = 0;
-  if (auto code = cached_read(*h, buffer, r.cx, done)) return fail(r, code);
+  std::size_t done = r.cx;
+  if (!read_from_window(*h, buffer, r.cx)) {
+    if (auto code = cached_read(*h, buffer, r.cx, done)) return fail(r, code);
+  }
   h->position += static_cast<std::uint32_t>(done);
   r.ax = static_cast<std::uint16_t>(done);
 }
@@ -415,10 +417,10 @@ void write_file(Registers &r) {
         std::clamp<std::int64_t>(room, 0, static_cast<std::int64_t>(count)));
   }
   if (count > 0 && !r.ds_dx) return fail(r, ERROR_ACCESS_DENIED);
-  std::size_t done = 0;
-  if (count > 0) {
-    if (auto code = cached_write(*h, static_cast<const std::uint8_t *>(r.ds_dx), count, done))
-      return fail(r, code);
+  std::size_t done = count;
+  auto *data = static_cast<const std::uint8_t *>(r.ds_dx);
+  if (count > 0 && !continue_dirty_run(*h, data, count)) {
+    if (auto code = cached_write(*h, data, count, done)) return fail(r, code);
   }
   if (size_before >= 0) {
     std::int64_t end = static_cast<std::int64_t>(h->position) + static_cast<std::int64_t>(done);
