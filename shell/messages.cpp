@@ -93,8 +93,14 @@ void accessory_open(WORD id) {
   if (id == g_shell.calendar_menu_id && g_shell.calendar_window == 0) open_calendar_window();
 }
 
+// Positions beyond what a word holds stop at its largest value, so that a step past the
+// last card of a full card file stays at the last card rather than wrapping to the first.
+WORD clamp_position(std::int32_t position) {
+  return static_cast<WORD>(position > 32767 ? 32767 : position < -32768 ? -32768 : position);
+}
+
 void move_card(WORD delta) {
-  g_browser.current_card = static_cast<WORD>(g_browser.current_card + delta);
+  g_browser.current_card = clamp_position(std::int32_t{g_browser.current_card} + delta);
 }
 
 } // namespace
@@ -160,7 +166,7 @@ void handle_message() {
       if (h != g_shell.card_window) break;
       {
         std::int32_t product = std::int32_t{g_card_store.card_count} * (1001 - msg[4]);
-        g_browser.current_card = static_cast<WORD>(static_cast<std::uint16_t>(product / 1000));
+        g_browser.current_card = clamp_position(product / 1000);
       }
       g_browser.warning_hide_request = g_browser.warning_shown;
       g_browser.card_refresh_request = 1;

@@ -165,8 +165,15 @@ TEST(Messages, ArrowAndSliderMoveTheCurrentCardUnclamped) {
     };
     struct ArrowCase {
       WORD start, action, result;
-    } arrows[] = {{3, WA_UPPAGE, 10}, {1, WA_DNLINE, 0}, {8, WA_DNPAGE, 1},
-                  {4, WA_UPLINE, 5},  {4, WA_LFLINE, 4}, {4, WA_RTPAGE, 4}};
+    } arrows[] = {{3, WA_UPPAGE, 10},
+                  {1, WA_DNLINE, 0},
+                  {8, WA_DNPAGE, 1},
+                  {4, WA_UPLINE, 5},
+                  {4, WA_LFLINE, 4},
+                  {4, WA_RTPAGE, 4},
+                  // Past the largest position: it stays there instead of wrapping to card 1.
+                  {32765, WA_UPPAGE, 32767},
+                  {32767, WA_UPLINE, 32767}};
     for (const ArrowCase &c : arrows) {
       g_browser.current_card = c.start;
       g_browser.card_refresh_request = 0;
@@ -176,7 +183,8 @@ TEST(Messages, ArrowAndSliderMoveTheCurrentCardUnclamped) {
     }
     struct SliderCase {
       WORD cards, position, result;
-    } sliders[] = {{50, 0, 50}, {50, 500, 25}, {50, 1000, 0}, {50, 1, 50}, {0, 300, 0}};
+    } sliders[] = {{50, 0, 50}, {50, 500, 25},     {50, 1000, 0},    {50, 1, 50},
+                   {0, 300, 0}, {32767, 0, 32767}, {32767, 1000, 32}};
     WORD saved = g_card_store.card_count;
     for (const SliderCase &c : sliders) {
       g_card_store.card_count = c.cards;
