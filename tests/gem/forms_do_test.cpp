@@ -481,6 +481,48 @@ TEST(FormAlert, MalformedStringsStillAnswer) {
   }
 }
 
+// An alert that comes while the application shows the busy bee, or has the pointer hidden,
+// is answered with the arrow; the application's pointer comes back afterwards.
+TEST(FormAlert, ShowsTheArrowAndGivesThePointerBack) {
+  struct Case {
+    const char *name;
+    int form, hides;
+  } cases[] = {{"busy bee", BUSY_BEE, 0}, {"hidden twice", POINT_HAND, 2}, {"arrow", ARROW, 0}};
+  for (const Case &c : cases) {
+    harness::Session s;
+    int form_after = -1;
+    s.start([&] {
+      graf_mouse(static_cast<WORD>(c.form), nullptr);
+      for (int i = 0; i < c.hides; ++i)
+        graf_mouse(M_OFF, nullptr);
+      form_alert(1, "[1][Disketten er fuld.][ OK ]");
+      for (int i = 0; i < c.hides; ++i)
+        graf_mouse(M_ON, nullptr);
+      form_after = s.mouse_form();
+    });
+    ASSERT_TRUE(s.alert_up()) << c.name;
+    EXPECT_EQ(s.mouse_form(), ARROW) << c.name;
+    EXPECT_TRUE(s.mouse_visible()) << c.name;
+    s.key(kReturn);
+    ASSERT_TRUE(s.finished()) << c.name;
+    // The M_ON calls that follow find the count as the application left it.
+    EXPECT_EQ(form_after, c.form) << c.name;
+    EXPECT_TRUE(s.mouse_visible()) << c.name;
+  }
+}
+
+TEST(FormAlert, HiddenPointerStaysHiddenAfterTheAlert) {
+  harness::Session s;
+  s.start([&] {
+    graf_mouse(M_OFF, nullptr);
+    form_alert(1, "[1][Hej][ OK ]");
+  });
+  EXPECT_TRUE(s.mouse_visible());
+  s.key(kReturn);
+  ASSERT_TRUE(s.finished());
+  EXPECT_FALSE(s.mouse_visible());
+}
+
 TEST(FormError, ShowsAStopAlertAndGivesZero) {
   harness::Session s;
   std::vector<int> results;

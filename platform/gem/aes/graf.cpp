@@ -2,6 +2,7 @@
 // is held, and the moving outline.
 #include "platform/core/clock.h"
 #include "platform/gem/aes/manager.h"
+#include "platform/gem/forms/forms.h"
 #include "platform/gem/vdi.h"
 
 using namespace gem;
@@ -31,6 +32,27 @@ WORD graf_mouse(WORD form, void *) {
     s.front_end->mouse_form(s.mouse_form, visible);
   return 1;
 }
+
+namespace gem::forms {
+
+Pointer show_arrow_pointer() {
+  State &s = state();
+  const Pointer was{s.mouse_form, s.mouse_hidden};
+  s.mouse_form = ARROW;
+  s.mouse_hidden = 0;
+  if (s.front_end && (was.form != ARROW || was.hidden != 0)) s.front_end->mouse_form(ARROW, true);
+  return was;
+}
+
+void restore_pointer(const Pointer &was) {
+  State &s = state();
+  const bool changed = s.mouse_form != was.form || s.mouse_hidden != was.hidden;
+  s.mouse_form = was.form;
+  s.mouse_hidden = was.hidden;
+  if (s.front_end && changed) s.front_end->mouse_form(s.mouse_form, s.mouse_hidden == 0);
+}
+
+} // namespace gem::forms
 
 WORD graf_watchbox(OBJECT *tree, WORD object, WORD instate, WORD outstate) {
   State &s = state();

@@ -334,6 +334,10 @@ WORD form_alert(WORD defbutton, const char *text) {
       ++n;
     info.alert_text.assign(text, static_cast<std::size_t>(n));
   }
+  struct PointerBack {
+    Pointer was = show_arrow_pointer();
+    ~PointerBack() { restore_pointer(was); }
+  } pointer;
   WORD exit = run_form(tree, -1, info);
   int button = (exit & 0x7FFF) - kAlertFirstButton + 1;
   if (button < 1 || button > alert.spec.button_count) button = 1;

@@ -90,6 +90,16 @@ int alert_button_object(const OBJECT *tree, int button);
 // The alert form_error shows for a DOS error code, or "" when it shows none (code > 63).
 std::string error_alert_text(int code);
 
+// [SECTION] The pointer over an alert
+// An alert shows the arrow, visible, whatever the application had set (a busy bee while it
+// worked, the pointer hidden while it drew); what it had comes back when the alert goes.
+struct Pointer {
+  int form = ARROW;
+  int hidden = 0; // M_OFF calls not yet undone
+};
+Pointer show_arrow_pointer(); // returns what was set before
+void restore_pointer(const Pointer &was);
+
 // [SECTION] Icons: 32 x 32 device-form bitmaps (4 bytes a row, leftmost pixel in the MSB).
 const std::uint8_t *alert_icon_bits(int icon); // nullptr for 0 and unknown numbers
 
