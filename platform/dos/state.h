@@ -48,7 +48,7 @@ struct Drive {
 // run only grows at its end, so writing it out puts the DOS writes on the host in the order
 // they were made.
 inline constexpr std::uint32_t kWindowBytes = 64 * 1024;
-inline constexpr std::uint32_t kFirstReadAhead = 512; // doubles while reads go forward
+inline constexpr std::uint32_t kFirstReadAhead = 4096; // a page; doubles while reads go forward
 
 struct CachedFile {
   dev_t device = 0;
