@@ -448,7 +448,10 @@ WORD free_list_open() {
     s.free_handle = static_cast<WORD>(h);
     s.free_count = 0;
     if (!guarded_write(s.free_handle, 2, word)) {
+      // A free list without its count could never be used again; the next take or give
+      // makes it anew.
       free_list_close();
+      dos::dos_delete(s.name_buffer);
       return 0;
     }
   }
