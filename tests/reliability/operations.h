@@ -73,6 +73,26 @@ inline const std::vector<Operation> &operations() {
          EXPECT_EQ(after.cards.at("STANDARD").size(), before.cards.at("STANDARD").size() + 1);
        },
        {}},
+      {"the first card of a new card file",
+       [](harness::Session &s) {
+         open_cards(s);
+         s.menu("Filer", "Nyt");
+         s.type("KUNDER");
+         s.key(kReturn);
+         s.menu("Kort", "Nyt");
+         s.type("Mette");
+       },
+       [](harness::Session &s) { return ui(s, [](harness::Session &t) { t.key(kReturn); }); },
+       [](const UserData &, const UserData &after) {
+         ASSERT_EQ(after.cards.at("KUNDER").size(), 1u);
+         EXPECT_EQ(after.cards.at("KUNDER")[0].title, "Mette");
+       },
+       // The card file itself was made before the add.
+       [](const UserData &, const UserData &after) {
+         UserData made = after;
+         made.cards["KUNDER"] = {};
+         return made;
+       }},
       {"delete a card",
        [](harness::Session &s) {
          open_cards(s);

@@ -123,6 +123,8 @@ inline void read_current_card_file(const fs::path &kartotek, const std::string &
   int c = s.card_count;
   close_card_files();
   Bytes fre = read_bytes(kartotek / (name + ".FRE"));
+  if (fs::exists(kartotek / (name + ".FRE")) && fre.size() < 2)
+    data.broken.push_back(name + ": a free list without its count");
   int f = static_cast<std::int16_t>(word_at(fre, 0));
   if (f < 0 || 2 * static_cast<std::size_t>(f) + 2 > fre.size()) {
     if (f != 0) data.broken.push_back(name + ": free list count " + std::to_string(f));
@@ -216,7 +218,8 @@ inline UserData read_user_data(harness::Session &s) {
 
 // What is wrong with the files of a drive folder's ZODIREDE tree, read as bytes: for each
 // card file in INFOFILE, an index of count + 1 records whose entries and the free list
-// name each data record once; the settings file's 80 bytes; no agenda file naming a day
+// name each data record once (an index of no bytes at all reads as empty); the settings
+// file's 80 bytes; no agenda file naming a day
 // twice or a day that no month has.
 inline std::vector<std::string> disk_invariants(const fs::path &drive) {
   std::vector<std::string> wrong;
@@ -233,7 +236,8 @@ inline std::vector<std::string> disk_invariants(const fs::path &drive) {
           fre = read_bytes(kartotek / (name + ".FRE"));
     int c = static_cast<std::int16_t>(word_at(ndx, 0));
     int f = fre.size() >= 2 ? static_cast<std::int16_t>(word_at(fre, 0)) : 0;
-    if (c < 0 || ndx.size() != static_cast<std::size_t>(c + 1) * 33) {
+    // An index whose header could not be written (a full disk as it was made) is empty.
+    if (c < 0 || (!ndx.empty() && ndx.size() != static_cast<std::size_t>(c + 1) * 33)) {
       wrong.push_back(name + ".NDX: count " + std::to_string(c) + ", " +
                       std::to_string(ndx.size()) + " bytes");
       continue;
