@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/core/idle.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/state.h"
 
@@ -46,6 +47,7 @@ void reset() {
   detail::drop_file_handles(true); // as at the end of a program: what was written is kept
   g_dos = detail::State{};
   g_regs = Registers{};
+  idle::set_before_wait([] { detail::flush_dirty(); });
 }
 
 void map_drive(char letter, const std::filesystem::path &folder) {
