@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "platform/gem/aes.h"
+#include "platform/gem/screen.h"
 #include "platform/gem/vdi.h"
+#include "tests/support/harness.h"
 
 namespace {
 
@@ -64,6 +66,8 @@ struct Dialog {
   }
   OBJECT *root() { return tree.data(); }
   void draw() {
+    // A fresh GEM: no windows, no field with a cursor from a test before.
+    gem::start(gem::Options{}, nullptr);
     vdi::reset_screen(4);
     objc_draw(root(), ROOT, MAX_DEPTH, 0, 0, vdi::kScreenW, vdi::kScreenH);
   }
@@ -215,6 +219,67 @@ TEST(EditRedraw, TouchesNothingOutsideTheField) {
   EXPECT_GE(box.g_y, d.field_y());
   EXPECT_LE(box.g_x + box.g_w, d.field_x() + 38 * 8);
   EXPECT_LE(box.g_y + box.g_h, d.field_y() + 16);
+}
+
+// The application draws the dialog again while a field has the cursor (a window moved off
+// it, say): the cursor shows as before, and ED_END leaves the dialog as it was drawn.
+TEST(EditCursor, KeptThroughARedrawAndRemovedWithoutTrace) {
+  Dialog d(kTitle, "Abc", 31);
+  d.draw();
+  const auto clean = snapshot();
+  WORD idx = 0;
+  objc_edit(d.root(), 1, 0, &idx, ED_INIT);
+  const auto with_cursor = snapshot();
+  objc_edit(d.root(), 1, 0, &idx, ED_INIT); // again: still one cursor
+  EXPECT_EQ(snapshot(), with_cursor);
+  objc_draw(d.root(), ROOT, MAX_DEPTH, 0, 0, vdi::kScreenW, vdi::kScreenH);
+  EXPECT_EQ(snapshot(), with_cursor) << "whole dialog drawn again";
+  const int cursor_x = d.field_x() + (8 + 3) * 8;
+  objc_draw(d.root(), ROOT, MAX_DEPTH, static_cast<WORD>(cursor_x - 1),
+            static_cast<WORD>(d.field_y() + 4), 1, 4);
+  EXPECT_EQ(snapshot(), with_cursor) << "a strip through half the cursor drawn again";
+  objc_edit(d.root(), 1, 0, &idx, ED_END);
+  EXPECT_EQ(snapshot(), clean);
+  objc_edit(d.root(), 1, 0, &idx, ED_END); // a second ED_END draws no cursor back
+  EXPECT_EQ(snapshot(), clean);
+  objc_draw(d.root(), ROOT, MAX_DEPTH, 0, 0, vdi::kScreenW, vdi::kScreenH);
+  EXPECT_EQ(snapshot(), clean) << "no cursor after ED_END";
+}
+
+// A field in a window that another window covers: the cursor and the edited text show
+// only where the field's window is visible; the window on top stays as it is.
+TEST(EditCursor, NeverDrawnOverAWindowOnTop) {
+  harness::Session s;
+  Dialog d(kTitle, "Abc", 31);
+  std::vector<std::uint8_t> before, after_init, after_end;
+  GRECT cover{};
+  s.start([&] {
+    const WORD below = wind_create(NAME, 0, 19, 640, 461);
+    wind_open(below, 40, 40, 480, 300);
+    WORD x, y, w, h;
+    wind_get(below, WF_WORKXYWH, &x, &y, &w, &h);
+    d.tree[0].ob_x = x;
+    d.tree[0].ob_y = y;
+    objc_draw(d.root(), ROOT, MAX_DEPTH, x, y, w, h);
+    WORD fx, fy;
+    objc_offset(d.root(), 1, &fx, &fy);
+    const WORD above = wind_create(NAME, 0, 19, 640, 461);
+    wind_open(above, static_cast<WORD>(fx - 10), static_cast<WORD>(fy - 30), 330, 80);
+    wind_get(above, WF_WORKXYWH, &x, &y, &w, &h);
+    cover = GRECT{x, y, w, h};
+    vdi::fill_rect(cover, RED, 7);
+    before = vdi::screen().pixels;
+    WORD idx = 0;
+    objc_edit(d.root(), 1, 0, &idx, ED_INIT);
+    objc_edit(d.root(), 1, 'd', &idx, ED_CHAR);
+    after_init = vdi::screen().pixels;
+    objc_edit(d.root(), 1, 0, &idx, ED_END);
+    after_end = vdi::screen().pixels;
+  });
+  ASSERT_FALSE(before.empty());
+  EXPECT_STREQ(d.text.data(), "Abcd");
+  EXPECT_EQ(after_init, before);
+  EXPECT_EQ(after_end, before);
 }
 
 TEST(EditInit, AtSignTextStartsEmpty) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gem/aes.h"
 #include "platform/gem/aes/manager.h"
 #include "platform/gem/vdi.h"
 #include "tests/support/harness.h"
@@ -20,11 +21,11 @@ Pixels pixels() {
   return vdi::screen().pixels;
 }
 
-// Where two screens differ, as "x,y w x h (n pixels)", or "" when they are equal.
-std::string difference(const Pixels &a, const Pixels &b) {
+// Where two screens differ (inside `area`), as "x,y w x h (n pixels)", or "" when equal.
+std::string difference(const Pixels &a, const Pixels &b, const GRECT &area = gem::detail::kScreen) {
   int x1 = vdi::kScreenW, y1 = vdi::kScreenH, x2 = -1, y2 = -1, n = 0;
-  for (int y = 0; y < vdi::kScreenH; ++y)
-    for (int x = 0; x < vdi::kScreenW; ++x) {
+  for (int y = area.g_y; y < area.g_y + area.g_h; ++y)
+    for (int x = area.g_x; x < area.g_x + area.g_w; ++x) {
       const std::size_t i = static_cast<std::size_t>(y * vdi::kScreenW + x);
       if (a[i] == b[i]) continue;
       ++n;
@@ -111,3 +112,29 @@ TEST(RedrawsMatchAFreshScreen, AfterEveryStepOfASession) {
 }
 
 } // namespace
+
+// A card line being edited, a window dragged over it and away again, then the card window
+// topped (which ends the editing): neither a lost cursor while editing nor a stray one after.
+TEST(RedrawsMatchAFreshScreen, TextCursorThroughARedrawOfItsField) {
+  harness::Session s;
+  s.start();
+  s.desk("  Redozevu");
+  s.menu("  Kort  ", "  Nyt      ");
+  s.type("Andersen");
+  s.key(0x1C0D);
+  s.click_object("card-window-form", 29);
+  s.type("Strandvejen");
+  const Pixels editing = pixels();
+  // The line with room for the cursor, which reaches beyond it.
+  OBJECT *form = gem::tree_by_role("card-window-form");
+  WORD x = 0, y = 0;
+  objc_offset(form, 29, &x, &y);
+  const GRECT line{x, static_cast<std::int16_t>(y - 4), form[29].ob_width,
+                   static_cast<std::int16_t>(form[29].ob_height + 8)};
+  s.desk("  Duzaveze");
+  s.drag(300, 150, 450, 200);
+  s.drag(450, 200, 100, 150);
+  EXPECT_EQ(difference(editing, pixels(), line), "") << "the line and its cursor drawn again";
+  s.click(500, 400);
+  EXPECT_EQ(stale_parts(s), "") << "card window topped";
+}

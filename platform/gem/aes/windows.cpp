@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/gem/aes/manager.h"
+#include "platform/gem/forms/forms.h"
 #include "platform/gem/vdi.h"
 
 namespace gem::detail {
@@ -599,3 +600,24 @@ WORD wind_calc(WORD type, WORD kind, WORD x, WORD y, WORD w, WORD h, WORD *ox, W
   if (oh) *oh = static_cast<WORD>(h - sign * (top + bottom));
   return 1;
 }
+
+namespace gem::forms {
+
+std::vector<GRECT> visible_parts_of(const GRECT &area) {
+  const State &s = state();
+  int holder = 0;
+  for (auto it = s.stack.rbegin(); it != s.stack.rend() && !holder; ++it) {
+    const GRECT work = work_of(s.windows[static_cast<std::size_t>(*it)]);
+    if (work.g_x == area.g_x && work.g_y == area.g_y) holder = *it;
+  }
+  for (auto it = s.stack.rbegin(); it != s.stack.rend() && !holder; ++it)
+    if (contains(work_of(s.windows[static_cast<std::size_t>(*it)]), area.g_x, area.g_y))
+      holder = *it;
+  GRECT inside;
+  if (!holder)
+    return intersect(area, kScreen, inside) ? std::vector<GRECT>{inside} : std::vector<GRECT>{};
+  if (!intersect(area, work_of(s.windows[static_cast<std::size_t>(holder)]), inside)) return {};
+  return visible_parts(inside, stack_level(holder));
+}
+
+} // namespace gem::forms

@@ -12,6 +12,7 @@
 #include "platform/gem/aes.h"
 #include "platform/gem/forms/forms.h"
 #include "platform/gem/vdi.h"
+#include "platform/gem/vdi/raster.h"
 
 namespace gem::forms {
 
@@ -255,9 +256,9 @@ GRECT object_rect(OBJECT *tree, int obj) {
   return GRECT{x, y, tree[obj].ob_width, tree[obj].ob_height};
 }
 
-// The cursor: a 2-pixel XOR line at the cursor's column, from 3 pixels above the
-// character cell to 3 pixels below it. Drawing it twice removes it.
-void xor_cursor(OBJECT *tree, int obj, const TEDINFO &ted, int idx) {
+// Where the cursor lies: a 2-pixel line at the cursor's column, from 3 pixels above the
+// character cell to 3 pixels below it.
+GRECT cursor_rect(OBJECT *tree, int obj, const TEDINFO &ted, int idx) {
   // The text is placed as objc_draw places it: boxed texts inside a positive border,
   // then by te_just, and centred in the height.
   const int type = tree[obj].ob_type & 0xFF;
@@ -270,6 +271,7 @@ void xor_cursor(OBJECT *tree, int obj, const TEDINFO &ted, int idx) {
   const int cell_h = vdi::font_height(ted.te_font == SMALL ? SMALL : IBM);
   const int cap = field_capacity(ted);
   const int len = text_len(ted, cap);
+  idx = std::clamp(idx, 0, len);
 
   int shown_chars = 0, column = 0;
   if (has_template && templated(ted)) {
@@ -287,22 +289,132 @@ void xor_cursor(OBJECT *tree, int obj, const TEDINFO &ted, int idx) {
   if (ted.te_just == 2) x0 = ax + ((aw - text_w) >> 1);
   const int cell_y = ay + ((ah - cell_h) >> 1);
   const int x = x0 + column * vdi::kCharW;
+  return GRECT{static_cast<std::int16_t>(x - 1), static_cast<std::int16_t>(cell_y - 3), 2,
+               static_cast<std::int16_t>(cell_h + 6)};
+}
 
+// A tree whose root paints all of its rectangle can have any part of it drawn again; the
+// cursor of such a tree is removed by drawing the tree where it was.
+bool repaintable(const OBJECT *tree) {
+  switch (tree[ROOT].ob_type & 0xFF) {
+    case G_BOX:
+    case G_BOXCHAR:
+    case G_BOXTEXT:
+    case G_FBOXTEXT:
+    case G_BUTTON:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The parts of r where the tree shows: inside its root, all of it for the dialog form_do
+// runs, the visible parts of its window otherwise.
+std::vector<GRECT> on_screen(OBJECT *tree, const GRECT &r) {
+  std::vector<GRECT> out;
+  const GRECT root = object_rect(tree, ROOT);
+  const GRECT inside = vdi::intersect(r, root);
+  if (vdi::is_empty(inside)) return out;
+  if (current_form().tree == tree) {
+    const GRECT shown = vdi::intersect(inside, GRECT{0, 0, vdi::kScreenW, vdi::kScreenH});
+    if (!vdi::is_empty(shown)) out.push_back(shown);
+    return out;
+  }
+  for (const GRECT &v : visible_parts_of(root)) {
+    const GRECT piece = vdi::intersect(v, inside);
+    if (!vdi::is_empty(piece)) out.push_back(piece);
+  }
+  return out;
+}
+
+// The fields whose cursor shows, at most one per tree (repaintable trees only).
+struct Cursor {
+  const OBJECT *tree = nullptr;
+  int object = -1;
+  int idx = 0;
+};
+std::vector<Cursor> g_cursors;
+bool g_drawing = false; // objc_edit's own drawing: no cursor put back meanwhile
+
+void forget_cursor(const OBJECT *tree) {
+  std::erase_if(g_cursors, [&](const Cursor &c) { return c.tree == tree; });
+}
+
+void xor_pieces(const std::vector<GRECT> &pieces) {
   const GRECT saved_clip = vdi::clip();
   vdi::clear_clip();
-  vdi::xor_rect(GRECT{static_cast<std::int16_t>(x - 1), static_cast<std::int16_t>(cell_y - 3), 2,
-                      static_cast<std::int16_t>(cell_h + 6)});
+  for (const GRECT &p : pieces)
+    vdi::xor_rect(p);
   vdi::set_clip(saved_clip);
+}
+
+// Draws the tree again from the root on each piece.
+void repaint(OBJECT *tree, const std::vector<GRECT> &pieces) {
+  const bool was = g_drawing;
+  g_drawing = true;
+  for (const GRECT &p : pieces)
+    objc_draw(tree, ROOT, MAX_DEPTH, p.g_x, p.g_y, p.g_w, p.g_h);
+  g_drawing = was;
+}
+
+void remove_cursor(OBJECT *tree, int obj, const TEDINFO &ted, int idx) {
+  const std::vector<GRECT> pieces = on_screen(tree, cursor_rect(tree, obj, ted, idx));
+  if (repaintable(tree))
+    repaint(tree, pieces);
+  else
+    xor_pieces(pieces);
+  forget_cursor(tree);
+}
+
+// Shows the cursor where none is drawn.
+void show_cursor(OBJECT *tree, int obj, const TEDINFO &ted, int idx) {
+  xor_pieces(on_screen(tree, cursor_rect(tree, obj, ted, idx)));
+  forget_cursor(tree);
+  if (repaintable(tree)) g_cursors.push_back(Cursor{tree, obj, idx});
+}
+
+// A repaintable tree's cursor, wherever it shows now, is taken away.
+void remove_tracked_cursor(OBJECT *tree) {
+  for (const Cursor &c : g_cursors) {
+    if (c.tree != tree) continue;
+    const int obj = c.object, idx = c.idx;
+    if (TEDINFO *ted = edit_tedinfo(tree[obj]); ted && ted->te_ptext)
+      remove_cursor(tree, obj, *ted, idx);
+    break;
+  }
+  forget_cursor(tree);
 }
 
 // Only the field is drawn again, from the root down so that what lies behind a
 // transparent text is right.
 void redraw_field(OBJECT *tree, int obj) {
-  const GRECT r = object_rect(tree, obj);
-  objc_draw(tree, ROOT, MAX_DEPTH, r.g_x, r.g_y, r.g_w, r.g_h);
+  repaint(tree, on_screen(tree, object_rect(tree, obj)));
 }
 
 } // namespace
+
+void forget_cursors() {
+  g_cursors.clear();
+  g_drawing = false;
+}
+
+void painted(const OBJECT *tree, const GRECT &area) {
+  if (g_drawing || !tree) return;
+  for (const Cursor &c : g_cursors) {
+    if (c.tree != tree) continue;
+    OBJECT *t = const_cast<OBJECT *>(tree);
+    if (t[c.object].ob_flags & HIDETREE) continue;
+    const TEDINFO *ted = edit_tedinfo(t[c.object]);
+    if (!ted || !ted->te_ptext) continue;
+    // The painted part has no cursor now: it is drawn there again.
+    std::vector<GRECT> pieces;
+    for (const GRECT &p : on_screen(t, cursor_rect(t, c.object, *ted, c.idx))) {
+      const GRECT q = vdi::intersect(p, area);
+      if (!vdi::is_empty(q)) pieces.push_back(q);
+    }
+    xor_pieces(pieces);
+  }
+}
 
 } // namespace gem::forms
 
@@ -315,27 +427,31 @@ WORD objc_edit(OBJECT *tree, WORD object, WORD ch, WORD *idx, WORD kind) {
 
   switch (kind) {
     case ED_INIT: {
+      // One cursor per tree: one left in another field goes.
+      remove_tracked_cursor(tree);
       // A text that begins with '@' stands for an empty field.
       if (ted->te_ptext[0] == '@' && ted->te_txtlen > 0) {
         ted->te_ptext[0] = '\0';
         redraw_field(tree, object);
       }
       *idx = static_cast<WORD>(text_len(*ted, cap));
-      xor_cursor(tree, object, *ted, *idx);
+      // Where the tree can be drawn again, no cursor is left there from before.
+      if (repaintable(tree)) remove_cursor(tree, object, *ted, *idx);
+      show_cursor(tree, object, *ted, *idx);
       return 1;
     }
     case ED_CHAR: {
       const int before = std::clamp<int>(*idx, 0, text_len(*ted, cap));
-      xor_cursor(tree, object, *ted, before);
+      remove_cursor(tree, object, *ted, before);
       bool changed = false;
       *idx = static_cast<WORD>(edit_key(*ted, before, static_cast<std::uint16_t>(ch), changed));
       if (changed) redraw_field(tree, object);
-      xor_cursor(tree, object, *ted, *idx);
+      show_cursor(tree, object, *ted, *idx);
       return 1;
     }
     case ED_END: {
       const int at = std::clamp<int>(*idx, 0, text_len(*ted, cap));
-      xor_cursor(tree, object, *ted, at);
+      remove_cursor(tree, object, *ted, at);
       return 1;
     }
     default:

@@ -90,6 +90,7 @@ LastPress g_last_press;
 
 void reset() {
   g_last_press = {};
+  forget_cursors();
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/gem/aes.h"
 #include "platform/gem/gem_types.h"
@@ -30,6 +31,19 @@ int edit_key(TEDINFO &ted, int idx, std::uint16_t key, bool &changed);
 
 // The number of characters a field can hold.
 int field_capacity(const TEDINFO &ted);
+
+// [SECTION] The text cursor through redraws
+// A field keeps its cursor from ED_INIT to ED_END. objc_draw reports each rectangle it has
+// painted all over, and the cursor is put back there, so a redraw of the field (a window
+// moved off it, a dialog closed) neither loses it nor leaves it behind for ED_END. Cursors
+// are drawn and removed only on the visible parts of the window that holds the tree.
+void painted(const OBJECT *tree, const GRECT &area);
+void forget_cursors(); // a fresh GEM: no field has a cursor
+// The parts of `area` on the screen that no window covers, seen from the window whose work
+// area holds it (the one whose work area starts where `area` does, else the topmost one with
+// the corner in its work area); all of `area` on the screen when no window holds it. In
+// aes/windows.cpp, where the windows are known.
+std::vector<GRECT> visible_parts_of(const GRECT &area);
 
 // [SECTION] The form loop
 

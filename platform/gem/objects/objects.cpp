@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/gem/aes.h"
+#include "platform/gem/forms/forms.h"
 #include "platform/gem/vdi.h"
 #include "platform/gem/vdi/raster.h"
 
@@ -367,13 +368,15 @@ void draw_tree(const OBJECT *tree, int object, int px, int py, int depth) {
 
 // The nearest ancestor whose drawing covers its whole rectangle, so that redrawing it
 // repaints what lies behind a transparent object.
+bool paints_all(const OBJECT &o) {
+  const int type = type_of(o);
+  return type == G_BOX || type == G_BOXCHAR || type == G_BOXTEXT || type == G_FBOXTEXT ||
+         type == G_BUTTON;
+}
+
 int opaque_ancestor(const OBJECT *tree, int object) {
-  for (int p = object_parent(tree, object); p != NIL; p = object_parent(tree, p)) {
-    int type = type_of(tree[p]);
-    if (type == G_BOX || type == G_BOXCHAR || type == G_BOXTEXT || type == G_FBOXTEXT ||
-        type == G_BUTTON)
-      return p;
-  }
+  for (int p = object_parent(tree, object); p != NIL; p = object_parent(tree, p))
+    if (paints_all(tree[p])) return p;
   return NIL;
 }
 
@@ -413,6 +416,11 @@ WORD objc_draw(OBJECT *tree, WORD start, WORD depth, WORD xc, WORD yc, WORD wc, 
   // GEM walks at most MAX_DEPTH levels below the start object.
   gem::draw_tree(tree, start, x - tree[start].ob_x, y - tree[start].ob_y,
                  std::clamp<int>(depth, 0, MAX_DEPTH));
+  // An object that paints all of its rectangle has covered any text cursor there.
+  if (!(tree[start].ob_flags & HIDETREE) && gem::paints_all(tree[start])) {
+    const GRECT area = vdi::intersect(vdi::clip(), gem::object_rect(tree, start));
+    if (!vdi::is_empty(area)) gem::forms::painted(tree, area);
+  }
   return 1;
 }
 
