@@ -94,15 +94,15 @@ inline void write_file(const fs::path &p, const std::uint8_t *data, std::size_t 
 
 // Files taken from the front of an input: for each, a 16-bit little-endian length (0xFFFF:
 // the file is absent) and that many bytes; what is left drives the program.
-struct FileSpec {
+struct InputFile {
   const char *folder; // "KARTOTEK" or "AGENDAS"
   const char *name;
 };
 inline void lay_files(const fs::path &drive, random_use::Bytes &in,
-                      const std::vector<FileSpec> &files, const std::uint8_t *data,
+                      const std::vector<InputFile> &files, const std::uint8_t *data,
                       std::size_t size) {
   std::size_t at = size - in.left();
-  for (const FileSpec &f : files) {
+  for (const InputFile &f : files) {
     std::uint16_t length = in.next16();
     at += 2;
     if (length == 0xFFFF) continue;
