@@ -308,6 +308,32 @@ TEST(Desktop, AfslutEndsTheProgram) {
   EXPECT_TRUE(cs.session.ended_by_shutdown());
 }
 
+// Ending the program ends the application first: the accessory hears AC_CLOSE and gets
+// to act on it (close its files, keep what was typed) before the program ends.
+TEST(Desktop, AfslutLetsTheAccessoryCloseFirst) {
+  ClientSession cs;
+  cs.start();
+  cs.gem([&] { wind_open(wind_create(NAME, 0, 19, 640, 461), 95, 60, 300, 200); });
+  cs.forget();
+  cs.session.menu(" Filer ", "  Afslut");
+  EXPECT_TRUE(cs.session.finished());
+  EXPECT_TRUE(cs.session.ended_by_shutdown());
+  auto m = cs.client.messages();
+  ASSERT_EQ(m.size(), 1u);
+  EXPECT_EQ(m[0][0], AC_CLOSE);
+  EXPECT_TRUE(cs.session.windows().empty());
+}
+
+// An accessory that takes no messages does not keep the program from ending.
+TEST(Desktop, AfslutEndsAlsoWhenNoMessageIsTaken) {
+  ClientSession cs;
+  cs.client.flags = MU_KEYBD | MU_BUTTON;
+  cs.start();
+  cs.session.menu(" Filer ", "  Afslut");
+  EXPECT_TRUE(cs.session.finished());
+  EXPECT_TRUE(cs.session.ended_by_shutdown());
+}
+
 TEST(Desktop, EndingTheApplicationDeletesTheWindowsAndClosesTheAccessory) {
   ClientSession cs;
   cs.start();

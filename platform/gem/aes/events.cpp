@@ -143,6 +143,11 @@ WORD evnt_multi(WORD flags, WORD bclicks, WORD bmask, WORD bstate, WORD m1flag, 
   for (;;) {
     if (s.shutdown_requested) throw Shutdown{};
     auto &queue = s.queues[static_cast<std::size_t>(app)];
+    // After "  Afslut": once the accessory has taken its AC_CLOSE (or takes no messages).
+    if (s.quit_after_close &&
+        (!(flags & MU_MESAG) || std::none_of(queue.begin(), queue.end(),
+                                             [](const Message &m) { return m[0] == AC_CLOSE; })))
+      shut_down();
     if ((flags & MU_MESAG) && !queue.empty()) {
       if (msgbuf) std::copy(queue.front().begin(), queue.front().end(), msgbuf);
       queue.pop_front();

@@ -93,6 +93,8 @@ struct State {
   Options options{};
   FrontEnd *front_end = nullptr;
   bool shutdown_requested = false;
+  // "  Afslut": the program ends once the accessories have had their AC_CLOSE.
+  bool quit_after_close = false;
   std::vector<Window> windows; // index = handle; 0 is the desktop
   std::vector<int> stack;      // open windows, bottom to top
   std::array<std::deque<Message>, kMaxApps> queues{};

@@ -269,26 +269,32 @@ void close_dropdown(bool keep_title) {
 }
 
 // A click on the desktop's own menu: what the stand-in's desktop does.
+// The application ends: its windows go, and every accessory hears AC_CLOSE.
+void end_application() {
+  close_all_windows();
+  State &s = state();
+  for (int app = 0; app < kMaxApps; ++app) {
+    if (app == kDesktopApp || !s.registered[app]) continue;
+    WORD id = 0;
+    for (std::size_t j = 0; j < s.desk.size(); ++j)
+      if (s.desk[j].app == app) {
+        id = static_cast<WORD>(j);
+        break;
+      }
+    post(app, AC_CLOSE, id, id);
+  }
+}
+
 void desktop_choice(int item) {
   switch (item) {
-    case D_CLOSEALL: {
-      // The application ends: its windows go, and every accessory hears AC_CLOSE.
-      close_all_windows();
-      State &s = state();
-      for (int app = 0; app < kMaxApps; ++app) {
-        if (app == kDesktopApp || !s.registered[app]) continue;
-        WORD id = 0;
-        for (std::size_t j = 0; j < s.desk.size(); ++j)
-          if (s.desk[j].app == app) {
-            id = static_cast<WORD>(j);
-            break;
-          }
-        post(app, AC_CLOSE, id, id);
-      }
+    case D_CLOSEALL:
+      end_application();
       break;
-    }
     case D_QUIT:
-      request_shutdown();
+      // Ending the program ends the application first, so that an accessory closes its
+      // files and keeps what was typed; the program ends when it waits again.
+      end_application();
+      state().quit_after_close = true;
       break;
     case D_ABOUT:
       form_alert(1, "[1][Mirvo|GEM-skrivebordet, hvor|tilbeh\x9Brene bor.][  OK  ]");
