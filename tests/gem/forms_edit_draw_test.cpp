@@ -282,6 +282,32 @@ TEST(EditCursor, NeverDrawnOverAWindowOnTop) {
   EXPECT_EQ(after_end, before);
 }
 
+// The window went while its field had the cursor (the application ended): ED_END then
+// draws nothing of the field on the desktop.
+TEST(EditCursor, EndAfterItsWindowWentDrawsNothing) {
+  harness::Session s;
+  Dialog d(kTitle, "Abc", 31);
+  std::vector<std::uint8_t> closed, ended;
+  s.start([&] {
+    const WORD h = wind_create(NAME, 0, 19, 640, 461);
+    wind_open(h, 40, 40, 480, 300);
+    WORD x, y, w, hh;
+    wind_get(h, WF_WORKXYWH, &x, &y, &w, &hh);
+    d.tree[0].ob_x = x;
+    d.tree[0].ob_y = y;
+    objc_draw(d.root(), ROOT, MAX_DEPTH, x, y, w, hh);
+    WORD idx = 0;
+    objc_edit(d.root(), 1, 0, &idx, ED_INIT);
+    wind_close(h);
+    wind_delete(h);
+    closed = vdi::screen().pixels;
+    objc_edit(d.root(), 1, 0, &idx, ED_END);
+    ended = vdi::screen().pixels;
+  });
+  ASSERT_FALSE(closed.empty());
+  EXPECT_EQ(ended, closed);
+}
+
 TEST(EditInit, AtSignTextStartsEmpty) {
   Dialog d(kTitle, "@placeholder", 31);
   d.draw();

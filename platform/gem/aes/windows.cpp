@@ -603,21 +603,24 @@ WORD wind_calc(WORD type, WORD kind, WORD x, WORD y, WORD w, WORD h, WORD *ox, W
 
 namespace gem::forms {
 
-std::vector<GRECT> visible_parts_of(const GRECT &area) {
+int window_holding(const GRECT &area) {
   const State &s = state();
-  int holder = 0;
-  for (auto it = s.stack.rbegin(); it != s.stack.rend() && !holder; ++it) {
+  for (auto it = s.stack.rbegin(); it != s.stack.rend(); ++it) {
     const GRECT work = work_of(s.windows[static_cast<std::size_t>(*it)]);
-    if (work.g_x == area.g_x && work.g_y == area.g_y) holder = *it;
+    if (work.g_x == area.g_x && work.g_y == area.g_y) return *it;
   }
-  for (auto it = s.stack.rbegin(); it != s.stack.rend() && !holder; ++it)
-    if (contains(work_of(s.windows[static_cast<std::size_t>(*it)]), area.g_x, area.g_y))
-      holder = *it;
+  for (auto it = s.stack.rbegin(); it != s.stack.rend(); ++it)
+    if (contains(work_of(s.windows[static_cast<std::size_t>(*it)]), area.g_x, area.g_y)) return *it;
+  return 0;
+}
+
+std::vector<GRECT> visible_parts_in(int handle, const GRECT &area) {
   GRECT inside;
-  if (!holder)
+  const Window *w = handle > 0 ? window(handle) : nullptr;
+  if (!w || !w->open)
     return intersect(area, kScreen, inside) ? std::vector<GRECT>{inside} : std::vector<GRECT>{};
-  if (!intersect(area, work_of(s.windows[static_cast<std::size_t>(holder)]), inside)) return {};
-  return visible_parts(inside, stack_level(holder));
+  if (!intersect(area, work_of(*w), inside)) return {};
+  return visible_parts(inside, stack_level(handle));
 }
 
 } // namespace gem::forms

@@ -308,36 +308,52 @@ bool repaintable(const OBJECT *tree) {
   }
 }
 
-// The parts of r where the tree shows: inside its root, all of it for the dialog form_do
-// runs, the visible parts of its window otherwise.
-std::vector<GRECT> on_screen(OBJECT *tree, const GRECT &r) {
+// Where a tree shows: in the dialog form_do runs (over everything), in a window, or on
+// the screen itself.
+constexpr int kInDialog = -1, kOnScreen = 0;
+
+int place_of(OBJECT *tree) {
+  if (current_form().tree == tree) return kInDialog;
+  return window_holding(object_rect(tree, ROOT));
+}
+
+// The parts of r where the tree shows, inside its root.
+std::vector<GRECT> on_screen(OBJECT *tree, int place, const GRECT &r) {
   std::vector<GRECT> out;
   const GRECT root = object_rect(tree, ROOT);
   const GRECT inside = vdi::intersect(r, root);
   if (vdi::is_empty(inside)) return out;
-  if (current_form().tree == tree) {
-    const GRECT shown = vdi::intersect(inside, GRECT{0, 0, vdi::kScreenW, vdi::kScreenH});
-    if (!vdi::is_empty(shown)) out.push_back(shown);
-    return out;
-  }
-  for (const GRECT &v : visible_parts_of(root)) {
+  for (const GRECT &v : visible_parts_in(place == kInDialog ? kOnScreen : place, root)) {
     const GRECT piece = vdi::intersect(v, inside);
     if (!vdi::is_empty(piece)) out.push_back(piece);
   }
   return out;
 }
 
-// The fields whose cursor shows, at most one per tree (repaintable trees only).
+// The fields whose cursor shows, at most one per tree (repaintable trees only), with
+// where the tree showed when the cursor was drawn.
 struct Cursor {
   const OBJECT *tree = nullptr;
   int object = -1;
   int idx = 0;
+  int place = kOnScreen;
 };
 std::vector<Cursor> g_cursors;
 bool g_drawing = false; // objc_edit's own drawing: no cursor put back meanwhile
 
+const Cursor *cursor_of(const OBJECT *tree) {
+  for (const Cursor &c : g_cursors)
+    if (c.tree == tree) return &c;
+  return nullptr;
+}
+
 void forget_cursor(const OBJECT *tree) {
   std::erase_if(g_cursors, [&](const Cursor &c) { return c.tree == tree; });
+}
+
+// Whether the cursor's pixels are still on the screen: not when its window has gone.
+bool still_shown(OBJECT *tree, const Cursor &c) {
+  return c.place == kInDialog || place_of(tree) == c.place;
 }
 
 void xor_pieces(const std::vector<GRECT> &pieces) {
@@ -357,38 +373,36 @@ void repaint(OBJECT *tree, const std::vector<GRECT> &pieces) {
   g_drawing = was;
 }
 
+// Takes the tree's cursor away. A repaintable tree is drawn again where its cursor is
+// known to show, so nothing is left and nothing is drawn twice; others are XORed as GEM
+// does.
 void remove_cursor(OBJECT *tree, int obj, const TEDINFO &ted, int idx) {
-  const std::vector<GRECT> pieces = on_screen(tree, cursor_rect(tree, obj, ted, idx));
-  if (repaintable(tree))
-    repaint(tree, pieces);
-  else
-    xor_pieces(pieces);
+  if (!repaintable(tree)) {
+    xor_pieces(on_screen(tree, place_of(tree), cursor_rect(tree, obj, ted, idx)));
+    return;
+  }
+  const Cursor *c = cursor_of(tree);
+  if (!c) return;
+  const Cursor was = *c;
   forget_cursor(tree);
+  if (!still_shown(tree, was)) return;
+  const TEDINFO *shown = edit_tedinfo(tree[was.object]);
+  if (shown && shown->te_ptext)
+    repaint(tree, on_screen(tree, was.place, cursor_rect(tree, was.object, *shown, was.idx)));
 }
 
 // Shows the cursor where none is drawn.
 void show_cursor(OBJECT *tree, int obj, const TEDINFO &ted, int idx) {
-  xor_pieces(on_screen(tree, cursor_rect(tree, obj, ted, idx)));
+  const int place = place_of(tree);
+  xor_pieces(on_screen(tree, place, cursor_rect(tree, obj, ted, idx)));
   forget_cursor(tree);
-  if (repaintable(tree)) g_cursors.push_back(Cursor{tree, obj, idx});
-}
-
-// A repaintable tree's cursor, wherever it shows now, is taken away.
-void remove_tracked_cursor(OBJECT *tree) {
-  for (const Cursor &c : g_cursors) {
-    if (c.tree != tree) continue;
-    const int obj = c.object, idx = c.idx;
-    if (TEDINFO *ted = edit_tedinfo(tree[obj]); ted && ted->te_ptext)
-      remove_cursor(tree, obj, *ted, idx);
-    break;
-  }
-  forget_cursor(tree);
+  if (repaintable(tree)) g_cursors.push_back(Cursor{tree, obj, idx, place});
 }
 
 // Only the field is drawn again, from the root down so that what lies behind a
 // transparent text is right.
 void redraw_field(OBJECT *tree, int obj) {
-  repaint(tree, on_screen(tree, object_rect(tree, obj)));
+  repaint(tree, on_screen(tree, place_of(tree), object_rect(tree, obj)));
 }
 
 } // namespace
@@ -400,20 +414,18 @@ void forget_cursors() {
 
 void painted(const OBJECT *tree, const GRECT &area) {
   if (g_drawing || !tree) return;
-  for (const Cursor &c : g_cursors) {
-    if (c.tree != tree) continue;
-    OBJECT *t = const_cast<OBJECT *>(tree);
-    if (t[c.object].ob_flags & HIDETREE) continue;
-    const TEDINFO *ted = edit_tedinfo(t[c.object]);
-    if (!ted || !ted->te_ptext) continue;
-    // The painted part has no cursor now: it is drawn there again.
-    std::vector<GRECT> pieces;
-    for (const GRECT &p : on_screen(t, cursor_rect(t, c.object, *ted, c.idx))) {
-      const GRECT q = vdi::intersect(p, area);
-      if (!vdi::is_empty(q)) pieces.push_back(q);
-    }
-    xor_pieces(pieces);
+  OBJECT *t = const_cast<OBJECT *>(tree);
+  const Cursor *c = cursor_of(tree);
+  if (!c || !still_shown(t, *c) || (t[c->object].ob_flags & HIDETREE)) return;
+  const TEDINFO *ted = edit_tedinfo(t[c->object]);
+  if (!ted || !ted->te_ptext) return;
+  // The painted part has no cursor now: it is drawn there again.
+  std::vector<GRECT> pieces;
+  for (const GRECT &p : on_screen(t, c->place, cursor_rect(t, c->object, *ted, c->idx))) {
+    const GRECT q = vdi::intersect(p, area);
+    if (!vdi::is_empty(q)) pieces.push_back(q);
   }
+  xor_pieces(pieces);
 }
 
 } // namespace gem::forms
@@ -427,16 +439,18 @@ WORD objc_edit(OBJECT *tree, WORD object, WORD ch, WORD *idx, WORD kind) {
 
   switch (kind) {
     case ED_INIT: {
-      // One cursor per tree: one left in another field goes.
-      remove_tracked_cursor(tree);
+      // One cursor per tree: one left in this or another field goes first.
+      if (const Cursor *c = cursor_of(tree)) {
+        if (const TEDINFO *other = edit_tedinfo(tree[c->object]); other && other->te_ptext)
+          remove_cursor(tree, c->object, *other, c->idx);
+        forget_cursor(tree);
+      }
       // A text that begins with '@' stands for an empty field.
       if (ted->te_ptext[0] == '@' && ted->te_txtlen > 0) {
         ted->te_ptext[0] = '\0';
         redraw_field(tree, object);
       }
       *idx = static_cast<WORD>(text_len(*ted, cap));
-      // Where the tree can be drawn again, no cursor is left there from before.
-      if (repaintable(tree)) remove_cursor(tree, object, *ted, *idx);
       show_cursor(tree, object, *ted, *idx);
       return 1;
     }

@@ -39,11 +39,12 @@ int field_capacity(const TEDINFO &ted);
 // are drawn and removed only on the visible parts of the window that holds the tree.
 void painted(const OBJECT *tree, const GRECT &area);
 void forget_cursors(); // a fresh GEM: no field has a cursor
-// The parts of `area` on the screen that no window covers, seen from the window whose work
-// area holds it (the one whose work area starts where `area` does, else the topmost one with
-// the corner in its work area); all of `area` on the screen when no window holds it. In
-// aes/windows.cpp, where the windows are known.
-std::vector<GRECT> visible_parts_of(const GRECT &area);
+// In aes/windows.cpp, where the windows are known: the open window whose work area holds
+// `area` (the one whose work area starts where `area` does, else the topmost one with the
+// corner in its work area), 0 when none does; and the parts of `area` on the screen that no
+// window above `handle` covers (handle 0: all of `area` on the screen).
+int window_holding(const GRECT &area);
+std::vector<GRECT> visible_parts_in(int handle, const GRECT &area);
 
 // [SECTION] The form loop
 
