@@ -185,6 +185,9 @@ void handle_message() {
       break;
     case AC_CLOSE:
       graf_mouse(BUSY_BEE, nullptr);
+      // A card line being typed is written before the windows are forgotten; otherwise
+      // the application's end would lose it.
+      end_line_edit();
       close_card_files();
       g_shell.calendar_window = 0;
       g_shell.card_window = 0;

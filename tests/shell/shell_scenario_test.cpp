@@ -2,6 +2,10 @@
 // the minute timer and the information dialog's tune.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "calendar/calendar.h"
 #include "cards/cards.h"
 #include "platform/core/clock.h"
@@ -269,6 +273,35 @@ TEST(ObjectStrings, StringSetStopsAtTheResourceBuffer) {
     obj_string_set_number(g_trees.calendar_window_form, 63, 7, 2, 1);
     EXPECT_STREQ(ob_string(g_trees.calendar_window_form[63]), " 7");
   });
+}
+
+} // namespace
+
+namespace {
+
+// The application under the accessory ends (the desktop's "  Luk alle vinduer"): the line
+// being typed is on disk afterwards, and typing goes nowhere.
+TEST(AccessoryClose, TheLineBeingTypedIsWrittenAndEditingEnds) {
+  harness::Session s;
+  s.start();
+  s.desk("  Redozevu");
+  s.menu("Kort", "Nyt");
+  s.type("Anna");
+  s.key(0x1C0D);
+  s.key(0x1C0D); // edit line 1
+  s.type("Kastanievej");
+  s.run([] { ASSERT_EQ(g_browser.line_editing, 1); });
+  s.click(5, 470); // the desktop: its own menu bar comes up
+  ASSERT_EQ(s.menu_bar_role(), "desktop");
+  s.menu("Filer", "Luk alle vinduer");
+  EXPECT_TRUE(s.windows().empty());
+  s.run([] {
+    EXPECT_EQ(g_shell.card_window, 0);
+    EXPECT_EQ(g_browser.line_editing, 0);
+  });
+  std::ifstream data(s.file("ZODIREDE\\KARTOTEK\\STANDARD.DTA"), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(data)), std::istreambuf_iterator<char>());
+  EXPECT_NE(bytes.find("Kastanievej"), std::string::npos);
 }
 
 } // namespace
