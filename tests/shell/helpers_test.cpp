@@ -134,6 +134,45 @@ TEST(ObjectFlags, SetAndClearBits) {
   EXPECT_EQ(t.objects[1].ob_flags, EXIT);
 }
 
+// A box character: character 'A', border 2, colour word 0x1234 (border colour 1, text
+// colour 2, mode/pattern 3, interior 4).
+struct BoxCharTree {
+  OBJECT objects[2];
+  BoxCharTree() {
+    objects[0] = OBJECT{-1, 1, 1, G_BOX, 0, 0, 0x1100, 0, 0, 100, 40};
+    objects[1] =
+        OBJECT{0, -1, -1, G_BOXCHAR, LASTOB, DISABLED | OUTLINED, 0x4102'1234, 8, 8, 16, 16};
+  }
+};
+
+TEST(ObjectStates, StateIsReplacedWhole) {
+  struct Case {
+    void (*set)(OBJECT *, WORD, WORD);
+    WORD state;
+  } cases[] = {{obj_select, SELECTED}, {obj_check, CHECKED}, {obj_normal, NORMAL}};
+  for (const Case &c : cases) {
+    BoxCharTree t;
+    c.set(t.objects, 1, 0);
+    EXPECT_EQ(t.objects[1].ob_state, c.state);
+  }
+}
+
+TEST(ObjectStates, BoxCharKeepsBorderAndBoxColoursAndSetsTheState) {
+  struct Case {
+    WORD character, colour, state;
+    std::uintptr_t spec;
+  } cases[] = {
+      {'B', 7, SELECTED, 0x4202'1734},
+      {0x0D4E, 0x1F, NORMAL, 0x4E02'1F34}, // only the low byte and the low four bits count
+  };
+  for (const Case &c : cases) {
+    BoxCharTree t;
+    obj_boxchar_set(t.objects, 1, c.character, c.colour, c.state);
+    EXPECT_EQ(t.objects[1].ob_spec & 0xFFFF'FFFF, c.spec) << std::hex << c.spec;
+    EXPECT_EQ(t.objects[1].ob_state, c.state);
+  }
+}
+
 TEST(Tunes, NotesAndTicksAsComposed) {
   auto count = [](const Note *tune, int &ticks) {
     int n = 0;
