@@ -221,3 +221,43 @@ TEST(ObjectTexts, MenuItemCopyGivesNulsBeyondTheString) {
 }
 
 } // namespace
+
+namespace {
+
+// Each tune as the speaker hears it: 200 ms of quiet, then every note for its ticks of
+// 30 ms, the accessory standing still meanwhile.
+TEST(Tunes, PlayedNoteByNoteOnTheClock) {
+  static const Note silent[] = {{0, 5}, {440, 3}};
+  struct Case {
+    const char *name;
+    const Note *tune;
+    std::size_t notes;
+    std::int64_t ms;
+  } cases[] = {{"appointment", appointment_tune, 44, 2060},
+               {"alarm", alarm_tune, 14, 1880},
+               {"information", information_tune, 14, 2810},
+               {"empty", silent, 0, 200}};
+  harness::Session s;
+  s.start();
+  for (const Case &c : cases) {
+    sound::clear_log();
+    std::int64_t start = 0, end = 0;
+    s.run([&] {
+      start = mclock::now_ms();
+      play_tune(c.tune);
+      end = mclock::now_ms();
+    });
+    EXPECT_EQ(end - start, c.ms) << c.name;
+    const auto &notes = sound::log();
+    ASSERT_EQ(notes.size(), c.notes) << c.name;
+    std::int64_t at = start + 200;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+      EXPECT_EQ(notes[i].freq_hz, c.tune[i].frequency) << c.name << " " << i;
+      EXPECT_EQ(notes[i].ticks, c.tune[i].ticks) << c.name << " " << i;
+      EXPECT_EQ(notes[i].at_ms, at) << c.name << " " << i;
+      at += 30 * notes[i].ticks;
+    }
+  }
+}
+
+} // namespace
