@@ -177,8 +177,10 @@ TEST(InformationDialog, FromTheDeskMenuOfEitherBar) {
     s.menu("Desk", c.item);
     ASSERT_TRUE(s.dialog_up()) << c.item;
     EXPECT_EQ(s.form().tree, g_trees.information_dialog);
-    s.click_object(g_trees.information_dialog, 5);
+    // No field is edited: Return answers the default button, "OK".
+    s.key(0x1C0D);
     EXPECT_FALSE(s.dialog_up());
+    EXPECT_EQ(g_trees.information_dialog[5].ob_state & SELECTED, 0);
   }
 }
 
