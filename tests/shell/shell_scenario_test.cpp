@@ -2,6 +2,7 @@
 // the minute timer and the information dialog's tune.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -70,6 +71,24 @@ TEST(StartUp, PurgePatternWrapsIntoTheYearBefore) {
     s.start();
     s.run([&] { EXPECT_STREQ(g_agenda_path + 20, c.name) << c.month; });
   }
+}
+
+// The start deletes the appointment files of the month four months back, of every agenda,
+// and no others.
+TEST(StartUp, DeletesTheAgendaFilesOfTheMonthFourMonthsBack) {
+  harness::Session s; // 17 May 1990
+  const char *names[] = {"ST000190", "XY120190", "ST000290", "ST001289", "ST000191"};
+  for (const char *name : names)
+    std::ofstream(s.file(std::string("ZODIREDE\\AGENDAS\\") + name), std::ios::binary) << 'x';
+  s.start();
+  for (const char *name : names) {
+    bool january_1990 = std::string(name).substr(4) == "0190";
+    EXPECT_EQ(std::filesystem::exists(s.file(std::string("ZODIREDE\\AGENDAS\\") + name)),
+              !january_1990)
+        << name;
+  }
+  EXPECT_FALSE(s.dialog_up());
+  EXPECT_EQ(s.mouse_form(), ARROW);
 }
 
 TEST(Windows, EachEntryOpensOneWindowAndAgainOnlyTopsIt) {
