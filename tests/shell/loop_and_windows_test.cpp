@@ -263,3 +263,31 @@ TEST(Tunes, PlayedNoteByNoteOnTheClock) {
 }
 
 } // namespace
+
+namespace {
+
+// The card window moves on the same grid, and its form and remembered place go with it.
+TEST(Windows, MovedCardWindowTakesItsFormAlong) {
+  struct Case {
+    int to_x, placed_x;
+  } cases[] = {{99, 95}, {100, 111}, {3, -1}};
+  for (const Case &c : cases) {
+    harness::Session s;
+    s.start();
+    s.desk("  Redozevu");
+    const gem::WindowInfo before = s.windows().front();
+    int grab_x = before.outer.g_x + 300, grab_y = before.outer.g_y + 9;
+    s.drag(grab_x, grab_y, grab_x + (c.to_x - before.outer.g_x), grab_y + 10);
+    const gem::WindowInfo after = s.windows().front();
+    EXPECT_EQ(after.outer.g_x, c.placed_x) << c.to_x;
+    s.run([&] {
+      EXPECT_EQ(g_shell.card_window_rect.g_x, after.outer.g_x);
+      EXPECT_EQ(g_shell.card_window_rect.g_y, after.outer.g_y);
+      EXPECT_EQ(g_shell.card_work_rect.g_x, after.work.g_x);
+      EXPECT_EQ(g_trees.card_window_form[ROOT].ob_x, after.work.g_x);
+      EXPECT_EQ(g_trees.card_window_form[ROOT].ob_y, after.work.g_y);
+    });
+  }
+}
+
+} // namespace
