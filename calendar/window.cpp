@@ -135,6 +135,15 @@ void show_date_fields(WORD day, WORD month, WORD year) {
 
 void fill_alarm_row(WORD agenda) {
   AlarmRow &row = g_window.today[agenda];
+  if (g_storage.unreadable_page) {
+    // The page could not be read (its folder or file is unreachable): the dialog's texts
+    // are not that day's, so nothing of them may fall due.
+    for (int j = 0; j < calfile::kAlarmsPerDay; ++j) {
+      row.time[j] = 0xFFFF;
+      row.given[j] = 0;
+    }
+    return;
+  }
   read_alarm_times(row.time);
   for (int j = 0; j < calfile::kAlarmsPerDay; ++j)
     row.given[j] = g_storage.given_flags[j];

@@ -229,3 +229,26 @@ TEST_F(Alarms, ANewDayRefillsTodaysAlarms) {
 }
 
 } // namespace
+
+namespace {
+
+// Without its agenda folder no day page can be read: the start shows the DOS error, and the
+// dialog's placeholder texts never become alarms.
+TEST(AlarmsWithoutAgendaFolder, NothingFallsDue) {
+  harness::Options options;
+  options.create_dirs = false;
+  options.clock = {1990, 5, 17, 10, 15, 0, 0};
+  harness::Session s(options);
+  std::filesystem::create_directories(s.drive() / "ZODIREDE" / "KARTOTEK");
+  s.auto_answer(1);
+  s.start();
+  s.wait_ms(61000);
+  for (const auto &alert : s.alerts()) {
+    EXPECT_EQ(alert.text_utf8.find("Du har en aftale"), std::string::npos) << alert.text_utf8;
+    EXPECT_EQ(alert.text_utf8.find("Du bad om at se"), std::string::npos) << alert.text_utf8;
+  }
+  for (const auto &sound : s.sounds())
+    EXPECT_NE(sound.freq_hz, 586) << "the appointment tune";
+}
+
+} // namespace
