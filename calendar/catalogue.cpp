@@ -169,14 +169,10 @@ void purge_files(char *pattern, WORD notice) {
   if (dos::dos_find_first(pattern, 0) == 0) return;
 
   OBJECT *tree = g_trees.purge_notice;
-  WORD x = 0, y = 0, w = 0, h = 0;
+  GRECT area{};
   if (notice == 1) {
-    form_center(tree, &x, &y, &w, &h);
-    x = snap_x16(x);
-    form_dial(FMD_START, 0, 0, 0, 0, x, y, w, h);
-    tree[ROOT].ob_x = x;
-    tree[ROOT].ob_y = y;
-    objc_draw(tree, ROOT, 10, x, y, w, h);
+    area = place_dialog(tree);
+    objc_draw(tree, ROOT, 10, area.g_x, area.g_y, area.g_w, area.g_h);
   }
   char *name = g_agenda_path + calfile::kAgendaDirectoryChars;
   do {
@@ -184,5 +180,5 @@ void purge_files(char *pattern, WORD notice) {
     name[kDtaNameBytes - 1] = 0;
     if (std::strcmp(name, "00000100") != 0) dos::dos_delete(g_agenda_path);
   } while (dos::dos_find_next() != 0);
-  if (notice == 1) form_dial(FMD_FINISH, 0, 0, 0, 0, x, y, w, h);
+  if (notice == 1) form_dial(FMD_FINISH, 0, 0, 0, 0, area.g_x, area.g_y, area.g_w, area.g_h);
 }

@@ -6,6 +6,7 @@
 #include "calendar/storage.h"
 #include "platform/dos/dos.h"
 #include "resource/resource.h"
+#include "shell/dialogs.h"
 #include "shell/helpers.h"
 #include "shell/shell.h"
 
@@ -301,12 +302,8 @@ void rearm_changed_alarms() {
 
 void run_day_page_dialog(WORD cell) {
   OBJECT *dialog = g_trees.day_page_dialog;
-  WORD x = 0, y = 0, w = 0, h = 0;
-  form_center(dialog, &x, &y, &w, &h);
-  x = snap_x16(x);
-  form_dial(FMD_START, 0, 0, 0, 0, x, y, w, h);
-  dialog[ROOT].ob_x = x;
-  dialog[ROOT].ob_y = y;
+  const GRECT area = place_dialog(dialog);
+  const WORD x = area.g_x, y = area.g_y, w = area.g_w, h = area.g_h;
 
   auto agenda = static_cast<WORD>(g_current_agenda + 1);
   auto day = static_cast<WORD>(cell - g_dates.first_weekday[g_dates.shown_month] - 10);

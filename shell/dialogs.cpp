@@ -50,14 +50,19 @@ void play_tune(const Note *tune) {
 
 // [SECTION] Dialogs
 
+GRECT place_dialog(OBJECT *tree) {
+  GRECT r{};
+  form_center(tree, &r.g_x, &r.g_y, &r.g_w, &r.g_h);
+  r.g_x = snap_x16(r.g_x);
+  form_dial(FMD_START, 0, 0, 0, 0, r.g_x, r.g_y, r.g_w, r.g_h);
+  tree[ROOT].ob_x = r.g_x;
+  tree[ROOT].ob_y = r.g_y;
+  return r;
+}
+
 WORD run_dialog(OBJECT *tree, WORD start) {
-  WORD x = 0, y = 0, w = 0, h = 0;
-  form_center(tree, &x, &y, &w, &h);
-  x = snap_x16(x);
-  form_dial(FMD_START, 0, 0, 0, 0, x, y, w, h);
-  tree[ROOT].ob_x = x;
-  tree[ROOT].ob_y = y;
-  objc_draw(tree, ROOT, 10, x, y, w, h);
+  const GRECT area = place_dialog(tree);
+  objc_draw(tree, ROOT, 10, area.g_x, area.g_y, area.g_w, area.g_h);
 
   // Bit 15 marks a double click on a touch-exit object; the object is the rest.
   auto exit_object = [&] { return static_cast<WORD>(form_do(tree, start) & 0x7FFF); };
@@ -69,7 +74,7 @@ WORD run_dialog(OBJECT *tree, WORD start) {
     }
   }
   obj_normal(tree, r, 1);
-  form_dial(FMD_FINISH, 0, 0, 0, 0, x, y, w, h);
+  form_dial(FMD_FINISH, 0, 0, 0, 0, area.g_x, area.g_y, area.g_w, area.g_h);
   return r;
 }
 

@@ -3,6 +3,10 @@
 
 #include "platform/gem/aes.h"
 
+// The placement every modal form and notice shares: form_center, its x on the 16-pixel
+// grid, form_dial(FMD_START) and the root moved there. Returns the rectangle for drawing
+// and for form_dial(FMD_FINISH).
+GRECT place_dialog(OBJECT *tree);
 WORD run_dialog(OBJECT *tree, WORD start);
 void obj_text_copy(OBJECT *tree, WORD object, char *buffer, WORD count);
 WORD str_equal(const char *a, const char *b);
