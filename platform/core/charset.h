@@ -35,13 +35,20 @@ constexpr char32_t decode_utf8(std::string_view s, std::size_t &i) {
 constexpr int program_byte(char32_t cp) {
   if (cp < 0x80) return static_cast<int>(cp);
   switch (cp) {
-    case U'æ': return 0xB4;
-    case U'ø': return 0x9B;
-    case U'Æ': return 0x92;
-    case U'Ø': return 0x9D;
-    case U'Å': return 0x8F;
-    case U'å': return 0x86;
-    default: return -1;
+    case U'æ':
+      return 0xB4;
+    case U'ø':
+      return 0x9B;
+    case U'Æ':
+      return 0x92;
+    case U'Ø':
+      return 0x9D;
+    case U'Å':
+      return 0x8F;
+    case U'å':
+      return 0x86;
+    default:
+      return -1;
   }
 }
 
@@ -80,8 +87,8 @@ int typed_byte(char32_t cp);
 } // namespace charset
 
 // DK("Søg") is the 8-bit text of "Søg", made at compile time.
-#define DK(literal)                                                                          \
-  ([]() -> const char * {                                                                   \
-    static constexpr auto dk_text_ = ::charset::make_text(literal);                         \
-    return dk_text_.c_str();                                                                \
+#define DK(literal)                                                                                \
+  ([]() -> const char * {                                                                          \
+    static constexpr auto dk_text_ = ::charset::make_text(literal);                                \
+    return dk_text_.c_str();                                                                       \
   }())

@@ -51,7 +51,9 @@ std::int64_t local_ms() {
 
 } // namespace
 
-void use_host_time() { g_clock = ClockState{}; }
+void use_host_time() {
+  g_clock = ClockState{};
+}
 
 void use_virtual_time(const DateTime &start) {
   g_clock = ClockState{};
@@ -59,7 +61,9 @@ void use_virtual_time(const DateTime &start) {
   g_clock.virtual_local_ms = to_ms(start);
 }
 
-bool is_virtual() { return g_clock.virtual_mode; }
+bool is_virtual() {
+  return g_clock.virtual_mode;
+}
 
 std::int64_t now_ms() {
   if (g_clock.virtual_mode) return g_clock.virtual_steady_ms;
@@ -73,11 +77,17 @@ void advance_ms(std::int64_t ms) {
   g_clock.virtual_steady_ms += ms;
 }
 
-DateTime dos_now() { return from_ms(local_ms() + g_clock.offset_ms); }
+DateTime dos_now() {
+  return from_ms(local_ms() + g_clock.offset_ms);
+}
 
-void set_dos_now(const DateTime &when) { g_clock.offset_ms = to_ms(when) - local_ms(); }
+void set_dos_now(const DateTime &when) {
+  g_clock.offset_ms = to_ms(when) - local_ms();
+}
 
-void reset_offset() { g_clock.offset_ms = 0; }
+void reset_offset() {
+  g_clock.offset_ms = 0;
+}
 
 bool valid_date(int year, int month, int day) {
   static constexpr int kLength[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

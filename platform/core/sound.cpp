@@ -18,16 +18,24 @@ void emit(const Event &e) {
 }
 } // namespace
 
-void set_sink(Sink *sink) { state().sink = sink; }
+void set_sink(Sink *sink) {
+  state().sink = sink;
+}
 
 void note(int freq_hz, int ticks) {
   emit(Event{Event::Note, freq_hz, ticks & 0xFF, mclock::now_ms()});
 }
 
-void bell() { emit(Event{Event::Bell, 0, 0, mclock::now_ms()}); }
+void bell() {
+  emit(Event{Event::Bell, 0, 0, mclock::now_ms()});
+}
 
-const std::vector<Event> &log() { return state().log; }
+const std::vector<Event> &log() {
+  return state().log;
+}
 
-void clear_log() { state().log.clear(); }
+void clear_log() {
+  state().log.clear();
+}
 
 } // namespace sound

@@ -17,10 +17,10 @@ extern WORD aes_global[15];
 
 // [SECTION] Application and events
 WORD appl_init();
-WORD evnt_multi(WORD flags, WORD bclicks, WORD bmask, WORD bstate, WORD m1flag, WORD m1x,
-                WORD m1y, WORD m1w, WORD m1h, WORD m2flag, WORD m2x, WORD m2y, WORD m2w,
-                WORD m2h, WORD *msgbuf, UWORD tlocount, UWORD thicount, WORD *mx, WORD *my,
-                WORD *mbutton, WORD *kstate, WORD *kreturn, WORD *breturn);
+WORD evnt_multi(WORD flags, WORD bclicks, WORD bmask, WORD bstate, WORD m1flag, WORD m1x, WORD m1y,
+                WORD m1w, WORD m1h, WORD m2flag, WORD m2x, WORD m2y, WORD m2w, WORD m2h,
+                WORD *msgbuf, UWORD tlocount, UWORD thicount, WORD *mx, WORD *my, WORD *mbutton,
+                WORD *kstate, WORD *kreturn, WORD *breturn);
 WORD evnt_timer(UWORD locount, UWORD hicount);
 
 // [SECTION] Menus

@@ -58,14 +58,29 @@ static_assert(std::is_trivially_copyable_v<OBJECT>);
 static_assert(std::is_trivially_copyable_v<TEDINFO>);
 
 // Helpers to read the parts of an object's spec.
-inline TEDINFO *ob_tedinfo(const OBJECT &o) { return reinterpret_cast<TEDINFO *>(o.ob_spec); }
-inline BITBLK *ob_bitblk(const OBJECT &o) { return reinterpret_cast<BITBLK *>(o.ob_spec); }
-inline char *ob_string(const OBJECT &o) { return reinterpret_cast<char *>(o.ob_spec); }
-inline std::uint16_t ob_box_colour(const OBJECT &o) { return static_cast<std::uint16_t>(o.ob_spec); }
-inline std::int8_t ob_box_border(const OBJECT &o) { return static_cast<std::int8_t>(o.ob_spec >> 16); }
-inline std::uint8_t ob_box_char(const OBJECT &o) { return static_cast<std::uint8_t>(o.ob_spec >> 24); }
+inline TEDINFO *ob_tedinfo(const OBJECT &o) {
+  return reinterpret_cast<TEDINFO *>(o.ob_spec);
+}
+inline BITBLK *ob_bitblk(const OBJECT &o) {
+  return reinterpret_cast<BITBLK *>(o.ob_spec);
+}
+inline char *ob_string(const OBJECT &o) {
+  return reinterpret_cast<char *>(o.ob_spec);
+}
+inline std::uint16_t ob_box_colour(const OBJECT &o) {
+  return static_cast<std::uint16_t>(o.ob_spec);
+}
+inline std::int8_t ob_box_border(const OBJECT &o) {
+  return static_cast<std::int8_t>(o.ob_spec >> 16);
+}
+inline std::uint8_t ob_box_char(const OBJECT &o) {
+  return static_cast<std::uint8_t>(o.ob_spec >> 24);
+}
 
 // [SECTION] Object types, flags and states
+// The constant tables below keep several values to a line, like GEM's own lists; the
+// formatter would give each its own line.
+// clang-format off
 
 enum : std::uint16_t {
   G_BOX = 20, G_TEXT = 21, G_BOXTEXT = 22, G_IMAGE = 23, G_PROGDEF = 24, G_USERDEF = 24,
@@ -140,3 +155,4 @@ enum : std::int16_t {
   LWHITE = 8, LBLACK = 9, LRED = 10, LGREEN = 11, LBLUE = 12, LCYAN = 13, LYELLOW = 14,
   LMAGENTA = 15,
 };
+// clang-format on

@@ -43,10 +43,10 @@ void redraw_under(const GRECT &area);
 
 // What is up right now, for the script runner and tests.
 struct FormInfo {
-  OBJECT *tree = nullptr;    // the dialog or alert tree that form_do runs, else nullptr
+  OBJECT *tree = nullptr; // the dialog or alert tree that form_do runs, else nullptr
   bool alert = false;
-  std::string alert_text;    // the alert string as form_alert got it (8-bit)
-  int edit_object = -1;      // the edited field, -1 none
+  std::string alert_text; // the alert string as form_alert got it (8-bit)
+  int edit_object = -1;   // the edited field, -1 none
   int cursor = 0;
 };
 FormInfo &current_form();

@@ -30,7 +30,7 @@ struct Screen {
   GRECT dirty{}; // union of what changed since the front end last presented
 };
 Screen &screen();
-void reset_screen(int planes); // a new, white screen
+void reset_screen(int planes);         // a new, white screen
 std::uint32_t palette_rgb(int colour); // 0xRRGGBB of a VDI colour index
 
 // Clipping: every raster operation below draws only inside the clip rectangle.
@@ -56,8 +56,8 @@ void glyph(int x, int y, std::uint8_t ch, int font, int colour, Mode mode);
 int font_height(int font);
 
 // A 1-plane device-form bitmap (bytes, leftmost pixel in the MSB), 1-bits in colour.
-void bitmap(int x, int y, const std::uint8_t *data, int w_px, int h, int bytes_per_line,
-            int colour, Mode mode = MD_TRANS);
+void bitmap(int x, int y, const std::uint8_t *data, int w_px, int h, int bytes_per_line, int colour,
+            Mode mode = MD_TRANS);
 
 // Save and restore a screen area (alerts and menus put back what was beneath).
 std::vector<std::uint8_t> save_area(const GRECT &r);
