@@ -57,7 +57,7 @@ struct MFDB {
 static_assert(std::is_trivially_copyable_v<OBJECT>);
 static_assert(std::is_trivially_copyable_v<TEDINFO>);
 
-// Helpers to read the parts of an object's spec.
+// Helpers to read what an object's ob_spec holds.
 inline TEDINFO *ob_tedinfo(const OBJECT &o) {
   return reinterpret_cast<TEDINFO *>(o.ob_spec);
 }

@@ -24,7 +24,7 @@ class ParseTable : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseTable, ShowsWhatCanBeShown) {
   const ParseCase &c = GetParam();
-  AlertSpec s = parse_alert(c.text.c_str());
+  AlertParts s = parse_alert(c.text.c_str());
   EXPECT_EQ(s.icon, c.icon);
   ASSERT_EQ(s.line_count, static_cast<int>(c.lines.size()));
   for (int i = 0; i < s.line_count; ++i)
@@ -76,13 +76,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ParseCase> &p) { return std::string(p.param.name); });
 
 TEST(ParseAlert, NullAndHugeStrings) {
-  AlertSpec none = parse_alert(nullptr);
+  AlertParts none = parse_alert(nullptr);
   EXPECT_EQ(none.line_count, 0);
   EXPECT_EQ(none.button_count, 1);
 
   // A string far longer than the scan limit: only its start is read.
   std::string huge = "[1][" + std::string(5000, 'a') + "][OK]";
-  AlertSpec s = parse_alert(huge.c_str());
+  AlertParts s = parse_alert(huge.c_str());
   EXPECT_EQ(s.line_count, 1);
   EXPECT_EQ(std::strlen(s.lines[0].data()), 40u);
   EXPECT_EQ(s.button_count, 1);
@@ -97,10 +97,10 @@ TEST(ParseAlert, ArbitraryBytesNeverCrash) {
     s.clear();
     for (int k = n, i = 0; i < 5; ++i, k /= 6)
       s += alphabet[k % 6];
-    AlertSpec spec = parse_alert(s.c_str());
-    ASSERT_GE(spec.button_count, 1);
-    ASSERT_LE(spec.button_count, kAlertMaxButtons);
-    ASSERT_LE(spec.line_count, kAlertMaxLines);
+    AlertParts parts = parse_alert(s.c_str());
+    ASSERT_GE(parts.button_count, 1);
+    ASSERT_LE(parts.button_count, kAlertMaxButtons);
+    ASSERT_LE(parts.line_count, kAlertMaxLines);
   }
 }
 
@@ -125,8 +125,8 @@ class LayoutTable : public ::testing::TestWithParam<LayoutCase> {};
 TEST_P(LayoutTable, PlacesLinesAndButtons) {
   const LayoutCase &c = GetParam();
   AlertTree a;
-  AlertSpec spec = parse_alert(c.text.c_str());
-  build_alert(a, spec, c.default_button);
+  AlertParts parts = parse_alert(c.text.c_str());
+  build_alert(a, parts, c.default_button);
   const OBJECT *t = a.objects.data();
 
   EXPECT_EQ(t[0].ob_type, G_BOX);
@@ -134,19 +134,19 @@ TEST_P(LayoutTable, PlacesLinesAndButtons) {
   EXPECT_EQ(t[0].ob_width, c.box_w_cells * 8);
   EXPECT_EQ(t[0].ob_height, c.box_h_px);
 
-  EXPECT_EQ(bool(t[kAlertIconObject].ob_flags & HIDETREE), spec.icon == 0);
+  EXPECT_EQ(bool(t[kAlertIconObject].ob_flags & HIDETREE), parts.icon == 0);
   for (int i = 0; i < kAlertMaxLines; ++i) {
     const OBJECT &line = t[kAlertFirstLine + i];
-    EXPECT_EQ(bool(line.ob_flags & HIDETREE), i >= spec.line_count) << "line " << i;
-    if (i < spec.line_count) {
+    EXPECT_EQ(bool(line.ob_flags & HIDETREE), i >= parts.line_count) << "line " << i;
+    if (i < parts.line_count) {
       EXPECT_EQ(cells(line).x, c.text_col);
       EXPECT_EQ(cells(line).y, 1 + i);
-      EXPECT_STREQ(ob_string(line), spec.lines[i].data());
+      EXPECT_STREQ(ob_string(line), parts.lines[i].data());
     }
   }
   for (int i = 0; i < kAlertMaxButtons; ++i) {
     const OBJECT &b = t[kAlertFirstButton + i];
-    const bool used = i < spec.button_count;
+    const bool used = i < parts.button_count;
     EXPECT_EQ(bool(b.ob_flags & HIDETREE), !used);
     EXPECT_EQ(alert_button_object(t, i + 1), used ? kAlertFirstButton + i : -1);
     if (!used) continue;
@@ -233,7 +233,7 @@ TEST(ErrorAlerts, EveryShownCodeFitsAStopAlertWithOneButton) {
   for (int code = 0; code <= 63; ++code) {
     std::string text = error_alert_text(code);
     ASSERT_FALSE(text.empty()) << code;
-    AlertSpec s = parse_alert(text.c_str());
+    AlertParts s = parse_alert(text.c_str());
     EXPECT_EQ(s.icon, 3) << code;
     EXPECT_EQ(s.button_count, 1) << code;
     EXPECT_GE(s.line_count, 1) << code;

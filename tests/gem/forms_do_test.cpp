@@ -39,7 +39,7 @@ struct Text {
     ted.te_color = 0x1180;
     ted.te_thickness = -1;
   }
-  std::uintptr_t spec() { return reinterpret_cast<std::uintptr_t>(&ted); }
+  std::uintptr_t ob_value() { return reinterpret_cast<std::uintptr_t>(&ted); }
   std::string str() const { return text.data(); }
 };
 
@@ -47,15 +47,15 @@ std::uintptr_t str_spec(const char *s) {
   return reinterpret_cast<std::uintptr_t>(s);
 }
 
-OBJECT child(std::int16_t next, std::uint16_t type, std::uint16_t flags, std::uintptr_t spec, int x,
-             int y, int w, int h) {
+OBJECT child(std::int16_t next, std::uint16_t type, std::uint16_t flags, std::uintptr_t ob_value,
+             int x, int y, int w, int h) {
   return OBJECT{next,
                 -1,
                 -1,
                 type,
                 flags,
                 NORMAL,
-                spec,
+                ob_value,
                 static_cast<std::int16_t>(x * 8),
                 static_cast<std::int16_t>(y * 16),
                 static_cast<std::int16_t>(w * 8),
@@ -70,10 +70,10 @@ struct TitleDialog {
   std::array<OBJECT, 5> tree{};
   TitleDialog() {
     tree[0] = OBJECT{-1, 1, 4, G_BOX, NONE, OUTLINED, 0x00021100, 0, 0, 43 * 8, 7 * 16};
-    tree[1] = child(2, G_FTEXT, EDITABLE, field.spec(), 2, 3, 38, 1);
+    tree[1] = child(2, G_FTEXT, EDITABLE, field.ob_value(), 2, 3, 38, 1);
     tree[2] = child(3, G_BUTTON, SELECTABLE | DEFAULT | EXIT, str_spec("OK"), 9, 5, 8, 1);
     tree[3] = child(4, G_BUTTON, SELECTABLE | EXIT, str_spec("Fortryd"), 25, 5, 8, 1);
-    tree[4] = child(0, G_TEXT, LASTOB, headline.spec(), 2, 1, 38, 1);
+    tree[4] = child(0, G_TEXT, LASTOB, headline.ob_value(), 2, 1, 38, 1);
   }
   OBJECT *root() { return tree.data(); }
 };
@@ -103,12 +103,12 @@ struct TimesDialog {
   TimesDialog() {
     image_bits.fill(-1);
     tree[0] = OBJECT{-1, 1, 12, G_BOX, NONE, OUTLINED, 0x00021100, 0, 0, 40 * 8, 10 * 16};
-    tree[1] = child(2, G_FBOXTEXT, EDITABLE, t1.spec(), 2, 1, 5, 1);
-    tree[2] = child(3, G_FBOXTEXT, EDITABLE | HIDETREE, hidden.spec(), 2, 2, 5, 1);
-    tree[3] = child(4, G_FBOXTEXT, EDITABLE, t2.spec(), 2, 3, 5, 1);
-    tree[4] = child(5, G_FBOXTEXT, EDITABLE, disabled.spec(), 2, 4, 5, 1);
+    tree[1] = child(2, G_FBOXTEXT, EDITABLE, t1.ob_value(), 2, 1, 5, 1);
+    tree[2] = child(3, G_FBOXTEXT, EDITABLE | HIDETREE, hidden.ob_value(), 2, 2, 5, 1);
+    tree[3] = child(4, G_FBOXTEXT, EDITABLE, t2.ob_value(), 2, 3, 5, 1);
+    tree[4] = child(5, G_FBOXTEXT, EDITABLE, disabled.ob_value(), 2, 4, 5, 1);
     tree[4].ob_state = DISABLED;
-    tree[5] = child(6, G_FBOXTEXT, EDITABLE, t3.spec(), 2, 5, 5, 1);
+    tree[5] = child(6, G_FBOXTEXT, EDITABLE, t3.ob_value(), 2, 5, 5, 1);
     tree[6] = child(10, G_IBOX, NONE, 0x00010000, 12, 1, 12, 5);
     tree[6].ob_head = 7;
     tree[6].ob_tail = 9;

@@ -33,7 +33,7 @@ std::uintptr_t addr(const void *p) {
   return reinterpret_cast<std::uintptr_t>(p);
 }
 
-OBJECT object(int next, int head, int tail, int type, int flags, int state, std::uintptr_t spec,
+OBJECT object(int next, int head, int tail, int type, int flags, int state, std::uintptr_t ob_value,
               int x, int y, int w, int h) {
   OBJECT o;
   o.ob_next = static_cast<std::int16_t>(next);
@@ -42,7 +42,7 @@ OBJECT object(int next, int head, int tail, int type, int flags, int state, std:
   o.ob_type = static_cast<std::uint16_t>(type);
   o.ob_flags = static_cast<std::uint16_t>(flags);
   o.ob_state = static_cast<std::uint16_t>(state);
-  o.ob_spec = spec;
+  o.ob_spec = ob_value;
   o.ob_x = static_cast<std::int16_t>(x);
   o.ob_y = static_cast<std::int16_t>(y);
   o.ob_width = static_cast<std::int16_t>(w);

@@ -73,7 +73,7 @@ TEST_F(Fixup, TreePointersAndRoleNames) {
   EXPECT_EQ(g_trees.card_menu_bar, nullptr) << "no tree before the fix-up";
 }
 
-// After the fix-up every spec and TEDINFO field is the address of its own record.
+// After the fix-up every ob_value and TEDINFO field is the address of its own record.
 TEST_F(Fixup, IndicesBecomeAddresses) {
   const rsc::StoredResource &s = rsc::stored_resource();
   for (int i = 0; i < kResourceObjects; ++i) {

@@ -72,18 +72,18 @@ void build_desktop_bar() {
 // [SECTION] Tree structure of a menu bar
 
 const char *string_of(const OBJECT &o) {
-  std::uintptr_t spec = o.ob_spec;
-  if (o.ob_flags & INDIRECT) spec = *reinterpret_cast<const std::uintptr_t *>(spec);
+  std::uintptr_t value = o.ob_spec;
+  if (o.ob_flags & INDIRECT) value = *reinterpret_cast<const std::uintptr_t *>(value);
   switch (o.ob_type & 0xFF) {
     case G_STRING:
     case G_TITLE:
     case G_BUTTON:
-      return spec ? reinterpret_cast<const char *>(spec) : "";
+      return value ? reinterpret_cast<const char *>(value) : "";
     case G_TEXT:
     case G_BOXTEXT:
     case G_FTEXT:
     case G_FBOXTEXT: {
-      const TEDINFO *ted = reinterpret_cast<const TEDINFO *>(spec);
+      const TEDINFO *ted = reinterpret_cast<const TEDINFO *>(value);
       return ted && ted->te_ptext ? ted->te_ptext : "";
     }
     default:

@@ -184,8 +184,8 @@ template <std::size_t N> void copy_truncated(std::array<char, N> &dst, const std
 
 } // namespace
 
-AlertSpec parse_alert(const char *text) {
-  AlertSpec spec{};
+AlertParts parse_alert(const char *text) {
+  AlertParts parts{};
   Reader r(text);
   if (r.open_group()) {
     std::string icon;
@@ -196,21 +196,21 @@ AlertSpec parse_alert(const char *text) {
     auto first = icon.find_first_not_of(' ');
     auto last = icon.find_last_not_of(' ');
     if (first != std::string::npos && first == last && icon[first] >= '0' && icon[first] <= '3')
-      spec.icon = icon[first] - '0';
+      parts.icon = icon[first] - '0';
   }
   if (r.open_group()) {
     r.read_items([&](const std::string &item) {
-      if (spec.line_count < kAlertMaxLines) copy_truncated(spec.lines[spec.line_count++], item);
+      if (parts.line_count < kAlertMaxLines) copy_truncated(parts.lines[parts.line_count++], item);
     });
   }
   if (r.open_group()) {
     r.read_items([&](const std::string &item) {
-      if (spec.button_count < kAlertMaxButtons)
-        copy_truncated(spec.buttons[spec.button_count++], item);
+      if (parts.button_count < kAlertMaxButtons)
+        copy_truncated(parts.buttons[parts.button_count++], item);
     });
   }
-  if (spec.button_count == 0) copy_truncated(spec.buttons[spec.button_count++], " OK ");
-  return spec;
+  if (parts.button_count == 0) copy_truncated(parts.buttons[parts.button_count++], " OK ");
+  return parts;
 }
 
 // [SECTION] Layout
@@ -232,8 +232,8 @@ void set_cells(OBJECT &o, int x, int y, int w, int h) {
 
 } // namespace
 
-void build_alert(AlertTree &alert, const AlertSpec &spec, int default_button) {
-  alert.spec = spec;
+void build_alert(AlertTree &alert, const AlertParts &parts, int default_button) {
+  alert.parts = parts;
   auto &ob = alert.objects;
   ob = {};
 
@@ -248,14 +248,14 @@ void build_alert(AlertTree &alert, const AlertSpec &spec, int default_button) {
   ob[0].ob_state = OUTLINED;
   ob[0].ob_spec = kAlertBoxSpec;
 
-  const bool has_icon = alert_icon_bits(spec.icon) != nullptr;
+  const bool has_icon = alert_icon_bits(parts.icon) != nullptr;
   auto &icon = ob[kAlertIconObject];
   icon.ob_type = G_IMAGE;
   alert.icon = BITBLK{};
   if (has_icon) {
     // The image is only read; BITBLK's pointer type is GEM's.
     alert.icon.bi_pdata =
-        reinterpret_cast<std::int16_t *>(const_cast<std::uint8_t *>(alert_icon_bits(spec.icon)));
+        reinterpret_cast<std::int16_t *>(const_cast<std::uint8_t *>(alert_icon_bits(parts.icon)));
     alert.icon.bi_wb = kIconBytesPerRow;
     alert.icon.bi_hl = kIconPx;
     alert.icon.bi_color = BLACK;
@@ -267,20 +267,20 @@ void build_alert(AlertTree &alert, const AlertSpec &spec, int default_button) {
 
   const int text_col = has_icon ? 8 : 2;
   int longest_line = 0;
-  for (int i = 0; i < spec.line_count; ++i)
+  for (int i = 0; i < parts.line_count; ++i)
     longest_line =
-        std::max(longest_line, static_cast<int>(std::strlen(alert.spec.lines[i].data())));
+        std::max(longest_line, static_cast<int>(std::strlen(alert.parts.lines[i].data())));
   int longest_button = 0;
-  for (int i = 0; i < spec.button_count; ++i)
+  for (int i = 0; i < parts.button_count; ++i)
     longest_button =
-        std::max(longest_button, static_cast<int>(std::strlen(alert.spec.buttons[i].data())));
+        std::max(longest_button, static_cast<int>(std::strlen(alert.parts.buttons[i].data())));
 
   for (int i = 0; i < kAlertMaxLines; ++i) {
     auto &line = ob[kAlertFirstLine + i];
     line.ob_type = G_STRING;
-    line.ob_spec = reinterpret_cast<std::uintptr_t>(alert.spec.lines[i].data());
-    set_cells(line, text_col, 1 + i, static_cast<int>(std::strlen(alert.spec.lines[i].data())), 1);
-    if (i >= spec.line_count) line.ob_flags |= HIDETREE;
+    line.ob_spec = reinterpret_cast<std::uintptr_t>(alert.parts.lines[i].data());
+    set_cells(line, text_col, 1 + i, static_cast<int>(std::strlen(alert.parts.lines[i].data())), 1);
+    if (i >= parts.line_count) line.ob_flags |= HIDETREE;
   }
 
   const int button_w = longest_button + 1;
@@ -289,14 +289,14 @@ void build_alert(AlertTree &alert, const AlertSpec &spec, int default_button) {
     auto &button = ob[kAlertFirstButton + i];
     button.ob_type = G_BUTTON;
     button.ob_flags |= SELECTABLE | EXIT;
-    if (i + 1 == default_button && i < spec.button_count) button.ob_flags |= DEFAULT;
-    if (i >= spec.button_count) button.ob_flags |= HIDETREE;
-    button.ob_spec = reinterpret_cast<std::uintptr_t>(alert.spec.buttons[i].data());
+    if (i + 1 == default_button && i < parts.button_count) button.ob_flags |= DEFAULT;
+    if (i >= parts.button_count) button.ob_flags |= HIDETREE;
+    button.ob_spec = reinterpret_cast<std::uintptr_t>(alert.parts.buttons[i].data());
     set_cells(button, button_col, 1 + 2 * i, button_w, 1);
   }
 
   const int box_w = button_col + button_w + 2;
-  const int box_h = std::max({2 + spec.line_count, 2 * spec.button_count + 1, has_icon ? 6 : 0});
+  const int box_h = std::max({2 + parts.line_count, 2 * parts.button_count + 1, has_icon ? 6 : 0});
   set_cells(ob[0], 0, 0, box_w, box_h);
   ob[0].ob_height = static_cast<std::int16_t>(ob[0].ob_height - 3);
 }
@@ -340,7 +340,7 @@ WORD form_alert(WORD defbutton, const char *text) {
   } pointer;
   WORD exit = run_form(tree, -1, info);
   int button = (exit & 0x7FFF) - kAlertFirstButton + 1;
-  if (button < 1 || button > alert.spec.button_count) button = 1;
+  if (button < 1 || button > alert.parts.button_count) button = 1;
 
   vdi::clear_clip();
   vdi::restore_area(area, saved);

@@ -245,9 +245,9 @@ TEDINFO *edit_tedinfo(OBJECT &o) {
     default:
       return nullptr;
   }
-  std::uintptr_t spec = o.ob_spec;
-  if (o.ob_flags & INDIRECT) spec = spec ? *reinterpret_cast<std::uintptr_t *>(spec) : 0;
-  return reinterpret_cast<TEDINFO *>(spec);
+  std::uintptr_t value = o.ob_spec;
+  if (o.ob_flags & INDIRECT) value = value ? *reinterpret_cast<std::uintptr_t *>(value) : 0;
+  return reinterpret_cast<TEDINFO *>(value);
 }
 
 GRECT object_rect(OBJECT *tree, int obj) {

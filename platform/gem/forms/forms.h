@@ -68,7 +68,7 @@ inline constexpr int kAlertMaxButtonChars = 20;
 // How much of an alert string is looked at, at most (the accessory's buffer holds 200).
 inline constexpr int kAlertMaxScanBytes = 1024;
 
-struct AlertSpec {
+struct AlertParts {
   int icon = 0; // 0 none, 1 exclamation, 2 question, 3 stop
   int line_count = 0;
   int button_count = 0;
@@ -80,7 +80,7 @@ struct AlertSpec {
 // kAlertMaxScanBytes; missing parts stay empty, surplus lines, buttons and characters are
 // dropped, "||" and "]]" stand for a literal | and ]. A string without any button gets
 // one " OK " button, so that every alert can be answered.
-AlertSpec parse_alert(const char *text);
+AlertParts parse_alert(const char *text);
 
 // The object tree of an alert. Object 0 is the box, 1 the icon (HIDETREE without one),
 // 2..6 the lines, 7..9 the buttons (HIDETREE when unused); button n is object 6 + n.
@@ -92,12 +92,12 @@ inline constexpr int kAlertObjects = 10;
 struct AlertTree {
   std::array<OBJECT, kAlertObjects> objects{};
   BITBLK icon{};
-  AlertSpec spec{};
+  AlertParts parts{};
 };
 
 // Lays the alert out in character cells, as GEM on the PC does, and converts it to pixels.
 // The tree is at 0,0; form_center places it.
-void build_alert(AlertTree &alert, const AlertSpec &spec, int default_button);
+void build_alert(AlertTree &alert, const AlertParts &parts, int default_button);
 
 // The object of button n (from 1) of an alert tree that form_alert shows; -1 when none.
 int alert_button_object(const OBJECT *tree, int button);
