@@ -324,3 +324,39 @@ TEST(AccessoryClose, TheLineBeingTypedIsWrittenAndEditingEnds) {
 }
 
 } // namespace
+
+namespace {
+
+// A press on the calendar and a key, both made while the accessory held the screen, reach
+// it in one pass: the message is handled first (the calendar comes on top), and the key
+// goes to the card window, which was on top before the message.
+TEST(EventPass, MessageFirstThenTheKeyToTheWindowOnTopBefore) {
+  harness::Session s;
+  s.start();
+  s.desk("  Redozevu");
+  s.menu("Kort", "Nyt");
+  s.type("Anna");
+  s.key(kReturn);
+  s.desk("  Duzaveze");
+  const int calendar = s.top_window();
+  gem::WindowInfo cal = s.windows().back();
+  s.drag(cal.outer.g_x + 60, cal.outer.g_y + 9, cal.outer.g_x + 60, cal.outer.g_y + 9 + 140);
+  s.desk("  Redozevu");
+  const int card = s.top_window();
+  ASSERT_NE(card, calendar);
+  cal = s.windows().front();
+  ASSERT_EQ(cal.handle, calendar);
+  const int below_card_y = cal.outer.g_y + cal.outer.g_h - 10; // under the card window
+  ASSERT_GT(below_card_y, s.windows().back().outer.g_y + s.windows().back().outer.g_h);
+
+  s.run([] { wind_update(BEG_UPDATE); });
+  s.press(cal.outer.g_x + 40, below_card_y);
+  s.key(kReturn);
+  s.run([] { wind_update(END_UPDATE); });
+  s.release(cal.outer.g_x + 40, below_card_y);
+
+  EXPECT_EQ(s.top_window(), calendar);
+  s.run([] { EXPECT_EQ(g_browser.line_editing, 1) << "the key went to the card window"; });
+}
+
+} // namespace

@@ -152,6 +152,14 @@ WORD evnt_multi(WORD flags, WORD bclicks, WORD bmask, WORD bstate, WORD m1flag, 
       if (msgbuf) std::copy(queue.front().begin(), queue.front().end(), msgbuf);
       queue.pop_front();
       result |= MU_MESAG;
+      // A key that was already waiting comes with the message, as both have happened.
+      if ((flags & MU_KEYBD) && s.update_count == 0 && !s.pending.empty() &&
+          s.pending.front().kind == InputEvent::Key && !menu_is_open() && key_owner_is(app)) {
+        track_mouse(s.pending.front());
+        key = static_cast<WORD>(s.pending.front().key);
+        s.pending.pop_front();
+        result |= MU_KEYBD;
+      }
     }
     if ((flags & MU_M1) && mouse_rect_met(m1flag, m1x, m1y, m1w, m1h)) result |= MU_M1;
     if ((flags & MU_M2) && mouse_rect_met(m2flag, m2x, m2y, m2w, m2h)) result |= MU_M2;
