@@ -20,6 +20,8 @@ constexpr char32_t kCp865High[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+} // namespace
+
 void append_utf8(std::string &out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
@@ -37,8 +39,6 @@ void append_utf8(std::string &out, char32_t cp) {
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
-
-} // namespace
 
 char32_t display_code_point(std::uint8_t b) {
   if (b == 0xB4) return U'æ';

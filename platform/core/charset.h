@@ -77,6 +77,9 @@ template <std::size_t N> consteval Text<N> make_text(const char (&utf8)[N]) {
 // The code point that byte b shows on the screen (code page 865, 0xB4 as æ).
 char32_t display_code_point(std::uint8_t b);
 
+// Appends the UTF-8 form of one code point.
+void append_utf8(std::string &out, char32_t cp);
+
 // UTF-8 of an 8-bit text as a person reads it. Control bytes below 0x20 come out as \xNN.
 std::string to_utf8(std::string_view text);
 

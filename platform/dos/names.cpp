@@ -23,19 +23,6 @@ int dos_byte(char32_t cp) {
   return b >= 0x80 ? b : -1;
 }
 
-void append_utf8(std::string &out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // Splits a component at its one dot; false when there is more than one.
 bool split(std::string_view s, std::string_view &base, std::string_view &ext, bool &dot) {
   auto pos = s.find('.');
@@ -199,7 +186,7 @@ std::optional<std::string> from_host(std::string_view host_name) {
 std::string to_host(std::string_view canonical_name) {
   std::string out;
   for (char c : canonical_name)
-    append_utf8(out, host_code_point(static_cast<unsigned char>(c)));
+    charset::append_utf8(out, host_code_point(static_cast<unsigned char>(c)));
   return out;
 }
 
