@@ -50,6 +50,11 @@ void take_typed_title() {
 void add_card() {
   end_line_edit();
   WORD files_open = open_card_files();
+  // A full card file says so before a title is typed in vain.
+  if (files_open && g_card_store.card_count >= cf::kMaxCards) {
+    form_alert(1, alert_card_file_full());
+    return;
+  }
   obj_text_set(dialog(), kHeadline, DK("Tilføj et nyt kort"));
   obj_text_set(dialog(), kTitleField, "");
   WORD r = run_dialog(dialog(), kTitleField);

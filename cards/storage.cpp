@@ -15,6 +15,7 @@
 #include "cards/catalogue.h"
 #include "platform/core/charset.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/names.h"
 #include "resource/resource.h"
 #include "shell/helpers.h"
 
@@ -138,8 +139,9 @@ WORD name_is_safe(const char *name, bool inner_blanks) {
 
 } // namespace
 
+// A typed name must not be a DOS device either: its files would be the device.
 WORD card_file_name_is_safe(const char *name) {
-  return name_is_safe(name, false);
+  return name_is_safe(name, false) && !dos::names::device_name(name) ? 1 : 0;
 }
 
 WORD stored_card_file_name_is_safe(const char *name) {

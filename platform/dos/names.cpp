@@ -93,6 +93,20 @@ bool name_byte(unsigned char b) {
   }
 }
 
+bool device_name(std::string_view component) {
+  std::string_view base = component.substr(0, component.find('.'));
+  while (!base.empty() && base.back() == ' ')
+    base.remove_suffix(1);
+  if (base.size() > static_cast<std::size_t>(kBaseChars)) return false;
+  std::string name;
+  for (char c : base)
+    name.push_back(static_cast<char>(upper(static_cast<unsigned char>(c))));
+  for (const char *device : {"CON", "AUX", "PRN", "NUL", "CLOCK$"})
+    if (name == device) return true;
+  return name.size() == 4 && (name.starts_with("COM") || name.starts_with("LPT")) &&
+         name[3] >= '1' && name[3] <= '9';
+}
+
 std::optional<std::string> canonical(std::string_view component) {
   std::string_view base, ext;
   bool dot = false;

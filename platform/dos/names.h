@@ -24,6 +24,11 @@ bool name_byte(unsigned char b);
 // blanks of either part dropped; nothing when it is not a valid 8.3 name.
 std::optional<std::string> canonical(std::string_view component);
 
+// Whether DOS takes the name for one of its character devices (CON, AUX, PRN, NUL, CLOCK$,
+// COM1-COM9, LPT1-LPT9), whatever its extension, letter case or trailing blanks: opening such
+// a file reaches the device, and FAT and Windows cannot hold a file of that name.
+bool device_name(std::string_view component);
+
 // A pattern component in padded form: `*` fills the rest of its part with `?`, and whatever
 // follows a `*` within its part is ignored. Nothing when the pattern is malformed.
 std::optional<Padded> pattern(std::string_view component);

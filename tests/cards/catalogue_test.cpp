@@ -77,6 +77,15 @@ TEST_F(CardWindow, NameThatCannotBeAFileNameIsRefused) {
   EXPECT_EQ(alert_texts(),
             std::vector<std::string>{"[1][Et navn må kun indeholde |bogstaver og tal !][OK]"});
   EXPECT_EQ(bytes("INFOFILE"), info);
+  // DOS would open its devices for these files.
+  for (const char *device : {"con", "Nul", "lpt1"}) {
+    create_file(device);
+    EXPECT_EQ(alert_texts().back(), "[1][Et navn må kun indeholde |bogstaver og tal !][OK]")
+        << device;
+  }
+  EXPECT_EQ(alert_texts().size(), 4u);
+  EXPECT_EQ(bytes("INFOFILE"), info);
+  EXPECT_FALSE(std::filesystem::exists(kfile("CON.NDX")));
   // Danish letters are letters: the name field makes them upper case.
   create_file("kø");
   EXPECT_EQ(window_title(), " GEM Redozevu: K\x9D ");

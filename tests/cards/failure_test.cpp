@@ -88,9 +88,11 @@ TEST_F(CardFailure, AddToAFullCardFileIsRefused) {
   write_bytes(kfile("STANDARD.NDX"), ndx);
   open_window();
   s.auto_answer(1);
-  add("Ny");
+  // Said at once, before the title dialog: no title is typed in vain.
+  s.menu("Kort", "Nyt");
   EXPECT_EQ(alert_texts(), std::vector<std::string>{"[1][Kartoteket er fuldt !|Der er ikke "
                                                     "plads til |flere end 32767 kort.][ OK ]"});
+  EXPECT_FALSE(s.dialog_up());
   EXPECT_EQ(bytes("STANDARD.NDX"), ndx);
   EXPECT_FALSE(std::filesystem::exists(kfile("STANDARD.TMP")));
 }

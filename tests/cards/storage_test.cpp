@@ -316,13 +316,22 @@ TEST_F(CardStorage, CardFileNamesCanOnlyBePlainDosNames) {
                {"A?", 0},       {"A/B", 0},  {"\x01", 0}};
   for (const Case &c : cases)
     EXPECT_EQ(card_file_name_is_safe(c.name), c.safe) << c.name;
+  // DOS devices in any letter case; names that only begin like one are ordinary names.
+  const Case devices[] = {{"CON", 0},    {"con", 0},   {"AUX", 0},  {"PRN", 0},  {"NUL", 0},
+                          {"CLOCK$", 0}, {"COM1", 0},  {"com9", 0}, {"LPT1", 0}, {"Lpt9", 0},
+                          {"COM0", 1},   {"LPT10", 1}, {"CONS", 1}, {"NULL", 1}, {"CLOCK", 1},
+                          {"COMX", 1},   {"XCON", 1},  {"AUXI", 1}};
+  for (const Case &c : devices)
+    EXPECT_EQ(card_file_name_is_safe(c.name), c.safe) << c.name;
   // A name read from INFOFILE may also hold blanks after its first character, as DOS
   // names may; anything else is refused as for a typed name.
   struct StoredCase {
     const char *name;
     int usable;
-  } stored[] = {{"MIN FIL", 1}, {"AB  ", 1}, {"STANDARD", 1}, {" AB", 0}, {" ", 0},
-                {"A.B", 0},     {"A\\B", 0}, {"A*", 0},       {"", 0},    {"NINELONGX", 0}};
+  } stored[] = {{"MIN FIL", 1}, {"AB  ", 1},      {"STANDARD", 1}, {" AB", 0},
+                {" ", 0},       {"A.B", 0},       {"A\\B", 0},     {"A*", 0},
+                {"", 0},        {"NINELONGX", 0}, {"CON", 1}}; // a card file stored under a device
+                                                               // name is not hidden
   for (const StoredCase &c : stored)
     EXPECT_EQ(stored_card_file_name_is_safe(c.name), c.usable) << c.name;
 }

@@ -2,6 +2,7 @@
 // agendas rely on them.
 #include <cstring>
 
+#include "platform/dos/names.h"
 #include "tests/dos/dos_fixture.h"
 
 namespace dostest {
@@ -302,6 +303,17 @@ TEST_F(Files, FilesWrittenAreStampedWithTheDosClock) {
   EXPECT_EQ(local.tm_mday, 3);
   EXPECT_EQ(local.tm_hour, 4);
   EXPECT_EQ(local.tm_min, 5);
+}
+
+// DOS opens a device for these names whatever the extension: a file of the card index so
+// named would be the device.
+TEST(DosNames, DeviceNamesWithAnyExtensionLetterCaseAndTrailingBlanks) {
+  for (const char *name : {"CON", "CON.DTA", "nul.ndx", "Prn.", "AUX  .FRE", "CLOCK$.TMP", "COM1",
+                           "COM9.X", "lpt1.dta", "LPT9"})
+    EXPECT_TRUE(dos::names::device_name(name)) << name;
+  for (const char *name :
+       {"", "CONX", "CO", "COM0", "COM10", "LPT", "XNUL.DTA", "DTA.CON", "CLOCK", "NUL$", " CON"})
+    EXPECT_FALSE(dos::names::device_name(name)) << name;
 }
 
 } // namespace
