@@ -53,10 +53,14 @@ void play_tune(const Note *tune) {
 GRECT place_dialog(OBJECT *tree) {
   GRECT r{};
   form_center(tree, &r.g_x, &r.g_y, &r.g_w, &r.g_h);
+  // form_center's rectangle is larger than the root by the room for an outline or shadow;
+  // the root keeps that distance inside it, so that the whole box is drawn and restored.
+  const WORD margin_x = static_cast<WORD>(tree[ROOT].ob_x - r.g_x);
+  const WORD margin_y = static_cast<WORD>(tree[ROOT].ob_y - r.g_y);
   r.g_x = snap_x16(r.g_x);
   form_dial(FMD_START, 0, 0, 0, 0, r.g_x, r.g_y, r.g_w, r.g_h);
-  tree[ROOT].ob_x = r.g_x;
-  tree[ROOT].ob_y = r.g_y;
+  tree[ROOT].ob_x = static_cast<WORD>(r.g_x + margin_x);
+  tree[ROOT].ob_y = static_cast<WORD>(r.g_y + margin_y);
   return r;
 }
 

@@ -4,8 +4,9 @@
 #include "platform/gem/aes.h"
 
 // The placement every modal form and notice shares: form_center, its x on the 16-pixel
-// grid, form_dial(FMD_START) and the root moved there. Returns the rectangle for drawing
-// and for form_dial(FMD_FINISH).
+// grid, form_dial(FMD_START) and the root moved with it, keeping its place inside the
+// rectangle. Returns the rectangle (root, outline and shadow) for drawing and for
+// form_dial(FMD_FINISH).
 GRECT place_dialog(OBJECT *tree);
 WORD run_dialog(OBJECT *tree, WORD start);
 void obj_text_copy(OBJECT *tree, WORD object, char *buffer, WORD count);
