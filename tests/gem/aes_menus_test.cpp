@@ -119,12 +119,57 @@ TEST_F(Menus, TheBarIsUpAndTheMenuDropsUnderTheMouse) {
   cs.session.move(kDeskTitleX, kTitleY);
   EXPECT_EQ(gem::open_menu_title(), T_DESK);
   EXPECT_FALSE(bar.tree[T_FILE].ob_state & SELECTED);
-  // Leaving the bar and the drop-down closes it and puts back what was there.
+  // The drop-down stays down when the mouse leaves it and the bar...
   cs.session.move(400, 300);
+  cs.session.move(0, 479);
+  EXPECT_EQ(gem::open_menu_title(), T_DESK);
+  // ...and moving back over the other title opens that one.
+  cs.session.move(kFileTitleX, kTitleY + 5);
+  EXPECT_EQ(gem::open_menu_title(), T_FILE);
+  cs.session.move(kItemX, item_y(0));
+  cs.session.move(400, 300);
+  EXPECT_EQ(gem::open_menu_title(), T_FILE);
+  // A click beside it closes it and puts back what was there.
+  cs.session.click(400, 300);
   EXPECT_EQ(gem::open_menu_title(), -1);
-  EXPECT_FALSE(bar.tree[T_DESK].ob_state & SELECTED);
+  EXPECT_FALSE(bar.tree[T_FILE].ob_state & SELECTED);
   EXPECT_TRUE(screen() == before);
-  EXPECT_TRUE(cs.client.messages().empty());
+  EXPECT_TRUE(cs.client.got.empty());
+}
+
+// A press that closes a menu is used up: the window beneath hears neither the press nor the
+// release, is not topped, and the next click is the window's again. A press on a title, on
+// a disabled item or on the bar closes the menu too.
+TEST_F(Menus, TheClickThatClosesAMenuReachesNothingBeneath) {
+  WORD lower = 0, upper = 0;
+  cs.gem([&] {
+    lower = wind_create(NAME, 0, 19, 640, 461);
+    wind_open(lower, 40, 40, 300, 300);
+    upper = wind_create(NAME, 0, 19, 640, 461);
+    wind_open(upper, 300, 200, 300, 250);
+  });
+  cs.client.flags = MU_MESAG | MU_BUTTON;
+  cs.forget();
+  struct Case {
+    const char *where;
+    int x, y;
+  } cases[] = {{"the top window's work area", 450, 350}, {"a lower window", 100, 150},
+               {"the open title", kFileTitleX, kTitleY}, {"a disabled item", kItemX, item_y(1)},
+               {"the bar beside the titles", 400, 9},    {"the desktop", 620, 100}};
+  for (const Case &c : cases) {
+    cs.session.move(kFileTitleX, kTitleY);
+    ASSERT_EQ(gem::open_menu_title(), T_FILE) << c.where;
+    cs.session.click(c.x, c.y);
+    EXPECT_EQ(gem::open_menu_title(), -1) << c.where;
+    EXPECT_FALSE(bar.tree[T_FILE].ob_state & SELECTED) << c.where;
+    EXPECT_TRUE(cs.client.got.empty()) << c.where;
+    EXPECT_EQ(gem::top_window(), upper) << c.where;
+    cs.forget();
+  }
+  // With no menu down a click in the top window is the application's.
+  cs.session.click(450, 350);
+  ASSERT_EQ(cs.client.got.size(), 1u);
+  EXPECT_EQ(cs.client.got[0].mask, MU_BUTTON);
 }
 
 TEST_F(Menus, ItemsUnderTheMouseAreHighlightedUnlessDisabled) {

@@ -65,10 +65,11 @@ TEST(RedrawsMatchAFreshScreen, AfterEveryStepOfASession) {
       {"card window opened", [&] { s.desk("  Redozevu"); }},
       {"calendar window opened over it", [&] { s.desk("  Duzaveze"); }},
       {"card window topped by its name bar", [&] { s.click(100, 70); }},
-      {"drop-down left again",
+      {"drop-down closed by a click beside it",
        [&] {
          s.move(40, 8);
          s.move(300, 300);
+         s.click(300, 300);
        }},
       {"card window dragged", [&] { s.drag(150, 70, 100, 170); }},
       {"card title dialog answered",

@@ -438,13 +438,13 @@ void Session::menu(const std::string &title_utf8, const std::string &item_utf8) 
   for (const auto &item : gem::menu_items(title_object)) {
     if (!same_text(item.text, item_utf8)) continue;
     if (!item.enabled) {
-      move(0, 479); // the mouse leaves, the menu closes
+      click(0, 479); // a click beside the menu closes it
       throw Error("menu: the item \"" + item_utf8 + "\" is disabled");
     }
     click(item.rect.g_x + item.rect.g_w / 2, item.rect.g_y + item.rect.g_h / 2);
     return;
   }
-  move(0, 479);
+  click(0, 479);
   throw Error("menu: no item \"" + item_utf8 + "\" under \"" + title_utf8 + "\"");
 }
 
@@ -461,7 +461,7 @@ void Session::desk(const std::string &entry_utf8) {
     click(item.rect.g_x + item.rect.g_w / 2, item.rect.g_y + item.rect.g_h / 2);
     return;
   }
-  move(0, 479);
+  click(0, 479);
   throw Error("desk: no Desk-menu entry \"" + entry_utf8 + "\"");
 }
 

@@ -25,7 +25,10 @@ void track_mouse(const InputEvent &event) {
   s.mx = std::clamp(event.x, 0, kScreen.g_w - 1);
   s.my = std::clamp(event.y, 0, kScreen.g_h - 1);
   s.kshift = event.shift;
-  if (event.kind == InputEvent::ButtonDown) s.buttons |= 1;
+  if (event.kind == InputEvent::ButtonDown) {
+    s.buttons |= 1;
+    s.menu_press_used = false;
+  }
   if (event.kind == InputEvent::ButtonUp) s.buttons &= ~1;
 }
 

@@ -105,6 +105,7 @@ struct State {
   OBJECT *app_bar = nullptr;   // the bar the accessory put up; nullptr: the desktop's
   bool desktop_active = false; // a click on the desktop shows its bar until a window is used
   Menu menu{};
+  bool menu_press_used = false; // the button held down was pressed into a menu
   std::vector<DeskEntry> desk;
   bool registered[kMaxApps] = {};
   FormInfo form{};

@@ -1,5 +1,6 @@
-// Menus: the bar that is up, drop-downs that open as the mouse moves over a title, the
-// Desk menu with the registered accessories, and the desktop's own bar.
+// Menus: the bar that is up, drop-downs that open as the mouse moves over a title and stay
+// down until the button is pressed, the Desk menu with the registered accessories, and the
+// desktop's own bar.
 #include <algorithm>
 #include <cstring>
 
@@ -359,6 +360,11 @@ void menu_close() {
 
 bool menu_input(const InputEvent &event) {
   State &s = state();
+  // The release of a press that chose an item or closed the menu is the menu's too.
+  if (event.kind == InputEvent::ButtonUp && s.menu_press_used) {
+    s.menu_press_used = false;
+    return true;
+  }
   OBJECT *tree = bar_tree();
   const int x = s.mx, y = s.my;
   const bool in_bar = y < kBoxH;
@@ -388,16 +394,17 @@ bool menu_input(const InputEvent &event) {
         s.menu.hot_item = hot;
         present();
       }
-      // The menu closes when the mouse leaves both the bar and the drop-down.
-      if (!in_bar && !contains(s.menu.saved_rect, x, y)) close_dropdown(false);
+      // The drop-down stays down wherever the mouse goes, until the button is pressed.
       return true;
     }
     case InputEvent::ButtonDown:
-      if (hot >= 0) {
+      // A press on an enabled item chooses it; anywhere else it closes the menu. Either
+      // way the press is used up: nothing beneath the menu gets it.
+      s.menu_press_used = true;
+      if (hot >= 0)
         choose(tree, s.menu.open_title, items[static_cast<std::size_t>(hot)]);
-      } else if (title < 0) {
+      else
         close_dropdown(false);
-      }
       return true;
     default:
       return true;
