@@ -41,11 +41,15 @@ void play_tune(const Note *tune) {
   WORD wchar = 0, hchar = 0, wbox = 0, hbox = 0;
   WORD handle = graf_handle(&wchar, &hchar, &wbox, &hbox);
   evnt_timer(200, 0);
-  for (const Note *note = tune; note->frequency != 0; ++note) {
+  const Note *note = tune;
+  for (; note->frequency != 0; ++note) {
     v_sound(handle, note->frequency, note->ticks);
     auto wait_ms = static_cast<std::uint32_t>(note->ticks & 0xFF) * 30;
     evnt_timer(static_cast<UWORD>(wait_ms & 0xFFFF), static_cast<UWORD>(wait_ms >> 16));
   }
+  // The end mark goes to the speaker too, which turns it off: the last note stops when its
+  // wait ends, so the tune sounds exactly as long as the player waits.
+  v_sound(handle, note->frequency, note->ticks);
 }
 
 // [SECTION] Dialogs

@@ -30,6 +30,10 @@ void bell() {
   emit(Event{Event::Bell, 0, 0, mclock::now_ms()});
 }
 
+void silence() {
+  emit(Event{Event::Silence, 0, 0, mclock::now_ms()});
+}
+
 const std::vector<Event> &log() {
   return state().log;
 }

@@ -202,6 +202,7 @@ void ScriptRunner::alert_answered(const std::string &text, int button) {
 }
 
 void ScriptRunner::play(const sound::Event &event) {
+  if (event.kind == sound::Event::Silence) return; // nothing is heard
   if (event.kind == sound::Event::Bell)
     std::fprintf(out_, "bell\n");
   else

@@ -56,14 +56,24 @@ void SdlAudio::close() {
   device_ = 0;
 }
 
+// One speaker: what is still queued of the sound before is dropped, the new one sounds now.
 void SdlAudio::play(const sound::Event &event) {
+  if (event.kind == sound::Event::Silence) {
+    if (device_) SDL_ClearQueuedAudio(device_);
+    return;
+  }
   if (!open()) return;
+  SDL_ClearQueuedAudio(device_);
   std::vector<std::int16_t> samples;
   render_event(event, samples);
   if (!samples.empty())
     SDL_QueueAudio(device_, samples.data(),
                    static_cast<Uint32>(samples.size() * sizeof samples[0]));
   drained_since_ms_ = -1;
+}
+
+std::uint32_t SdlAudio::queued_bytes() const {
+  return device_ ? SDL_GetQueuedAudioSize(device_) : 0;
 }
 
 void SdlAudio::service() {

@@ -1,4 +1,5 @@
-// Sound through SDL audio: notes and the bell as square waves, queued in the order played.
+// Sound through SDL audio: notes and the bell as square waves. Each sound replaces the rest
+// of the one before, as on the PC's one speaker, and a silence stops it.
 // The device opens at the first sound and closes again once everything queued has been
 // heard, so an idle program keeps no audio thread running.
 #pragma once
@@ -22,6 +23,8 @@ public:
   // Closes the device when its queue has been empty for a while.
   void service();
   bool active() const { return device_ != 0; }
+  // Bytes of sound still waiting to be played (0 when the device is closed).
+  std::uint32_t queued_bytes() const;
 
 private:
   bool open();

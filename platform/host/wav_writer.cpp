@@ -1,5 +1,6 @@
 #include "platform/host/wav_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -88,17 +89,28 @@ void WavWriter::write_silence(std::int64_t count) {
   }
 }
 
+// The sound that sounds is held back until the next one comes: one speaker, so the next
+// cuts it off where it starts.
 void WavWriter::play(const sound::Event &event) {
   if (!file_) return;
-  const std::int64_t start = (event.at_ms - origin_ms_) * kSampleRate / 1000;
+  const std::int64_t start =
+      std::max<std::int64_t>((event.at_ms - origin_ms_) * kSampleRate / 1000, 0);
+  flush_sounding(start);
   if (start > samples_) write_silence(start - samples_);
-  std::vector<std::int16_t> samples;
-  render_event(event, samples);
-  write_samples(samples.data(), samples.size());
+  sounding_.clear();
+  render_event(event, sounding_);
+}
+
+void WavWriter::flush_sounding(std::int64_t until) {
+  const auto heard = static_cast<std::size_t>(
+      std::clamp<std::int64_t>(until - samples_, 0, static_cast<std::int64_t>(sounding_.size())));
+  write_samples(sounding_.data(), heard);
+  sounding_.clear();
 }
 
 bool WavWriter::close(std::string &error) {
   if (!file_) return true;
+  flush_sounding(samples_ + static_cast<std::int64_t>(sounding_.size()));
   const auto data_bytes = static_cast<std::uint32_t>(samples_ * kBlockAlign);
   std::uint8_t header[kHeaderBytes];
   make_header(header, data_bytes);

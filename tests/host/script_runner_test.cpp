@@ -263,23 +263,25 @@ TEST_F(ScriptRunner, NotesArePrintedAndWrittenToTheWavFile) {
                               "click-object information-dialog 5\n",
                               {"--wav", wav.string()});
   ASSERT_EQ(r.status, 0) << r.err;
-  std::int64_t samples = 0;
   int notes = 0;
   for (const std::string &l : lines_of(r.out)) {
     int hz = 0, ticks = 0;
-    if (std::sscanf(l.c_str(), "note: %d %d", &hz, &ticks) == 2) {
-      ++notes;
-      samples += std::llround(ticks * 22050 / 18.2);
-    }
+    if (std::sscanf(l.c_str(), "note: %d %d", &hz, &ticks) == 2) ++notes;
   }
-  EXPECT_GT(notes, 3) << r.out;
+  EXPECT_EQ(notes, 14) << r.out;
   const std::string bytes = hosttest::read_text(wav);
   ASSERT_GT(bytes.size(), 44u);
   EXPECT_EQ(bytes.substr(0, 4), "RIFF");
-  // Every note is in the file, with at most the silences between them added.
+  // One speaker: each note gives way to the next, and the tune ends when its waits end,
+  // 200 ms + 87 ticks of 30 ms after the click (no other step takes time), not after the
+  // 87 ticks of 55 ms that its notes would last one after the other.
   const auto data = static_cast<std::int64_t>(bytes.size() - 44) / 2;
-  EXPECT_GE(data, samples);
-  EXPECT_LT(data, samples + 22050);
+  EXPECT_EQ(data, 2810 * 22050 / 1000);
+  // The last note (12 ticks, waited for 360 ms) sounds up to the end.
+  int silent = 0;
+  for (std::size_t at = bytes.size() - 2 * (360 * 22050 / 1000); at + 1 < bytes.size(); at += 2)
+    silent += bytes[at] == 0 && bytes[at + 1] == 0;
+  EXPECT_EQ(silent, 0);
 }
 
 TEST_F(ScriptRunner, BellIsPrinted) {

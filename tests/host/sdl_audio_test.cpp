@@ -38,5 +38,25 @@ TEST(SdlAudio, DeviceOpensForASoundAndClosesWhenItHasPlayed) {
   unsetenv("SDL_AUDIODRIVER");
 }
 
+// One speaker: a new sound drops what is left of the one before, and a silence stops it.
+TEST(SdlAudio, EachSoundReplacesTheOneQueued) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ASSERT_EQ(SDL_Init(0), 0) << SDL_GetError();
+  {
+    SdlAudio audio;
+    audio.play(sound::Event{sound::Event::Note, 440, 91, 0}); // five seconds
+    ASSERT_TRUE(audio.active()) << SDL_GetError();
+    const std::uint32_t long_note = audio.queued_bytes();
+    EXPECT_GT(long_note, 4u * 22050 * 2);
+    audio.play(sound::Event{sound::Event::Note, 880, 2, 0}); // about 110 ms
+    EXPECT_LE(audio.queued_bytes(), 2u * 2423);
+    audio.play(sound::Event{sound::Event::Note, 440, 91, 0});
+    audio.play(sound::Event{sound::Event::Silence, 0, 0, 0});
+    EXPECT_EQ(audio.queued_bytes(), 0u);
+  }
+  SDL_Quit();
+  unsetenv("SDL_AUDIODRIVER");
+}
+
 } // namespace
 } // namespace host

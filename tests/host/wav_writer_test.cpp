@@ -89,14 +89,52 @@ TEST(WavWriter, RestOf20000HzIsSilenceOfItsLength) {
 
 TEST(WavWriter, SoundsSitOnTheTimelineWithSilenceBetween) {
   // Played at 1000 ms with the timeline starting at 500 ms: half a second of silence first.
-  // The second note, played while the first still sounds, follows it directly.
-  const int first = static_cast<int>(std::round(2 * 22050 / 18.2));
-  const auto s = samples_of(write({note(441, 2, 1000), note(882, 2, 1000)}, 500));
-  ASSERT_EQ(s.size(), static_cast<std::size_t>(11025 + 2 * first));
+  // The second note comes after the first has ended: silence between them.
+  const int two_ticks = static_cast<int>(std::round(2 * 22050 / 18.2));
+  const auto s = samples_of(write({note(441, 2, 1000), note(882, 2, 1500)}, 500));
+  ASSERT_EQ(s.size(), static_cast<std::size_t>(2 * 11025 + two_ticks));
   for (int i = 0; i < 11025; ++i)
     ASSERT_EQ(s[static_cast<std::size_t>(i)], 0) << i;
   EXPECT_NE(s[11025], 0);
-  EXPECT_NE(s[static_cast<std::size_t>(11025 + first)], 0);
+  for (int i = 11025 + two_ticks; i < 2 * 11025; ++i)
+    ASSERT_EQ(s[static_cast<std::size_t>(i)], 0) << i;
+  EXPECT_NE(s[2 * 11025], 0);
+}
+
+// One speaker: a sound that comes while another still sounds cuts it off where it starts,
+// and a silence stops what sounds; nothing queues behind anything.
+TEST(WavWriter, EachSoundReplacesTheOneSounding) {
+  const sound::Event silence{sound::Event::Silence, 0, 0, 0};
+  struct Case {
+    const char *name;
+    std::vector<sound::Event> events;
+    std::size_t samples; // the file's length
+    std::size_t second;  // where the second sound starts (its first sample is high)
+  } cases[] = {
+      // 18 ticks (about a second) cut after 100 ms by a note of 2 ticks.
+      {"note cut by a note", {note(441, 18, 0), note(882, 2, 100)}, 2205 + 2423, 2205},
+      // Two notes at the same moment: only the second is heard.
+      {"same moment", {note(441, 18, 0), note(882, 2, 0)}, 2423, 0},
+      // A bell replaces a note as well.
+      {"note cut by the bell",
+       {note(441, 18, 0), sound::Event{sound::Event::Bell, 0, 0, 50}},
+       1102 + static_cast<std::size_t>(event_samples(sound::Event{sound::Event::Bell, 0, 0, 0})),
+       1102},
+  };
+  for (const Case &c : cases) {
+    const auto s = samples_of(write(c.events));
+    EXPECT_EQ(s.size(), c.samples) << c.name;
+    ASSERT_GT(s.size(), c.second) << c.name;
+    EXPECT_GT(s[c.second], 0) << c.name;
+  }
+  // A silence at 360 ms ends the file there: the 12 ticks (659 ms) of the note are cut.
+  sound::Event off = silence;
+  off.at_ms = 360;
+  const auto cut = samples_of(write({note(348, 12, 0), off}));
+  EXPECT_EQ(cut.size(), 360u * 22050 / 1000);
+  // Without one the last note sounds its whole length.
+  EXPECT_EQ(samples_of(write({note(348, 12, 0)})).size(),
+            static_cast<std::size_t>(std::round(12 * 22050 / 18.2)));
 }
 
 TEST(WavWriter, BellIsAudible) {

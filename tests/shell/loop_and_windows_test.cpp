@@ -227,7 +227,7 @@ TEST(ObjectTexts, MenuItemCopyGivesNulsBeyondTheString) {
 namespace {
 
 // Each tune as the speaker hears it: 200 ms of quiet, then every note for its ticks of
-// 30 ms, the accessory standing still meanwhile.
+// 30 ms, the accessory standing still meanwhile, and the speaker off when the last wait ends.
 TEST(Tunes, PlayedNoteByNoteOnTheClock) {
   static const Note silent[] = {{0, 5}, {440, 3}};
   struct Case {
@@ -251,9 +251,12 @@ TEST(Tunes, PlayedNoteByNoteOnTheClock) {
     });
     EXPECT_EQ(end - start, c.ms) << c.name;
     const auto &notes = sound::log();
-    ASSERT_EQ(notes.size(), c.notes) << c.name;
+    ASSERT_EQ(notes.size(), c.notes + 1) << c.name;
+    EXPECT_EQ(notes.back().kind, sound::Event::Silence) << c.name;
+    EXPECT_EQ(notes.back().at_ms, end) << c.name;
     std::int64_t at = start + 200;
-    for (std::size_t i = 0; i < notes.size(); ++i) {
+    for (std::size_t i = 0; i < c.notes; ++i) {
+      EXPECT_EQ(notes[i].kind, sound::Event::Note) << c.name << " " << i;
       EXPECT_EQ(notes[i].freq_hz, c.tune[i].frequency) << c.name << " " << i;
       EXPECT_EQ(notes[i].ticks, c.tune[i].ticks) << c.name << " " << i;
       EXPECT_EQ(notes[i].at_ms, at) << c.name << " " << i;

@@ -254,10 +254,12 @@ TEST(InformationDialog, LogoPlaysTheTuneAndOnlyOkCloses) {
   EXPECT_EQ(mclock::now_ms() - before, 2810);
   ASSERT_TRUE(s.dialog_up()) << "the logo keeps the dialog open";
   const auto &notes = sound::log();
-  ASSERT_EQ(notes.size(), 14u);
+  ASSERT_EQ(notes.size(), 15u); // 14 notes, then the speaker off as the last wait ends
   EXPECT_EQ(notes[0].freq_hz, 196);
   EXPECT_EQ(notes[0].at_ms - before, 200);
   EXPECT_EQ(notes[7].freq_hz, 20000);
+  EXPECT_EQ(notes[14].kind, sound::Event::Silence);
+  EXPECT_EQ(notes[14].at_ms - before, 2810);
   s.click_object(g_trees.information_dialog, 5);
   EXPECT_FALSE(s.dialog_up());
   EXPECT_EQ(g_trees.information_dialog[5].ob_state & SELECTED, 0);

@@ -85,7 +85,12 @@ void vr_trnfm(WORD handle, MFDB *src, MFDB *dst) {
   dst->fd_stand = stand;
 }
 
+// A new tone replaces the one sounding; one of no frequency or no length turns the speaker
+// off.
 void v_sound(WORD handle, WORD frequency, WORD duration) {
   (void)handle;
-  sound::note(frequency, duration);
+  if (frequency <= 0 || (duration & 0xFF) == 0)
+    sound::silence();
+  else
+    sound::note(frequency, duration);
 }
