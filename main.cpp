@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "accessory/accessory.h"
+#include "accessory/trees.h"
 #include "calendar/calendar.h"
 #include "platform/core/clock.h"
 #include "platform/core/sound.h"
@@ -24,8 +26,6 @@
 #include "platform/host/script_runner.h"
 #include "platform/host/sdl_front_end.h"
 #include "platform/host/wav_writer.h"
-#include "resource/resource.h"
-#include "shell/shell.h"
 
 namespace {
 
@@ -37,14 +37,6 @@ constexpr std::size_t kMaxScriptBytes = 16 * 1024 * 1024;
 int fail(int status, const std::string &message) {
   std::fprintf(stderr, "mirvo: %s\n", message.c_str());
   return status;
-}
-
-// Scripts name the accessory's trees by role ("card-menu-bar"); the pointers are looked up
-// at each use, so they are the fixed-up trees.
-OBJECT *tree_for_role(const std::string &role) {
-  for (int i = 0; i < TREE_COUNT; ++i)
-    if (role == tree_role_name(i)) return tree_pointer(i);
-  return nullptr;
 }
 
 // Reads at most max_bytes + 1 bytes, so that a device or a huge file named by mistake
@@ -105,7 +97,8 @@ int main(int argc, char **argv) {
       break;
   }
 
-  if (!options.render_trees.empty()) return render_trees(options.render_trees, options.planes);
+  if (!options.render_trees.empty())
+    return render_trees(accessory_trees(), options.render_trees, options.planes);
 
   // Everything the command line names is read before anything starts.
   unsigned char scramble_key[kScrambleKeyBytes];
@@ -170,9 +163,10 @@ int main(int argc, char **argv) {
   if (options.headless) {
     runner =
         std::make_unique<host::ScriptRunner>(std::move(script), options.script, stdout, stderr);
+    const gem::NamedTrees &trees = accessory_trees();
     std::vector<std::string> roles;
-    for (int i = 0; i < TREE_COUNT; ++i)
-      roles.emplace_back(tree_role_name(i));
+    for (int i = 0; i < trees.count; ++i)
+      roles.emplace_back(trees.role(i));
     runner->set_tree_roles(roles);
     sounds.add(runner.get());
     if (!options.wav.empty()) sounds.add(&wav);
@@ -186,17 +180,13 @@ int main(int argc, char **argv) {
   }
   sound::set_sink(&sounds);
 
-  static const char *role_names[TREE_COUNT];
-  for (int i = 0; i < TREE_COUNT; ++i)
-    role_names[i] = tree_role_name(i);
-
   int status = kExitOk;
   try {
     gem::Options gem_options;
     gem_options.planes = options.planes;
     gem_options.max_windows = options.max_windows;
     gem::start(gem_options, front_end);
-    gem::set_tree_resolver(tree_for_role, role_names, TREE_COUNT);
+    install_tree_names();
     accessory_reset();
     if (!options.scramble_key.empty()) set_scramble_key(scramble_key);
     accessory_main();

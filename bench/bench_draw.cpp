@@ -2,6 +2,7 @@
 // Targets: each form under 1 ms, and within 20 times its fill.
 #include <benchmark/benchmark.h>
 
+#include "accessory/trees.h"
 #include "platform/gem/aes.h"
 #include "platform/gem/objects/objects.h"
 #include "platform/gem/vdi.h"
@@ -12,7 +13,7 @@ namespace {
 
 // The fixed-up tree, placed on the screen as a window or a dialog would be.
 OBJECT *placed_tree(int role, GRECT &area) {
-  draw_tree_picture(role, 4); // a fresh screen and a freshly fixed-up resource
+  draw_tree_picture(accessory_trees(), role, 4); // a fresh screen and a freshly fixed-up resource
   OBJECT *tree = tree_pointer(role);
   tree[ROOT].ob_x = 15;
   tree[ROOT].ob_y = 40;

@@ -25,5 +25,5 @@ void calendar_reset() {
   g_storage = StorageState{};
   g_window = CalendarWindowState{};
   g_alarms = AlarmState{};
-  g_catalogue = CatalogueState{};
+  g_catalogue = AgendaCatalogueState{};
 }

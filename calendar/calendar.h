@@ -1,4 +1,4 @@
-// The calendar as the shell sees it: the hooks and the state they read.
+// The calendar as the accessory sees it: the hooks and the state they read.
 // The calendar's own headers (dates, storage, window, alarms, catalogue) add the rest.
 #pragma once
 
@@ -20,19 +20,19 @@ struct DateState {
 extern DateState g_dates;
 
 // Agenda storage: the path buffer whose first 20 characters are the agenda directory;
-// the shell adds the drive and builds the purge pattern in it at start-up.
+// the start-up adds the drive and builds the purge pattern in it.
 inline constexpr int kAgendaPathBytes = 40;
 extern char g_agenda_path[kAgendaPathBytes]; // starts "A:\ZODIREDE\AGENDAS\"
 
 // The calendar window's title buffer (16 bytes), given to WF_NAME.
 extern char g_calendar_title[16];
 
-// Calendar window state the shell sets when it opens the window.
+// Calendar window state the accessory sets when it opens the window.
 enum ArrowTarget : WORD { ARROW_TARGET_MONTH = 1, ARROW_TARGET_YEAR = 73 };
 extern WORD g_arrow_target;
 extern WORD g_current_agenda; // 0..5
 
-// Hooks of the shell's start-up, event loop and message handling.
+// Called by the accessory's start-up, event loop and message handling.
 void calendar_setup();
 void calendar_key(OBJECT *form, WORD key);
 void calendar_click(WORD x, WORD y);
@@ -41,6 +41,8 @@ void alarm_check();
 void purge_files(char *pattern, WORD notice);
 void select_agenda(WORD n);
 void agenda_menu_choice(WORD item);
+// Selects today's cell when the month shown is this month (before each window redraw).
+void mark_today();
 
 // The agenda files' field scramble key (58 bytes); ours unless the launcher sets another.
 inline constexpr int kScrambleKeyBytes = 58;

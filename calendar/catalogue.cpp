@@ -14,8 +14,8 @@
 #include "shell/helpers.h"
 #include "shell/shell.h"
 
-CatalogueState g_catalogue;
-static_assert(std::is_trivially_copyable_v<CatalogueState>);
+AgendaCatalogueState g_catalogue;
+static_assert(std::is_trivially_copyable_v<AgendaCatalogueState>);
 
 namespace {
 

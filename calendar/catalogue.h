@@ -4,10 +4,10 @@
 
 #include "calendar/calendar.h"
 
-struct CatalogueState {
+struct AgendaCatalogueState {
   char work[40] = {}; // the typed name, then a menu text
 };
-extern CatalogueState g_catalogue;
+extern AgendaCatalogueState g_catalogue;
 
 void new_agenda();
 void delete_agenda();

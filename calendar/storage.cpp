@@ -15,10 +15,10 @@
 #include "calendar/dates.h"
 #include "calendar/objects.h"
 #include "calendar/window.h"
-#include "cards/cards.h"
 #include "platform/core/charset.h"
 #include "platform/dos/dos.h"
 #include "resource/resource.h"
+#include "shell/dos_calls.h"
 #include "shell/helpers.h"
 
 using namespace calfile;
@@ -178,10 +178,6 @@ void decode_fields(const std::uint8_t *image, std::size_t valid) {
 }
 
 } // namespace
-
-void decode_day_record(std::span<const std::uint8_t, kRecordBytes> image) {
-  decode_fields(image.data(), kRecordBytes);
-}
 
 WORD transfer_day_record(WORD handle, WORD direction) {
   static std::uint8_t image[kRecordBytes];

@@ -56,7 +56,6 @@ const unsigned char *default_scramble_key(); // ours, used unless the launcher s
 // The day page into an 809-byte record image and back. Loading forces every text
 // buffer's terminator, so a damaged record cannot leave a text unterminated.
 void encode_day_record(std::span<std::uint8_t, calfile::kRecordBytes> image);
-void decode_day_record(std::span<const std::uint8_t, calfile::kRecordBytes> image);
 // Reads or writes the day record at the file's position: 1 load, 0 store. Gives 1 when
 // the whole record moved.
 WORD transfer_day_record(WORD handle, WORD direction);

@@ -103,6 +103,16 @@ void set_date_line(OBJECT *dialog, WORD cell, WORD day) {
 
 } // namespace
 
+// Today's cell selected in the month grid when the month shown is this month: every window
+// redraw starts with it.
+void mark_today() {
+  if (g_dates.current_month == g_dates.shown_month && g_dates.current_year == g_dates.shown_year) {
+    auto today = static_cast<WORD>(calobj::kDayBox + g_dates.first_weekday[g_dates.current_month] +
+                                   g_dates.current_day);
+    obj_select(form(), today, 0);
+  }
+}
+
 void layout_month_grid(WORD year) {
   OBJECT *tree = form();
   WORD w = 0;

@@ -1,4 +1,4 @@
-// The card index as the shell and the calendar see it: the hooks and the state they read.
+// The card index as the accessory sees it: the hooks and the state they read.
 // The card index's own headers (storage, browser, editing, catalogue) add the rest.
 #pragma once
 
@@ -9,7 +9,7 @@
 
 // Card-file storage state (the open card file).
 struct CardStoreState {
-  char directory[24] = "A:\\ZODIREDE\\KARTOTEK\\"; // the shell adds the drive at start-up
+  char directory[24] = "A:\\ZODIREDE\\KARTOTEK\\"; // the start-up adds the drive
   WORD card_count = 0;
   WORD current_record = 0;
 
@@ -62,7 +62,7 @@ struct BrowserState {
 extern CardStoreState g_card_store;
 extern BrowserState g_browser;
 
-// Hooks of the shell's start-up, event loop and message handling.
+// Called by the accessory's start-up, event loop and message handling.
 void card_key(OBJECT *form, WORD key);
 void card_click(WORD x, WORD y);
 void refresh_card_list();
@@ -75,17 +75,6 @@ void set_card_window_title();
 void file_menu_choice(WORD item);
 void card_menu_choice(WORD item);
 void letter_jump(WORD item);
-
-// Guarded DOS calls: on a DOS error they show form_error with its code. The agenda
-// storage uses them too.
-// guarded_read: the number of bytes read (0 after an error; fewer at the end of a file).
-// guarded_write: 1 when every byte was written; 0 after an error, and 0 after a short
-// write (a full disk, which DOS does not report), which shows the full-disk alert.
-// guarded_seek, guarded_close: 1 on success, 0 after an error.
-WORD guarded_read(WORD handle, WORD count, void *buffer);
-WORD guarded_write(WORD handle, WORD count, const void *buffer);
-WORD guarded_seek(WORD handle, std::uint32_t offset);
-WORD guarded_close(WORD handle);
 
 // Every card-index state back to its start value.
 void cards_reset();

@@ -15,7 +15,7 @@
 
 namespace cf = card_files;
 
-CatalogueState g_card_catalogue;
+CardCatalogueState g_card_catalogue;
 
 namespace {
 

@@ -3,13 +3,13 @@
 
 #include "platform/gem/aes.h"
 
-struct CatalogueState {
+struct CardCatalogueState {
   WORD current_slot = 0;
   // " GEM Redozevu: " + name + " "; the window keeps this address while it shows it.
   char window_title[32] = {};
   char menu_text_buffer[16] = {};
 };
-extern CatalogueState g_card_catalogue;
+extern CardCatalogueState g_card_catalogue;
 
 // Objects of the card menu bar's "  Filer  " menu.
 inline constexpr WORD kFileMenuQuit = 19;

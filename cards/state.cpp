@@ -8,10 +8,10 @@ BrowserState g_browser;
 
 static_assert(std::is_trivially_copyable_v<CardStoreState>);
 static_assert(std::is_trivially_copyable_v<BrowserState>);
-static_assert(std::is_trivially_copyable_v<CatalogueState>);
+static_assert(std::is_trivially_copyable_v<CardCatalogueState>);
 
 void cards_reset() {
   g_card_store = CardStoreState{};
   g_browser = BrowserState{};
-  g_card_catalogue = CatalogueState{};
+  g_card_catalogue = CardCatalogueState{};
 }

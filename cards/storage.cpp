@@ -1,7 +1,6 @@
 // Card-file storage: names, opening with creation, records, the free list, the index's
-// replacement through N.TMP, the catalogue file, and the guarded DOS calls.
+// replacement through N.TMP and the catalogue file.
 //
-// [SECTION] Guarded DOS calls
 // [SECTION] Names
 // [SECTION] Opening and closing
 // [SECTION] Records
@@ -17,6 +16,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/names.h"
 #include "resource/resource.h"
+#include "shell/dos_calls.h"
 #include "shell/helpers.h"
 
 namespace cf = card_files;
@@ -54,55 +54,8 @@ bool dos_failed() {
 
 } // namespace
 
-const char *alert_disk_full() {
-  return DK("[3][Disken er fuld !|Ændringen er ikke gemt.][ OK ]");
-}
 const char *alert_free_list_unusable() {
   return DK("[3][Listen over ledige kort |kan ikke bruges.|Kartoteket er ikke ændret.][ OK ]");
-}
-
-// [SECTION] Guarded DOS calls
-
-WORD guarded_read(WORD handle, WORD count, void *buffer) {
-  std::uint16_t n =
-      dos::dos_read(static_cast<std::uint16_t>(handle), static_cast<std::uint16_t>(count), buffer);
-  if (dos_failed()) {
-    dos::report_dos_error();
-    return 0;
-  }
-  return static_cast<WORD>(n);
-}
-
-WORD guarded_write(WORD handle, WORD count, const void *buffer) {
-  std::uint16_t n =
-      dos::dos_write(static_cast<std::uint16_t>(handle), static_cast<std::uint16_t>(count), buffer);
-  if (dos_failed()) {
-    dos::report_dos_error();
-    return 0;
-  }
-  if (n != static_cast<std::uint16_t>(count)) {
-    form_alert(1, alert_disk_full());
-    return 0;
-  }
-  return 1;
-}
-
-WORD guarded_seek(WORD handle, std::uint32_t offset) {
-  dos::dos_seek(static_cast<std::uint16_t>(handle), offset);
-  if (dos_failed()) {
-    dos::report_dos_error();
-    return 0;
-  }
-  return 1;
-}
-
-WORD guarded_close(WORD handle) {
-  dos::dos_close(static_cast<std::uint16_t>(handle));
-  if (dos_failed()) {
-    dos::report_dos_error();
-    return 0;
-  }
-  return 1;
 }
 
 // [SECTION] Names

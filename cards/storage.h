@@ -52,5 +52,4 @@ void catalogue_load();
 WORD catalogue_save();
 
 // Alert texts of the card index's own failures.
-const char *alert_disk_full();
 const char *alert_free_list_unusable();

@@ -8,7 +8,6 @@
 #include "platform/gem/aes.h"
 #include "platform/gem/vdi.h"
 #include "resource/resource_tables.h"
-#include "shell/shell.h"
 
 TreePointers g_trees;
 
@@ -118,10 +117,10 @@ void resource_reset() {
   g_trees = TreePointers{};
 }
 
-void resource_fixup() {
+void resource_fixup(WORD colour_planes, WORD vdi_handle) {
   using namespace rsc;
   LiveResource &live = g_resource;
-  const bool few_planes = g_shell.colour_planes < 3;
+  const bool few_planes = colour_planes < 3;
 
   for (int t = 0; t < TREE_COUNT; ++t)
     *tree_slot(t) = &live.objects[live.tree_index[t]];
@@ -167,20 +166,20 @@ void resource_fixup() {
     }
   }
 
-  transform_tree_images(g_trees.information_dialog);
+  transform_tree_images(g_trees.information_dialog, vdi_handle);
 }
 
-void transform_tree_images(OBJECT *tree) {
+void transform_tree_images(OBJECT *tree, WORD vdi_handle) {
   for (int i = 0; i <= tree[ROOT].ob_tail; ++i)
-    if (tree[i].ob_type == G_IMAGE) transform_image_object(tree, i);
+    if (tree[i].ob_type == G_IMAGE) transform_image_object(tree, i, vdi_handle);
 }
 
-void transform_image_object(OBJECT *tree, int object) {
+void transform_image_object(OBJECT *tree, int object, WORD vdi_handle) {
   const BITBLK *blk = ob_bitblk(tree[object]);
-  transform_bitmap(blk->bi_pdata, blk->bi_wb * 8, blk->bi_wb / 2, blk->bi_hl);
+  transform_bitmap(blk->bi_pdata, blk->bi_wb * 8, blk->bi_wb / 2, blk->bi_hl, vdi_handle);
 }
 
-void transform_bitmap(void *bitmap, int width_px, int width_words, int height) {
+void transform_bitmap(void *bitmap, int width_px, int width_words, int height, WORD vdi_handle) {
   MFDB mfdb;
   mfdb.fd_addr = bitmap;
   mfdb.fd_w = static_cast<std::int16_t>(width_px);
@@ -188,7 +187,7 @@ void transform_bitmap(void *bitmap, int width_px, int width_words, int height) {
   mfdb.fd_wdwidth = static_cast<std::int16_t>(width_words);
   mfdb.fd_stand = 0;
   mfdb.fd_nplanes = 1;
-  vr_trnfm(g_shell.vdi_handle, &mfdb, &mfdb); // in place: source and destination alike
+  vr_trnfm(vdi_handle, &mfdb, &mfdb); // in place: source and destination alike
 }
 
 int resource_string_capacity(const char *text) {

@@ -1,7 +1,7 @@
 // The accessory's built-in user interface: nine object trees, fixed up once at start-up.
 #pragma once
 
-#include "platform/gem/gem_types.h"
+#include "platform/gem/aes.h"
 
 enum TreeRole : int {
   TREE_CARD_MENU_BAR = 0,
@@ -36,12 +36,12 @@ const char *tree_role_name(int role); // "card-menu-bar", "card-window-form", ..
 // Copies the pristine stored tables into the live ones (indices, character cells), so
 // that the fix-up can run again on a fresh copy. Start-up calls it before the fix-up.
 void resource_reset();
-// Indices to addresses, cells to pixels, colours for the planes, the image to device form.
-// Reads g_shell.colour_planes and g_shell.vdi_handle.
-void resource_fixup();
-void transform_tree_images(OBJECT *tree);
-void transform_image_object(OBJECT *tree, int object);
-void transform_bitmap(void *bitmap, int width_px, int width_words, int height);
+// Indices to addresses, cells to pixels, colours for the screen's colour planes, the image
+// to the device form of the workstation vdi_handle.
+void resource_fixup(WORD colour_planes, WORD vdi_handle);
+void transform_tree_images(OBJECT *tree, WORD vdi_handle);
+void transform_image_object(OBJECT *tree, int object, WORD vdi_handle);
+void transform_bitmap(void *bitmap, int width_px, int width_words, int height, WORD vdi_handle);
 
 // The size of a resource string's buffer, NUL included, for a string address of the live
 // resource (ob_spec of a string object after the fix-up); -1 for any other address.

@@ -1,4 +1,5 @@
-// The accessory's spine: start-up, the event loop, messages, menu bars and windows.
+// What both tools share of the accessory's spine: the windows and menu bars the event
+// loop keeps, the two menu bars, and the redraw through the rectangle list.
 #pragma once
 
 #include <cstdint>
@@ -34,21 +35,18 @@ struct MenuBarState {
 };
 extern MenuBarState g_menu_bars;
 
-// Start-up, then event_loop; never returns (a GEM shutdown unwinds it).
-[[noreturn]] void accessory_main();
-[[noreturn]] void event_loop();
-// Start-up alone (steps 1 to 16), for tests that then run passes themselves.
-void accessory_startup();
-// One pass of the event loop.
-void event_pass();
-std::uint32_t minute_timeout();
+// What the shared routines need from the tools above them. The accessory fills it in
+// (accessory_reset); a hook left empty is skipped.
+struct ShellHooks {
+  // Before every window redraw: the calendar marks today in its month grid.
+  void (*before_window_redraw)() = nullptr;
+};
+extern ShellHooks g_shell_hooks;
 
-void handle_message();
-void dispatch_menu();
 void show_card_menu_bar();
 void show_calendar_menu_bar();
 void redraw_window_area(WORD handle, OBJECT *tree, WORD start, WORD x, WORD y, WORD w, WORD h);
 void window_moved(WORD handle, GRECT &work, GRECT &outer, OBJECT *tree);
 
-// Every Part's state back to its start value (tests; the launcher before start-up).
-void accessory_reset();
+// The shell's state back to its start value.
+void shell_reset();

@@ -42,9 +42,6 @@ int dos_set_hour(int hour);     // 2Dh, minute, seconds, hundredths as read just
 int dos_set_minute(int minute); // 2Dh
 void dos_beep();                // 02h with DL = 7
 
-// form_error(the image's AX) when the error flag is set; otherwise nothing.
-void report_dos_error();
-
 // DOS error codes.
 enum : std::uint16_t {
   ERROR_INVALID_FUNCTION = 1,

@@ -33,6 +33,17 @@ void set_tree_resolver(TreeResolver resolver, const char *const *roles, int role
 OBJECT *tree_by_role(const std::string &role); // nullptr when unknown
 std::string role_of_tree(const OBJECT *tree);  // "" when not a named tree
 
+// An application's trees as a whole, for pictures of them (--render-trees): each one's
+// role name, whether it is a menu bar, and a fresh fix-up of them all for a screen of
+// `planes` colour planes on the workstation `vdi_handle`, after which `tree` gives them.
+struct NamedTrees {
+  int count = 0;
+  const char *(*role)(int index) = nullptr;
+  OBJECT *(*tree)(int index) = nullptr;
+  bool (*is_menu_bar)(int index) = nullptr;
+  void (*fix_up)(int planes, int vdi_handle) = nullptr;
+};
+
 // [SECTION] Modal input, for form_do, form_alert and the graf_* calls
 // Next user input for modal code: menus and windows take none while a form runs.
 bool modal_input(InputEvent &event, std::int64_t deadline_ms);

@@ -45,7 +45,6 @@ void xor_rect(const GRECT &r);
 // A border of t pixels: t > 0 inside the rectangle, t < 0 outside it.
 void border(const GRECT &r, int thickness, int colour);
 void hline(int x1, int x2, int y, int colour, Mode mode = MD_REPLACE);
-void vline(int x, int y1, int y2, int colour, Mode mode = MD_REPLACE);
 // Dotted outline drawn in XOR (graf_movebox, dragging): drawing it twice removes it.
 void xor_outline(const GRECT &r);
 

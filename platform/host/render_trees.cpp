@@ -10,14 +10,8 @@
 #include "platform/gem/objects/objects.h"
 #include "platform/gem/vdi.h"
 #include "platform/host/png.h"
-#include "resource/resource.h"
-#include "shell/shell.h"
 
 namespace {
-
-bool is_menu_bar(int role) {
-  return role == TREE_CARD_MENU_BAR || role == TREE_CALENDAR_MENU_BAR;
-}
 
 // The menu bar as menu_bar shows it, then each drop-down below its title; a drop-down
 // that would overlap the one before it moves right, one character beyond it.
@@ -77,27 +71,25 @@ GRECT draw_form(OBJECT *tree) {
   return area;
 }
 
-void fix_up_resource(int planes) {
+void fix_up_trees(const gem::NamedTrees &trees, int planes) {
   vdi::reset_screen(planes);
   WORD work_in[11] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2};
+  WORD work_out[57] = {};
   WORD handle = 1;
-  v_opnvwk(work_in, &handle, g_shell.work_out);
-  g_shell.colour_planes = static_cast<WORD>(planes);
-  g_shell.vdi_handle = handle;
-  resource_reset();
-  resource_fixup();
+  v_opnvwk(work_in, &handle, work_out);
+  trees.fix_up(planes, handle);
 }
 
 } // namespace
 
-GRECT draw_tree_picture(int role, int planes) {
-  fix_up_resource(planes);
-  OBJECT *tree = tree_pointer(role);
+GRECT draw_tree_picture(const gem::NamedTrees &trees, int index, int planes) {
+  fix_up_trees(trees, planes);
+  OBJECT *tree = trees.tree(index);
   if (!tree) return GRECT{};
-  return is_menu_bar(role) ? draw_menu_bar(tree) : draw_form(tree);
+  return trees.is_menu_bar(index) ? draw_menu_bar(tree) : draw_form(tree);
 }
 
-int render_trees(const std::string &dir, int planes) {
+int render_trees(const gem::NamedTrees &trees, const std::string &dir, int planes) {
   if (planes != 1 && planes != 4) {
     std::fprintf(stderr, "mirvo: --planes must be 1 or 4, not %d\n", planes);
     return 1;
@@ -109,10 +101,10 @@ int render_trees(const std::string &dir, int planes) {
                  ec ? ": " : "", ec ? ec.message().c_str() : "");
     return 1;
   }
-  for (int role = 0; role < TREE_COUNT; ++role) {
-    GRECT area = draw_tree_picture(role, planes);
+  for (int index = 0; index < trees.count; ++index) {
+    GRECT area = draw_tree_picture(trees, index, planes);
     const std::string path =
-        (std::filesystem::path(dir) / (std::string(tree_role_name(role)) + ".png")).string();
+        (std::filesystem::path(dir) / (std::string(trees.role(index)) + ".png")).string();
     std::string error;
     if (!write_png(path, vdi::screen(), area, &error)) {
       std::fprintf(stderr, "mirvo: %s\n", error.c_str());

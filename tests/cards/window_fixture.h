@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "accessory/accessory.h"
 #include "cards/cards.h"
 #include "cards/catalogue.h"
 #include "resource/resource.h"

@@ -4,24 +4,15 @@
 // than a day of virtual time or run more than a few hundred lines, which only take long.
 #include <cstdio>
 
+#include "accessory/accessory.h"
+#include "accessory/trees.h"
 #include "platform/core/clock.h"
 #include "platform/dos/drives.h"
 #include "platform/gem/aes.h"
 #include "platform/host/script_parser.h"
 #include "platform/host/script_runner.h"
 #include "resource/resource.h"
-#include "shell/shell.h"
 #include "tests/fuzz/fuzz_support.h"
-
-namespace {
-
-OBJECT *tree_for_role(const std::string &role) {
-  for (int i = 0; i < TREE_COUNT; ++i)
-    if (role == tree_role_name(i)) return tree_pointer(i);
-  return nullptr;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   if (size > 4096) return 0;
@@ -50,16 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     dos::set_current_drive('C');
     host::ScriptRunner runner(std::move(script), "fuzz", null_out, null_out);
     std::vector<std::string> roles;
-    static const char *role_names[TREE_COUNT];
-    for (int i = 0; i < TREE_COUNT; ++i) {
-      role_names[i] = tree_role_name(i);
-      roles.emplace_back(role_names[i]);
-    }
+    for (int i = 0; i < TREE_COUNT; ++i)
+      roles.emplace_back(tree_role_name(i));
     runner.set_tree_roles(roles);
     sound::set_sink(&runner);
     gem::Options options;
     gem::start(options, &runner);
-    gem::set_tree_resolver(tree_for_role, role_names, TREE_COUNT);
+    install_tree_names();
     try {
       accessory_reset();
       accessory_main();

@@ -9,7 +9,6 @@
 #include "platform/core/charset.h"
 #include "platform/gem/aes.h"
 #include "resource/resource.h"
-#include "shell/shell.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -17,10 +16,8 @@ namespace {
 constexpr std::uint16_t kReturn = 0x1C0D, kEscape = 0x011B, kTab = 0x0F09;
 
 void fix_up() {
-  g_shell = ShellState{};
-  g_shell.colour_planes = 4;
   resource_reset();
-  resource_fixup();
+  resource_fixup(4, 0);
 }
 
 // Shows the tree as the accessory does and runs form_do once per round.

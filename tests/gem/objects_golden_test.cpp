@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "accessory/trees.h"
 #include "platform/host/png.h"
 #include "platform/host/render_trees.h"
 #include "resource/resource.h"
@@ -44,7 +45,7 @@ TEST_P(TreePictures, MatchTheGoldenPictures) {
   const int planes = GetParam();
   const fs::path out = fs::path(::testing::TempDir()) / ("mirvo-trees-" + std::to_string(planes));
   fs::remove_all(out);
-  ASSERT_EQ(render_trees(out.string(), planes), 0);
+  ASSERT_EQ(render_trees(accessory_trees(), out.string(), planes), 0);
   for (int role = 0; role < TREE_COUNT; ++role) {
     const std::string name = std::string(tree_role_name(role)) + "-" + std::to_string(planes);
     SCOPED_TRACE(name);
@@ -83,10 +84,10 @@ INSTANTIATE_TEST_SUITE_P(Planes, TreePictures, ::testing::Values(4, 1),
 // before or on the order of the trees.
 TEST(TreePictures, AreDeterministic) {
   for (int role : {TREE_DAY_PAGE_DIALOG, TREE_CARD_MENU_BAR}) {
-    GRECT a = draw_tree_picture(role, 4);
+    GRECT a = draw_tree_picture(accessory_trees(), role, 4);
     IndexedImage first = screen_image(vdi::screen(), a);
-    draw_tree_picture(TREE_CALENDAR_WINDOW_FORM, 1);
-    GRECT b = draw_tree_picture(role, 4);
+    draw_tree_picture(accessory_trees(), TREE_CALENDAR_WINDOW_FORM, 1);
+    GRECT b = draw_tree_picture(accessory_trees(), role, 4);
     IndexedImage second = screen_image(vdi::screen(), b);
     EXPECT_EQ(first.pixels, second.pixels) << tree_role_name(role);
   }
@@ -100,10 +101,10 @@ TEST(TreePictures, RenderReportsAFolderItCannotMake) {
     std::fclose(f);
   }
   testing::internal::CaptureStderr();
-  EXPECT_EQ(render_trees((file / "sub").string(), 4), 1);
+  EXPECT_EQ(render_trees(accessory_trees(), (file / "sub").string(), 4), 1);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("cannot make the folder"), std::string::npos) << err;
-  EXPECT_EQ(render_trees(fs::path(::testing::TempDir()).string(), 3), 1);
+  EXPECT_EQ(render_trees(accessory_trees(), fs::path(::testing::TempDir()).string(), 3), 1);
   fs::remove(file);
 }
 

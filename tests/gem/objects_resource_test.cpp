@@ -1,6 +1,7 @@
 // Hit testing and positions on the accessory's own trees, fixed up for a VGA screen.
 #include <gtest/gtest.h>
 
+#include "accessory/trees.h"
 #include "platform/gem/aes.h"
 #include "platform/gem/objects/objects.h"
 #include "platform/host/render_trees.h"
@@ -21,7 +22,9 @@ Centre centre_of(OBJECT *tree, int object) {
 
 class ResourceObjects : public ::testing::Test {
 protected:
-  void SetUp() override { draw_tree_picture(TREE_CARD_WINDOW_FORM, 4); } // fresh fix-up
+  void SetUp() override {
+    draw_tree_picture(accessory_trees(), TREE_CARD_WINDOW_FORM, 4);
+  } // fresh fix-up
 };
 
 TEST_F(ResourceObjects, HiddenWarningBoxIsNotFoundUntilShown) {
@@ -47,7 +50,7 @@ TEST_F(ResourceObjects, HiddenWarningBoxIsNotFoundUntilShown) {
 }
 
 TEST_F(ResourceObjects, CalendarDayCellsAndClockFieldsAreFoundInTheirBoxes) {
-  draw_tree_picture(TREE_CALENDAR_WINDOW_FORM, 4);
+  draw_tree_picture(accessory_trees(), TREE_CALENDAR_WINDOW_FORM, 4);
   OBJECT *tree = tree_pointer(TREE_CALENDAR_WINDOW_FORM);
   // Cell 11 + 7c + r at x = 1 + 3c, y = r inside the grid box 10 at 3, 2.
   struct Case {

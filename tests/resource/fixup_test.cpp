@@ -11,17 +11,16 @@
 #include "platform/gem/vdi.h"
 #include "resource/resource.h"
 #include "resource/resource_tables.h"
-#include "shell/shell.h"
 
 namespace {
 
 using rsc::g_resource;
 
+constexpr WORD kVdiHandle = 0;
+
 void fix_up(int planes) {
-  g_shell = ShellState{};
-  g_shell.colour_planes = static_cast<WORD>(planes);
   resource_reset();
-  resource_fixup();
+  resource_fixup(static_cast<WORD>(planes), kVdiHandle);
 }
 
 OBJECT &obj(int tree, int object) {
@@ -402,7 +401,7 @@ TEST_F(Fixup, LogoConvertedOnce) {
   m.fd_wdwidth = 4;
   m.fd_stand = 0;
   m.fd_nplanes = 1;
-  vr_trnfm(g_shell.vdi_handle, &m, &m);
+  vr_trnfm(kVdiHandle, &m, &m);
   EXPECT_EQ(std::memcmp(g_resource.image, expected, sizeof expected), 0);
   EXPECT_NE(std::memcmp(g_resource.image, s.image.data(), sizeof expected), 0)
       << "the device form of this logo differs from the standard form";
@@ -411,7 +410,6 @@ TEST_F(Fixup, LogoConvertedOnce) {
 // transform_tree_images converts the images among the root's children and only as many
 // words as each BITBLK holds.
 TEST(TransformImages, ConvertsEachImageOfTheTreeInPlace) {
-  g_shell = ShellState{};
   std::int16_t image[4 + 1] = {0x0102, 0x0304, 0x0506, 0x0708, 0x1234}; // 2 words x 2 lines
   std::int16_t untouched[2] = {0x0A0B, 0x0C0D};
   BITBLK blk{image, 4, 2, 0, 0, BLACK};
@@ -432,7 +430,7 @@ TEST(TransformImages, ConvertsEachImageOfTheTreeInPlace) {
   m.fd_stand = 0;
   vr_trnfm(0, &m, &m);
 
-  transform_tree_images(tree);
+  transform_tree_images(tree, kVdiHandle);
   EXPECT_EQ(std::memcmp(image, expected, sizeof expected), 0);
   EXPECT_EQ(image[4], 0x1234) << "a word past the bitmap was changed";
   EXPECT_EQ(untouched[0], 0x0A0B) << "a non-image object was converted";

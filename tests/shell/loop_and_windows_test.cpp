@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "accessory/accessory.h"
 #include "calendar/calendar.h"
 #include "cards/cards.h"
 #include "resource/resource.h"

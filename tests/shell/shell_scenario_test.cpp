@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "accessory/accessory.h"
 #include "calendar/calendar.h"
 #include "cards/cards.h"
 #include "platform/core/clock.h"

@@ -261,13 +261,6 @@ void hline(int x1, int x2, int y, int colour, Mode mode) {
             colour, 7, mode);
 }
 
-void vline(int x, int y1, int y2, int colour, Mode mode) {
-  if (y2 < y1) std::swap(y1, y2);
-  fill_rect(GRECT{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y1), 1,
-                  static_cast<std::int16_t>(y2 - y1 + 1)},
-            colour, 7, mode);
-}
-
 void line(int x1, int y1, int x2, int y2, int colour, Mode mode) {
   const int c = device_colour(colour);
   int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);

@@ -1,4 +1,5 @@
-// GEM messages, the two menu bars, window opening and the redraw through the rectangle list.
+// GEM messages, the menu choices and window opening.
+#include "accessory/accessory.h"
 #include "calendar/calendar.h"
 #include "cards/cards.h"
 #include "platform/dos/dos.h"
@@ -227,51 +228,4 @@ void dispatch_menu() {
     else if (item == kCalendarInfoItem)
       run_dialog(g_trees.information_dialog, -1);
   }
-}
-
-void show_card_menu_bar() {
-  if (g_menu_bars.calendar_bar_shown == 1) {
-    menu_bar(g_trees.calendar_menu_bar, 0);
-    g_menu_bars.calendar_bar_shown = 0;
-  }
-  if (g_menu_bars.card_bar_shown == 0) {
-    menu_bar(g_trees.card_menu_bar, 1);
-    g_menu_bars.card_bar_shown = 1;
-  }
-}
-
-void show_calendar_menu_bar() {
-  if (g_menu_bars.card_bar_shown == 1) {
-    menu_bar(g_trees.card_menu_bar, 0);
-    g_menu_bars.card_bar_shown = 0;
-  }
-  if (g_menu_bars.calendar_bar_shown == 0) {
-    menu_bar(g_trees.calendar_menu_bar, 1);
-    g_menu_bars.calendar_bar_shown = 1;
-  }
-}
-
-void redraw_window_area(WORD handle, OBJECT *tree, WORD start, WORD x, WORD y, WORD w, WORD h) {
-  if (handle == 0 || (handle != g_shell.card_window && handle != g_shell.calendar_window)) return;
-  if (g_dates.current_month == g_dates.shown_month && g_dates.current_year == g_dates.shown_year) {
-    auto today =
-        static_cast<WORD>(10 + g_dates.first_weekday[g_dates.current_month] + g_dates.current_day);
-    obj_select(g_trees.calendar_window_form, today, 0);
-  }
-  graf_mouse(M_OFF, nullptr);
-  const GRECT clip{x, y, w, h};
-  GRECT r{};
-  wind_get(handle, WF_FIRSTXYWH, &r.g_x, &r.g_y, &r.g_w, &r.g_h);
-  while (r.g_w != 0 && r.g_h != 0) {
-    if (rect_intersect(clip, r)) objc_draw(tree, start, 10, r.g_x, r.g_y, r.g_w, r.g_h);
-    wind_get(handle, WF_NEXTXYWH, &r.g_x, &r.g_y, &r.g_w, &r.g_h);
-  }
-  graf_mouse(M_ON, nullptr);
-}
-
-void window_moved(WORD handle, GRECT &work, GRECT &outer, OBJECT *tree) {
-  wind_get(handle, WF_WORKXYWH, &work.g_x, &work.g_y, &work.g_w, &work.g_h);
-  wind_get(handle, WF_CURRXYWH, &outer.g_x, &outer.g_y, &outer.g_w, &outer.g_h);
-  tree[ROOT].ob_x = work.g_x;
-  tree[ROOT].ob_y = work.g_y;
 }

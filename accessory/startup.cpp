@@ -1,4 +1,5 @@
 // Start-up and the event loop.
+#include "accessory/accessory.h"
 #include "calendar/calendar.h"
 #include "cards/cards.h"
 #include "platform/dos/dos.h"
@@ -50,7 +51,7 @@ void accessory_startup() {
   GRECT &desk = g_shell.desk_area;
   wind_get(0, WF_WORKXYWH, &desk.g_x, &desk.g_y, &desk.g_w, &desk.g_h);
 
-  resource_fixup();
+  resource_fixup(g_shell.colour_planes, g_shell.vdi_handle);
   window_rect_for_tree(g_trees.card_window_form, g_shell.card_window_rect, kCardWindowKind);
   window_rect_for_tree(g_trees.calendar_window_form, g_shell.calendar_window_rect,
                        kCalendarWindowKind);

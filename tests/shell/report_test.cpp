@@ -6,6 +6,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/drives.h"
 #include "platform/gem/forms/forms.h"
+#include "shell/dos_calls.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -15,14 +16,14 @@ TEST(ReportDosError, AlertsOnlyAfterAFailedCall) {
   s.auto_answer(1);
   s.start([] {
     std::uint16_t h = dos::dos_create("THERE.TXT", 0);
-    dos::report_dos_error(); // succeeded: nothing
+    report_dos_error(); // succeeded: nothing
     dos::dos_close(h);
-    dos::report_dos_error();
+    report_dos_error();
     dos::dos_open("MISSING.TXT", 2);
-    dos::report_dos_error(); // code 2
+    report_dos_error(); // code 2
     dos::fail_call(0x3D, 1, dos::ERROR_TOO_MANY_OPEN);
     dos::dos_open("THERE.TXT", 2);
-    dos::report_dos_error(); // code 4
+    report_dos_error(); // code 4
   });
   ASSERT_TRUE(s.finished());
   s.rethrow_if_failed();

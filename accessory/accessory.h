@@ -1,0 +1,21 @@
+// The accessory itself: start-up, the event loop, GEM's messages and the state reset. It
+// sits on top of both tools and fills in the hooks that the shared layers call.
+#pragma once
+
+#include <cstdint>
+
+// Start-up, then event_loop; never returns (a GEM shutdown unwinds it).
+[[noreturn]] void accessory_main();
+[[noreturn]] void event_loop();
+// Start-up alone (steps 1 to 16), for tests that then run passes themselves.
+void accessory_startup();
+// One pass of the event loop.
+void event_pass();
+std::uint32_t minute_timeout();
+
+void handle_message();
+void dispatch_menu();
+
+// Every part's state back to its start value, and the shared layers' hooks filled in
+// (tests; the launcher before start-up).
+void accessory_reset();

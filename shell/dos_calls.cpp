@@ -1,0 +1,64 @@
+// The guarded DOS calls and the error report they share.
+#include "shell/dos_calls.h"
+
+#include "platform/core/charset.h"
+#include "platform/dos/dos.h"
+#include "platform/gem/aes.h"
+
+namespace {
+
+bool dos_failed() {
+  return dos::g_regs.error != 0;
+}
+
+} // namespace
+
+void report_dos_error() {
+  if (dos::g_regs.error) form_error(static_cast<WORD>(dos::g_regs.ax));
+}
+
+const char *alert_disk_full() {
+  return DK("[3][Disken er fuld !|Ændringen er ikke gemt.][ OK ]");
+}
+
+WORD guarded_read(WORD handle, WORD count, void *buffer) {
+  std::uint16_t n =
+      dos::dos_read(static_cast<std::uint16_t>(handle), static_cast<std::uint16_t>(count), buffer);
+  if (dos_failed()) {
+    report_dos_error();
+    return 0;
+  }
+  return static_cast<WORD>(n);
+}
+
+WORD guarded_write(WORD handle, WORD count, const void *buffer) {
+  std::uint16_t n =
+      dos::dos_write(static_cast<std::uint16_t>(handle), static_cast<std::uint16_t>(count), buffer);
+  if (dos_failed()) {
+    report_dos_error();
+    return 0;
+  }
+  if (n != static_cast<std::uint16_t>(count)) {
+    form_alert(1, alert_disk_full());
+    return 0;
+  }
+  return 1;
+}
+
+WORD guarded_seek(WORD handle, std::uint32_t offset) {
+  dos::dos_seek(static_cast<std::uint16_t>(handle), offset);
+  if (dos_failed()) {
+    report_dos_error();
+    return 0;
+  }
+  return 1;
+}
+
+WORD guarded_close(WORD handle) {
+  dos::dos_close(static_cast<std::uint16_t>(handle));
+  if (dos_failed()) {
+    report_dos_error();
+    return 0;
+  }
+  return 1;
+}

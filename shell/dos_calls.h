@@ -1,0 +1,22 @@
+// The DOS calls of both tools as they guard them: a failed call shows GEM's error alert
+// for its code, a short write the full-disk alert.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gem/aes.h"
+
+// form_error(the register image's AX) when the DOS error flag is set; otherwise nothing.
+void report_dos_error();
+
+// guarded_read: the number of bytes read (0 after an error; fewer at the end of a file).
+// guarded_write: 1 when every byte was written; 0 after an error, and 0 after a short
+// write (a full disk, which DOS does not report), which shows the full-disk alert.
+// guarded_seek, guarded_close: 1 on success, 0 after an error.
+WORD guarded_read(WORD handle, WORD count, void *buffer);
+WORD guarded_write(WORD handle, WORD count, const void *buffer);
+WORD guarded_seek(WORD handle, std::uint32_t offset);
+WORD guarded_close(WORD handle);
+
+// "The disk is full; the change is not stored."
+const char *alert_disk_full();
