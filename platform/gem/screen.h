@@ -21,8 +21,15 @@ struct Options {
 
 // A fresh GEM: white screen, desktop with its menu bar, no windows, no accessories.
 void start(const Options &options, FrontEnd *front_end);
-// Makes the next wait unwind with Shutdown (the desktop's "  Afslut").
+// Makes the next wait unwind with Shutdown at once (the end of a test).
 void request_shutdown();
+// Ends the program the one way that keeps the user's work, as the desktop's "  Afslut",
+// the window's close button, Ctrl+Q, a signal and the end of a script do: a form or alert
+// that is up ends with its safe exit (forms::safe_exit), nothing waits for input any more,
+// the application ends (its windows go, the accessory hears AC_CLOSE), and the program
+// ends once the accessory has taken that message.
+void request_quit();
+bool quit_requested();
 FrontEnd *front_end();
 
 // Trees by role name, so that scripts and tests can name objects ("card-menu-bar"). The

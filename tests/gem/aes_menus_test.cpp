@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -369,6 +370,59 @@ TEST(Desktop, AfslutLetsTheAccessoryCloseFirst) {
   EXPECT_TRUE(cs.session.windows().empty());
 }
 
+// The window's close button and the signals (a Quit event from the front end), Ctrl+Q
+// and the desktop's "  Afslut" end the program the same way: the application ends, the
+// accessory hears AC_CLOSE, and the program ends when it waits again.
+TEST(Desktop, EveryWayOfEndingClosesTheApplicationFirst) {
+  const std::vector<std::pair<const char *, std::function<void(harness::Session &)>>> ways = {
+      {"Quit", [](harness::Session &s) { s.quit(); }},
+      {"Ctrl+Q", [](harness::Session &s) { s.key(0x1011, 4); }},
+      {"Afslut", [](harness::Session &s) { s.menu(" Filer ", "  Afslut"); }},
+  };
+  for (const auto &[name, end] : ways) {
+    SCOPED_TRACE(name);
+    ClientSession cs;
+    cs.start();
+    cs.gem([&] { wind_open(wind_create(NAME, 0, 19, 640, 461), 95, 60, 300, 200); });
+    cs.forget();
+    end(cs.session);
+    EXPECT_TRUE(cs.session.finished());
+    EXPECT_TRUE(cs.session.ended_by_shutdown());
+    auto m = cs.client.messages();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0][0], AC_CLOSE);
+    EXPECT_TRUE(cs.session.windows().empty());
+  }
+}
+
+// While the program ends nothing waits for the user: a window drag under way ends where
+// it is, and an alert that the accessory shows on AC_CLOSE is answered by its cancelling
+// button at once.
+TEST(Desktop, EndingDuringADragAndWithAnAlertOnTheWay) {
+  harness::Session s;
+  std::vector<WORD> answers;
+  s.start([&] {
+    appl_init();
+    menu_register(1, "  Tilbeh\x9Br");
+    WORD h = wind_create(NAME | MOVER, 0, 19, 640, 461);
+    wind_open(h, 95, 60, 300, 200);
+    WORD msg[8] = {};
+    WORD ignored = 0;
+    for (;;) {
+      evnt_multi(MU_MESAG, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, msg, 0, 0, &ignored, &ignored,
+                 &ignored, &ignored, &ignored, &ignored);
+      if (msg[0] == AC_CLOSE)
+        answers.push_back(form_alert(1, "[3][Disken er fuld !][ OK | Fortryd ]"));
+    }
+  });
+  s.press(150, 70); // the name bar: a drag of the window begins
+  s.move(200, 120);
+  s.quit();
+  EXPECT_TRUE(s.finished());
+  EXPECT_TRUE(s.ended_by_shutdown());
+  EXPECT_EQ(answers, std::vector<WORD>{2});
+}
+
 // An accessory that takes no messages does not keep the program from ending.
 TEST(Desktop, AfslutEndsAlsoWhenNoMessageIsTaken) {
   ClientSession cs;
@@ -401,22 +455,30 @@ TEST(Desktop, EndingTheApplicationDeletesTheWindowsAndClosesTheAccessory) {
   EXPECT_FALSE(cs.session.finished());
 }
 
-// A click on the desktop shows the desktop's bar; using a window brings the bar of the
-// window's application back.
-TEST(Desktop, TheBarFollowsTheApplicationInUse) {
+// The desktop's bar is up at the start and whenever no accessory bar is; once the
+// accessory has put a bar up, neither a click on the desktop nor closing its windows
+// brings the desktop's bar back, which would offer to close everything without asking.
+TEST(Desktop, ItsBarIsUpOnlyWhileNoAccessoryBarIs) {
   ClientSession cs;
   TestBar bar;
   cs.start();
+  EXPECT_EQ(cs.session.menu_bar_role(), "desktop");
+  WORD h = 0;
   cs.gem([&] {
     menu_bar(bar.tree, 1);
-    wind_open(wind_create(NAME, 0, 19, 640, 461), 95, 60, 300, 200);
+    h = wind_create(NAME | CLOSER, 0, 19, 640, 461);
+    wind_open(h, 95, 60, 300, 200);
+  });
+  cs.session.click(500, 400); // the desktop
+  EXPECT_EQ(cs.session.menu_bar(), bar.tree);
+  cs.gem([&] {
+    wind_close(h);
+    wind_delete(h);
   });
   cs.session.click(500, 400);
-  EXPECT_EQ(cs.session.menu_bar_role(), "desktop");
-  cs.session.menu(" Filer ", "  Luk alle vinduer");
-  EXPECT_EQ(cs.session.menu_bar_role(), "desktop");
-  cs.session.desk("  Tilbehør");
   EXPECT_EQ(cs.session.menu_bar(), bar.tree);
+  cs.gem([&] { menu_bar(bar.tree, 0); });
+  EXPECT_EQ(cs.session.menu_bar_role(), "desktop");
 }
 
 } // namespace

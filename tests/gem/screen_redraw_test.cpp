@@ -98,13 +98,14 @@ TEST(RedrawsMatchAFreshScreen, AfterEveryStepOfASession) {
          s.type("ferie");
          s.key(kReturn);
        }},
-      {"desktop's bar by a click on the desktop", [&] { s.click(620, 100); }},
-      {"desktop's about alert answered",
+      {"a click on the desktop", [&] { s.click(620, 100); }},
+      {"information dialog answered",
        [&] {
-         s.menu(" Desk ", "Om Mirvo...");
-         s.answer_alert(1);
+         s.menu(" Desk ", "Duzaveze Info");
+         s.key(kReturn);
        }},
-      {"every window closed by the desktop", [&] { s.menu(" Filer ", "Luk alle vinduer"); }},
+      {"calendar closed by its Afslut", [&] { s.menu("Filer", "Afslut"); }},
+      {"card window closed by its Afslut", [&] { s.menu("Filer", "Afslut"); }},
   };
   for (const Step &step : steps) {
     step.act();

@@ -12,6 +12,7 @@
 #include "cards/cards.h"
 #include "platform/core/clock.h"
 #include "platform/core/sound.h"
+#include "platform/gem/aes/manager.h"
 #include "resource/resource.h"
 #include "shell/helpers.h"
 #include "shell/shell.h"
@@ -301,7 +302,7 @@ TEST(ObjectStrings, StringSetStopsAtTheResourceBuffer) {
 
 namespace {
 
-// The application under the accessory ends (the desktop's "  Luk alle vinduer"): the line
+// The application under the accessory ends (its windows go, AC_CLOSE comes): the line
 // being typed is on disk afterwards, and typing goes nowhere.
 TEST(AccessoryClose, TheLineBeingTypedIsWrittenAndEditingEnds) {
   harness::Session s;
@@ -313,9 +314,7 @@ TEST(AccessoryClose, TheLineBeingTypedIsWrittenAndEditingEnds) {
   s.key(0x1C0D); // edit line 1
   s.type("Kastanievej");
   s.run([] { ASSERT_EQ(g_browser.line_editing, 1); });
-  s.click(5, 470); // the desktop: its own menu bar comes up
-  ASSERT_EQ(s.menu_bar_role(), "desktop");
-  s.menu("Filer", "Luk alle vinduer");
+  s.run([] { gem::detail::end_application(); });
   EXPECT_TRUE(s.windows().empty());
   s.run([] {
     EXPECT_EQ(g_shell.card_window, 0);

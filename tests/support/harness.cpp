@@ -399,6 +399,12 @@ void Session::key(std::uint16_t code, int shift) {
   settle();
 }
 
+void Session::quit() {
+  require_running(*impl_, "quit");
+  impl_->queue(gem::InputEvent::Quit);
+  settle();
+}
+
 void Session::type(const std::string &text) {
   require_running(*impl_, "type");
   std::size_t i = 0;

@@ -75,6 +75,8 @@ public:
   void drag(int x1, int y1, int x2, int y2);   // press at 1, move to 2, release
   void key(std::uint16_t code, int shift = 0); // a GEM key code (scan code << 8 | char)
   void type(const std::string &utf8);          // each character typed (charset::typed_byte)
+  // The program is asked to end, as the window's close button and a signal ask it.
+  void quit();
   // A click at the centre of an object as it is on the screen (objc_offset).
   void click_object(OBJECT *tree, int object);
   void click_object(const std::string &role, int object);

@@ -44,10 +44,27 @@ namespace {
   throw Shutdown{};
 }
 
+// Ctrl+Q ends the program, as the window's close button does.
+constexpr std::uint16_t kQuitKey = 0x1011;
+
+// While the program ends nothing waits for the user: a held button is let go (a drag or
+// a watched box ends where it is), and otherwise there is no input.
+bool ending_input(InputEvent &event) {
+  State &s = state();
+  if (!(s.buttons & 1)) return false;
+  event = InputEvent{};
+  event.kind = InputEvent::ButtonUp;
+  event.x = s.mx;
+  event.y = s.my;
+  event.shift = s.kshift;
+  return true;
+}
+
 bool raw_input(InputEvent &event, std::int64_t deadline_ms, bool idle) {
   State &s = state();
   if (s.shutdown_requested) throw Shutdown{};
   present();
+  if (s.quit_requested) return ending_input(event);
   if (!s.front_end) {
     // Without a front end nothing ever arrives; time passes on a virtual clock only.
     if (deadline_ms < 0) shut_down();
@@ -57,7 +74,11 @@ bool raw_input(InputEvent &event, std::int64_t deadline_ms, bool idle) {
   ::idle::before_wait();
   bool got = s.front_end->wait_input(event, deadline_ms, idle);
   if (s.shutdown_requested) throw Shutdown{};
-  if (got && event.kind == InputEvent::Quit) shut_down();
+  if (got && (event.kind == InputEvent::Quit ||
+              (event.kind == InputEvent::Key && event.key == kQuitKey))) {
+    gem::request_quit();
+    return ending_input(event);
+  }
   return got;
 }
 
@@ -146,7 +167,12 @@ WORD evnt_multi(WORD flags, WORD bclicks, WORD bmask, WORD bstate, WORD m1flag, 
   for (;;) {
     if (s.shutdown_requested) throw Shutdown{};
     auto &queue = s.queues[static_cast<std::size_t>(app)];
-    // After "  Afslut": once the accessory has taken its AC_CLOSE (or takes no messages).
+    // The program is to end: the application ends first, so that the accessory hears
+    // AC_CLOSE; the program ends once it has taken it (or when it takes no messages).
+    if (s.quit_requested && !s.quit_after_close) {
+      end_application();
+      s.quit_after_close = true;
+    }
     if (s.quit_after_close &&
         (!(flags & MU_MESAG) || std::none_of(queue.begin(), queue.end(),
                                              [](const Message &m) { return m[0] == AC_CLOSE; })))

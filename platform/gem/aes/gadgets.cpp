@@ -18,13 +18,6 @@ GRECT rect(int x, int y, int w, int h) {
                static_cast<std::int16_t>(w), static_cast<std::int16_t>(h)};
 }
 
-void show_active(bool desktop) {
-  State &s = state();
-  if (s.desktop_active == desktop) return;
-  s.desktop_active = desktop;
-  if (s.app_bar) draw_bar();
-}
-
 // Waits for the release; the box shows inverted while the mouse is over it.
 bool watch_gadget(const GRECT &box) {
   State &s = state();
@@ -131,12 +124,8 @@ bool window_press(const InputEvent &) {
   State &s = state();
   const int x = s.mx, y = s.my;
   const int handle = window_at(x, y);
-  if (handle == 0) {
-    // The desktop: its application becomes the active one, with its bar.
-    if (y >= kDesk.g_y) show_active(true);
-    return false;
-  }
-  show_active(false);
+  // A press on the desktop is the desktop's; its bar stays as it is.
+  if (handle == 0) return false;
   Window &w = s.windows[static_cast<std::size_t>(handle)];
   if (handle != gem::top_window()) {
     post(w.owner, WM_TOPPED, static_cast<WORD>(handle));

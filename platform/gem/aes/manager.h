@@ -93,7 +93,11 @@ struct State {
   Options options{};
   FrontEnd *front_end = nullptr;
   bool shutdown_requested = false;
-  // "  Afslut": the program ends once the accessories have had their AC_CLOSE.
+  // The program is to end (the desktop's "  Afslut", the window's close button, Ctrl+Q, a
+  // signal, the end of a script): forms end with their safe exit, nothing waits for input.
+  bool quit_requested = false;
+  // The application has been ended for it: the program ends once the accessories have had
+  // their AC_CLOSE.
   bool quit_after_close = false;
   std::vector<Window> windows; // index = handle; 0 is the desktop
   std::vector<int> stack;      // open windows, bottom to top
@@ -102,8 +106,7 @@ struct State {
   std::deque<InputEvent> pending; // input taken while the screen was held
   int mx = 320, my = 240, buttons = 0, kshift = 0;
   int mouse_form = ARROW, mouse_hidden = 0;
-  OBJECT *app_bar = nullptr;   // the bar the accessory put up; nullptr: the desktop's
-  bool desktop_active = false; // a click on the desktop shows its bar until a window is used
+  OBJECT *app_bar = nullptr; // the bar the accessory put up; nullptr: the desktop's
   Menu menu{};
   bool menu_press_used = false; // the button held down was pressed into a menu
   std::vector<DeskEntry> desk;
@@ -152,6 +155,9 @@ void track_mouse(const InputEvent &event);
 // first, then the front end. Throws Shutdown when the program is to end.
 bool next_input(InputEvent &event, std::int64_t deadline_ms, bool idle);
 void present();
+
+// The application ends: its windows go, and every accessory hears AC_CLOSE (menus.cpp).
+void end_application();
 
 // [SECTION] Menus (menus.cpp)
 OBJECT *bar_tree(); // the bar up now (the accessory's or the desktop's)

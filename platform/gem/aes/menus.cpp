@@ -270,32 +270,15 @@ void close_dropdown(bool keep_title) {
 }
 
 // A click on the desktop's own menu: what the stand-in's desktop does.
-// The application ends: its windows go, and every accessory hears AC_CLOSE.
-void end_application() {
-  close_all_windows();
-  State &s = state();
-  for (int app = 0; app < kMaxApps; ++app) {
-    if (app == kDesktopApp || !s.registered[app]) continue;
-    WORD id = 0;
-    for (std::size_t j = 0; j < s.desk.size(); ++j)
-      if (s.desk[j].app == app) {
-        id = static_cast<WORD>(j);
-        break;
-      }
-    post(app, AC_CLOSE, id, id);
-  }
-}
-
 void desktop_choice(int item) {
   switch (item) {
     case D_CLOSEALL:
       end_application();
       break;
     case D_QUIT:
-      // Ending the program ends the application first, so that an accessory closes its
-      // files and keeps what was typed; the program ends when it waits again.
-      end_application();
-      state().quit_after_close = true;
+      // The one way the program ends: the application first, so that an accessory closes
+      // its files and keeps what was typed; the program ends when it waits again.
+      gem::request_quit();
       break;
     case D_ABOUT:
       form_alert(1, "[1][Mirvo|GEM-skrivebordet, hvor|tilbeh\x9Brene bor.][  OK  ]");
@@ -311,8 +294,6 @@ void choose(OBJECT *tree, int title, const MenuItem &item) {
     // The AES un-inverts the Desk title itself and opens the accessory.
     close_dropdown(false);
     const DeskEntry &e = s.desk[static_cast<std::size_t>(item.desk_entry)];
-    s.desktop_active = false;
-    draw_bar();
     post(e.app, AC_OPEN, static_cast<WORD>(item.desk_entry), static_cast<WORD>(item.desk_entry));
     return;
   }
@@ -331,9 +312,27 @@ OBJECT *desktop_bar() {
   return g_desktop_bar;
 }
 
+// The end of the application: every window goes, and every accessory hears AC_CLOSE.
+void end_application() {
+  close_all_windows();
+  State &s = state();
+  for (int app = 0; app < kMaxApps; ++app) {
+    if (app == kDesktopApp || !s.registered[app]) continue;
+    WORD id = 0;
+    for (std::size_t j = 0; j < s.desk.size(); ++j)
+      if (s.desk[j].app == app) {
+        id = static_cast<WORD>(j);
+        break;
+      }
+    post(app, AC_CLOSE, id, id);
+  }
+}
+
+// The desktop's bar is up only while no accessory has a bar of its own up: once an
+// accessory has put one up, its bars follow its windows and one of them stays.
 OBJECT *bar_tree() {
   const State &s = state();
-  return s.app_bar && !s.desktop_active ? s.app_bar : g_desktop_bar;
+  return s.app_bar ? s.app_bar : g_desktop_bar;
 }
 
 void menu_reset() {
@@ -451,7 +450,6 @@ WORD menu_bar(OBJECT *tree, WORD show) {
   if (show) {
     if (!tree) return 0;
     s.app_bar = tree;
-    s.desktop_active = false;
   } else {
     s.app_bar = nullptr;
   }

@@ -141,6 +141,18 @@ void request_shutdown() {
   state().shutdown_requested = true;
 }
 
+void request_quit() {
+  State &s = state();
+  if (s.quit_requested) return;
+  s.quit_requested = true;
+  s.repeat.active = false;
+  if (menu_is_open()) menu_close();
+}
+
+bool quit_requested() {
+  return state().quit_requested;
+}
+
 FrontEnd *front_end() {
   return state().front_end;
 }

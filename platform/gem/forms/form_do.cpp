@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/core/clock.h"
 #include "platform/core/sound.h"
@@ -95,6 +96,40 @@ void reset() {
 
 namespace {
 
+// Button texts that cancel what a form asks for.
+bool cancels(const OBJECT &o) {
+  if ((o.ob_type & 0xFF) != G_BUTTON) return false;
+  std::uintptr_t spec = o.ob_spec;
+  if (o.ob_flags & INDIRECT) spec = *reinterpret_cast<const std::uintptr_t *>(spec);
+  const char *text = reinterpret_cast<const char *>(spec);
+  if (!text) return false;
+  std::string_view t(text);
+  const auto first = t.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  t = t.substr(first, t.find_last_not_of(' ') - first + 1);
+  return t == "Fortryd" || t == "Annuller" || t == "Nej";
+}
+
+} // namespace
+
+int safe_exit(const OBJECT *tree) {
+  const int last = last_object(tree);
+  int cancel = -1, only = -1, exits = 0, fallback = -1;
+  for (int i = 0; i <= last; ++i) {
+    const OBJECT &o = tree[i];
+    if (!(o.ob_flags & EXIT) || (o.ob_flags & HIDETREE) || (o.ob_state & DISABLED)) continue;
+    if (cancel < 0 && cancels(o)) cancel = i;
+    if (fallback < 0 && (o.ob_flags & DEFAULT)) fallback = i;
+    only = i;
+    ++exits;
+  }
+  if (cancel >= 0) return cancel;
+  if (exits == 1) return only;
+  return fallback;
+}
+
+namespace {
+
 constexpr std::uint16_t kKeyTab = 0x0F09, kKeyShiftTab = 0x0F00;
 constexpr std::uint16_t kKeyUp = 0x4800, kKeyDown = 0x5000;
 constexpr int kShiftKeys = 1 | 2;
@@ -151,9 +186,15 @@ WORD run_form(OBJECT *tree, WORD start, const FormInfo &base) {
   }
 
   for (;;) {
+    // The program is ending: the form ends as its safe button ends it, at once.
+    if (quit_requested()) {
+      const int exit = safe_exit(tree);
+      if (exit < 0) return finish(ROOT);
+      tree[exit].ob_state |= SELECTED;
+      return finish(exit);
+    }
     InputEvent ev;
     if (!modal_input(ev, -1)) continue;
-    if (ev.kind == InputEvent::Quit) throw Shutdown{};
 
     if (ev.kind == InputEvent::Key) {
       const std::uint16_t k = ev.key;

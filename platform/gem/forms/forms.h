@@ -53,6 +53,12 @@ std::vector<GRECT> visible_parts_in(int handle, const GRECT &area);
 // and what it held before once it returns or unwinds.
 WORD run_form(OBJECT *tree, WORD start, const FormInfo &base);
 
+// The exit a form takes when the program ends while it is up (gem::request_quit): its
+// cancelling button ("Fortryd", "Annuller", "Nej"), else its only exit button, else its
+// default exit; -1 when it has none. Nothing is added or deleted that way, and a form
+// that keeps what was typed in it (a day page) keeps it through its one or default exit.
+int safe_exit(const OBJECT *tree);
+
 // Two presses on the same touch-exit object within this time are a double click.
 inline constexpr std::int64_t kDoubleClickMs = 400;
 
