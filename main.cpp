@@ -21,6 +21,7 @@
 #include "platform/dos/drives.h"
 #include "platform/gem/screen.h"
 #include "platform/host/command_line.h"
+#include "platform/host/end_signals.h"
 #include "platform/host/render_trees.h"
 #include "platform/host/script_parser.h"
 #include "platform/host/script_runner.h"
@@ -99,6 +100,9 @@ int main(int argc, char **argv) {
 
   if (!options.render_trees.empty())
     return render_trees(accessory_trees(), options.render_trees, options.planes);
+
+  // From here on SIGTERM, SIGINT and SIGHUP end the program the orderly way.
+  host::end_signals::install();
 
   // Everything the command line names is read before anything starts.
   unsigned char scramble_key[kScrambleKeyBytes];

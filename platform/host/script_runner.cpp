@@ -8,6 +8,7 @@
 #include "platform/gem/aes/inspect.h"
 #include "platform/gem/forms/forms.h"
 #include "platform/gem/screen.h"
+#include "platform/host/end_signals.h"
 #include "platform/host/key_codes.h"
 #include "platform/host/png.h"
 #include "platform/host/screen_targets.h"
@@ -103,7 +104,18 @@ ScriptRunner::ScriptRunner(Script script, std::string name, std::FILE *out, std:
 // [SECTION] waiting
 
 bool ScriptRunner::wait_input(InputEvent &event, std::int64_t deadline_ms, bool idle) {
-  if (finished_) throw gem::Shutdown{};
+  // A signal ends the script where it is, the orderly way.
+  if (!finished_ && end_signals::caught()) finish(0, "");
+  // The end of the script, or a line that could not run, ends the program the way that
+  // keeps the user's work: the window's close button.
+  auto end_program = [&] {
+    event = InputEvent{};
+    event.kind = InputEvent::Quit;
+    event.x = mouse_x_;
+    event.y = mouse_y_;
+    return true;
+  };
+  if (finished_) return end_program();
   try {
     for (;;) {
       if (!queue_.empty()) {
@@ -151,12 +163,16 @@ bool ScriptRunner::wait_input(InputEvent &event, std::int64_t deadline_ms, bool 
         mclock::advance_ms(deadline_ms - now);
         return false;
       }
-      if (next_ >= script_.lines.size()) stop(0, "");
+      if (next_ >= script_.lines.size()) {
+        finish(0, "");
+        return end_program();
+      }
       current_ = &script_.lines[next_++];
       run_line(*current_);
     }
   } catch (const LineFailed &failed) {
-    stop(1, where(current_) + failed.why);
+    finish(1, where(current_) + failed.why);
+    return end_program();
   }
 }
 
@@ -171,11 +187,11 @@ void ScriptRunner::report(const std::string &message) {
   std::fflush(err_);
 }
 
-void ScriptRunner::stop(int status, const std::string &message) {
+void ScriptRunner::finish(int status, const std::string &message) {
   finished_ = true;
   status_ = status;
+  queue_.clear();
   if (!message.empty()) report(message);
-  throw gem::Shutdown{};
 }
 
 int ScriptRunner::program_ended() {

@@ -48,7 +48,9 @@ private:
   };
 
   void run_line(const ScriptLine &line);
-  [[noreturn]] void stop(int status, const std::string &message);
+  // The script is over: the next wait gives the program a Quit, as the window's close
+  // button does, so that it ends keeping what was under way.
+  void finish(int status, const std::string &message);
   std::string where(const ScriptLine *line) const; // "FILE: line N (TEXT): "
   void report(const std::string &message);         // "mirvo: message" on err
 

@@ -1,13 +1,21 @@
 #include "platform/host/sdl_front_end.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "platform/core/charset.h"
 #include "platform/core/clock.h"
+#include "platform/gem/screen.h"
 #include "platform/gem/vdi.h"
+#include "platform/host/end_signals.h"
 #include "platform/host/key_codes.h"
 #include "platform/host/mouse_forms.h"
 
@@ -32,6 +40,8 @@ std::unique_ptr<SdlFrontEnd> SdlFrontEnd::open(int scale, std::string &error) {
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // The screen is copied into the window's own surface: no OpenGL is loaded for it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // The program's own handlers end it the orderly way (end_signals), also on SIGHUP.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   constexpr const char *kHint = " (without a display, --headless --script FILE runs a script)";
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot open a window: ") + SDL_GetError() + kHint;
@@ -57,10 +67,12 @@ std::unique_ptr<SdlFrontEnd> SdlFrontEnd::open(int scale, std::string &error) {
   SDL_StartTextInput();
   fe->apply_mouse_form();
   fe->repaint_all();
+  fe->start_watcher();
   return fe;
 }
 
 SdlFrontEnd::~SdlFrontEnd() {
+  stop_watcher();
   for (SDL_Cursor *&c : cursors_)
     if (c) SDL_FreeCursor(c);
   if (window_) SDL_DestroyWindow(window_);
@@ -69,7 +81,52 @@ SdlFrontEnd::~SdlFrontEnd() {
 
 // [SECTION] Input
 
+void SdlFrontEnd::start_watcher() {
+  if (::pipe2(watcher_stop_, O_CLOEXEC) != 0) {
+    watcher_stop_[0] = watcher_stop_[1] = -1;
+    return;
+  }
+  const int signals = end_signals::wake_fd(), stop = watcher_stop_[0];
+  watcher_ = std::thread([signals, stop] {
+    for (;;) {
+      pollfd fds[2] = {{stop, POLLIN, 0}, {signals, POLLIN, 0}};
+      if (::poll(fds, signals >= 0 ? 2 : 1, -1) < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      if (fds[0].revents) return;
+      if (fds[1].revents & POLLIN) {
+        char bytes[16];
+        while (::read(signals, bytes, sizeof bytes) > 0) {
+        }
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit); // thread-safe; wakes SDL_WaitEvent
+      }
+    }
+  });
+}
+
+void SdlFrontEnd::stop_watcher() {
+  if (watcher_.joinable()) {
+    const char byte = 0;
+    ssize_t ignored = ::write(watcher_stop_[1], &byte, 1);
+    (void)ignored;
+    watcher_.join();
+  }
+  for (int &fd : watcher_stop_)
+    if (fd >= 0) {
+      ::close(fd);
+      fd = -1;
+    }
+}
+
 bool SdlFrontEnd::wait_input(InputEvent &event, std::int64_t deadline_ms, bool /*idle*/) {
+  // A signal that came before the watcher ran.
+  if (end_signals::caught() && !signal_seen_) {
+    signal_seen_ = true;
+    push(InputEvent::Quit);
+  }
   for (;;) {
     if (!pending_.empty()) {
       event = pending_.front();
@@ -162,6 +219,12 @@ void SdlFrontEnd::handle(const SDL_Event &e) {
     default:
       break;
   }
+}
+
+void SdlFrontEnd::alert_answered(const std::string &text, int button) {
+  if (!gem::quit_requested()) return;
+  std::fprintf(stderr, "mirvo: while ending, the alert %s was answered with button %d\n",
+               charset::to_utf8(text).c_str(), button);
 }
 
 // [SECTION] Screen

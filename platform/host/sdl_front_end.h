@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <SDL2/SDL.h>
 
@@ -28,6 +29,8 @@ public:
   bool wait_input(gem::InputEvent &event, std::int64_t deadline_ms, bool idle) override;
   void present() override;
   void mouse_form(int form, bool visible) override;
+  // An alert that the program's end answered: said on stderr, since nobody saw it.
+  void alert_answered(const std::string &text, int button) override;
 
   sound::Sink &audio() { return audio_; }
   int scale() const { return scale_; }
@@ -39,6 +42,10 @@ private:
   void repaint_all();
   SDL_Cursor *cursor_for(int form);
   void apply_mouse_form();
+  // A thread that waits on the signal pipe (and on requests to come to the front) and
+  // turns what comes into SDL events, which wake the wait in SDL.
+  void start_watcher();
+  void stop_watcher();
 
   SDL_Window *window_ = nullptr;
   int scale_ = 1;
@@ -46,10 +53,13 @@ private:
   int mouse_x_ = 0, mouse_y_ = 0;
   std::uint8_t last_scan_ = 0; // scan code of the key whose text comes next
   bool suppress_text_ = false; // the key pressed gave its code already
+  bool signal_seen_ = false;
   std::array<SDL_Cursor *, 8> cursors_{};
   int wanted_form_ = 0, shown_form_ = -1;
   bool wanted_visible_ = true, shown_visible_ = false;
   SdlAudio audio_;
+  std::thread watcher_;
+  int watcher_stop_[2] = {-1, -1};
 };
 
 } // namespace host

@@ -146,8 +146,12 @@ bool Background::running() {
 }
 
 int Background::stop(int timeout_s) {
+  return end_with(SIGTERM, timeout_s);
+}
+
+int Background::end_with(int signal, int timeout_s) {
   if (!running()) return status_;
-  kill(pid_, SIGTERM);
+  if (signal != 0) kill(pid_, signal);
   const auto deadline = Clock::now() + std::chrono::seconds(timeout_s);
   while (Clock::now() < deadline) {
     if (!running()) return status_;

@@ -31,6 +31,8 @@ public:
   // SIGTERM, then the exit status (128 + signal when a signal ended it; -1 when it had to
   // be killed after timeout_s).
   int stop(int timeout_s = 10);
+  // The same with another signal (0: none, only the wait for the program's own end).
+  int end_with(int signal, int timeout_s = 10);
   // Reads a line from the fd 3 pipe, waiting up to timeout_s; "" when none came.
   std::string read_line(int timeout_s);
 

@@ -6,13 +6,19 @@
 #include <png.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <memory>
 #include <sstream>
 #include <thread>
 #include <vector>
 
+#include "platform/gem/aes.h"
+#include "platform/gem/aes/inspect.h"
+#include "platform/gem/screen.h"
 #include "platform/gem/vdi.h"
 #include "tests/host/program.h"
+#include "tests/support/harness.h"
 
 namespace {
 
@@ -99,6 +105,35 @@ protected:
     return differ;
   }
 
+  // An X server of our own, on a display it picks; env gets its DISPLAY.
+  std::unique_ptr<hosttest::Background> start_x() {
+    auto xvfb = std::make_unique<hosttest::Background>(
+        std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24",
+                                 "-nolisten", "tcp"},
+        std::map<std::string, std::string>{}, dir.path() / "xvfb.log", true);
+    const std::string display = xvfb->read_line(20);
+    if (display.empty()) return nullptr;
+    env = {{"DISPLAY", ":" + display}};
+    return xvfb;
+  }
+
+  // The program's window by its title: its id and where it is on the X screen.
+  bool find_window(std::string &id, int &x, int &y, int &w, int &h) {
+    if (xdotool({"search", "--sync", "--onlyvisible", "--name", "^Mirvo$"}, &id) != 0) return false;
+    id = id.substr(0, id.find('\n'));
+    std::string geometry;
+    if (xdotool({"getwindowgeometry", "--shell", id}, &geometry) != 0) return false;
+    x = y = -1;
+    std::stringstream g(geometry);
+    for (std::string line; std::getline(g, line);) {
+      std::sscanf(line.c_str(), "X=%d", &x);
+      std::sscanf(line.c_str(), "Y=%d", &y);
+      std::sscanf(line.c_str(), "WIDTH=%d", &w);
+      std::sscanf(line.c_str(), "HEIGHT=%d", &h);
+    }
+    return x >= 0 && y >= 0;
+  }
+
   int xdotool(const std::vector<std::string> &args, std::string *out = nullptr) {
     std::vector<std::string> argv = {"xdotool"};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -145,14 +180,8 @@ TEST_F(RealWindow, MenusMouseAndKeyboardShowWhatTheHeadlessRunnerRenders) {
   ASSERT_TRUE(centre_of(headless.out, "title 4 \" Filer  \"", filer_x, filer_y)) << headless.out;
   ASSERT_TRUE(centre_of(headless.out, "  item 17 \"  Nyt      \"", new_x, new_y)) << headless.out;
 
-  // An X server of our own, on a display it picks.
-  hosttest::Background xvfb(
-      {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {},
-      dir.path() / "xvfb.log", true);
-  const std::string display = xvfb.read_line(20);
-  ASSERT_FALSE(display.empty()) << "Xvfb did not start: "
-                                << hosttest::read_text(dir.path() / "xvfb.log");
-  env = {{"DISPLAY", ":" + display}};
+  const auto xvfb = start_x();
+  ASSERT_TRUE(xvfb) << "Xvfb did not start: " << hosttest::read_text(dir.path() / "xvfb.log");
 
   // X's libraries keep memory to the end, which is no fault of the program's.
   std::map<std::string, std::string> program_env = env;
@@ -162,21 +191,10 @@ TEST_F(RealWindow, MenusMouseAndKeyboardShowWhatTheHeadlessRunnerRenders) {
                              program_env, dir.path() / "mirvo.log");
 
   std::string id;
-  ASSERT_EQ(xdotool({"search", "--sync", "--onlyvisible", "--name", "^Mirvo$"}, &id), 0)
-      << hosttest::read_text(dir.path() / "mirvo.log");
-  id = id.substr(0, id.find('\n'));
-  std::string geometry;
-  ASSERT_EQ(xdotool({"getwindowgeometry", "--shell", id}, &geometry), 0);
   int x = -1, y = -1, w = 0, h = 0;
-  std::stringstream g(geometry);
-  for (std::string line; std::getline(g, line);) {
-    std::sscanf(line.c_str(), "X=%d", &x);
-    std::sscanf(line.c_str(), "Y=%d", &y);
-    std::sscanf(line.c_str(), "WIDTH=%d", &w);
-    std::sscanf(line.c_str(), "HEIGHT=%d", &h);
-  }
-  ASSERT_EQ(w, vdi::kScreenW) << geometry;
-  ASSERT_EQ(h, vdi::kScreenH) << geometry;
+  ASSERT_TRUE(find_window(id, x, y, w, h)) << hosttest::read_text(dir.path() / "mirvo.log");
+  ASSERT_EQ(w, vdi::kScreenW);
+  ASSERT_EQ(h, vdi::kScreenH);
   auto move = [&](int sx, int sy, int pause_ms) {
     ASSERT_EQ(xdotool({"mousemove", std::to_string(x + sx), std::to_string(y + sy)}), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
@@ -204,6 +222,144 @@ TEST_F(RealWindow, MenusMouseAndKeyboardShowWhatTheHeadlessRunnerRenders) {
 
   // SIGTERM reaches the program as the window's close: it ends normally.
   EXPECT_EQ(mirvo.stop(20), 0) << hosttest::read_text(dir.path() / "mirvo.log");
+}
+
+// Every way a desktop ends a program keeps what is being typed: a card line being edited
+// and an open day page with typed text are both on the disk after the window manager's
+// close (WM_DELETE_WINDOW), SIGTERM (a logout) and SIGHUP (the terminal closed), and the
+// program ends with status 0. What is on the disk is read back by the program itself.
+TEST_F(RealWindow, EveryWayOfEndingKeepsTheCardLineAndTheDayPage) {
+#ifndef X_WINDOW_TOOL
+  GTEST_SKIP() << "built without the x_window tool (libx11-dev)";
+#else
+  // May 1990 begins on a Tuesday: day 21 is object 10 + 1 + 21 of the calendar form.
+  constexpr int kDay21 = 32;
+  const std::string work =
+      "desk \"  Redozevu\"\nmenu \"Kort\" \"Nyt\"\ntype \"Anna\"\nkey Return\nkey Return\n"
+      "type \"Kastanievej\"\ndesk \"  Duzaveze\"\nclick-object calendar-window-form " +
+      std::to_string(kDay21) + "\ntype \"Tandlaege\"\n";
+  // The same work headless: the picture to wait for, and where to click.
+  const auto typed_png = dir.path() / "typed.png";
+  const Result headless = hosttest::run(
+      {hosttest::mirvo_binary(), "--headless", "--script",
+       dir.write("work.script", "print-screen\n" + work + "shot " + typed_png.string() + "\n")
+           .string(),
+       "--drive", "C=" + dir.make_drive("headless").string(), "--clock", kClock});
+  ASSERT_EQ(headless.status, 0) << headless.err;
+  Rgb typed;
+  ASSERT_TRUE(read_rgb(typed_png.string(), typed));
+
+  // Where a person clicks: the places as the same steps leave them in a session here.
+  struct Place {
+    int x = 0, y = 0;
+  };
+  Place desk, card_entry, calendar_entry, kort, nyt, card_desk, day;
+  {
+    harness::Session s;
+    auto centre = [](const GRECT &r) { return Place{r.g_x + r.g_w / 2, r.g_y + r.g_h / 2}; };
+    auto title = [&](const std::string &text) {
+      for (const auto &t : gem::menu_titles())
+        if (harness::utf8(t.text.c_str()).find(text) != std::string::npos) return t;
+      ADD_FAILURE() << "no title " << text;
+      return gem::MenuTitle{};
+    };
+    auto item = [&](const gem::MenuTitle &t, const std::string &text) {
+      for (const auto &i : gem::menu_items(t.object))
+        if (harness::utf8(i.text.c_str()).find(text) != std::string::npos) return centre(i.rect);
+      ADD_FAILURE() << "no item " << text;
+      return Place{};
+    };
+    s.start();
+    desk = centre(title("Desk").rect);
+    card_entry = item(title("Desk"), "Redozevu");
+    s.desk("  Redozevu");
+    kort = centre(title("Kort").rect);
+    nyt = item(title("Kort"), "Nyt");
+    card_desk = centre(title("Desk").rect);
+    calendar_entry = item(title("Desk"), "Duzaveze");
+    s.desk("  Duzaveze");
+    WORD ox = 0, oy = 0;
+    OBJECT *form = gem::tree_by_role("calendar-window-form");
+    objc_offset(form, kDay21, &ox, &oy);
+    day = Place{ox + form[kDay21].ob_width / 2, oy + form[kDay21].ob_height / 2};
+  }
+
+  const auto xvfb = start_x();
+  ASSERT_TRUE(xvfb) << "Xvfb did not start: " << hosttest::read_text(dir.path() / "xvfb.log");
+  std::map<std::string, std::string> program_env = env;
+  program_env["ASAN_OPTIONS"] = "detect_leaks=0";
+
+  struct Way {
+    const char *name;
+    int signal; // 0: the window manager's close
+  };
+  for (const Way way :
+       {Way{"WM_DELETE_WINDOW", 0}, Way{"SIGTERM", SIGTERM}, Way{"SIGHUP", SIGHUP}}) {
+    SCOPED_TRACE(way.name);
+    const auto drive = dir.make_drive(std::string("window-") + way.name);
+    const auto log = dir.path() / (std::string("mirvo-") + way.name + ".log");
+    hosttest::Background mirvo({hosttest::mirvo_binary(), "--scale", "1", "--drive",
+                                "C=" + drive.string(), "--clock", kClock},
+                               program_env, log);
+    std::string id;
+    int x = -1, y = -1, w = 0, h = 0;
+    ASSERT_TRUE(find_window(id, x, y, w, h)) << hosttest::read_text(log);
+    auto choose = [&](Place title, Place entry) {
+      ASSERT_EQ(xdotool({"mousemove", std::to_string(x + title.x), std::to_string(y + title.y)}),
+                0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      ASSERT_EQ(xdotool({"mousemove", std::to_string(x + entry.x), std::to_string(y + entry.y)}),
+                0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      ASSERT_EQ(xdotool({"click", "1"}), 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    };
+    auto keys = [&](std::vector<std::string> args) {
+      args.insert(args.begin(), "--delay");
+      args.insert(args.begin() + 1, "50");
+      args.insert(args.begin(), "type");
+      ASSERT_EQ(xdotool(args), 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    auto key = [&](const char *name) {
+      ASSERT_EQ(xdotool({"key", name}), 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    choose(desk, card_entry);
+    choose(kort, nyt);
+    keys({"Anna"});
+    key("Return");
+    key("Return");
+    keys({"Kastanievej"});
+    choose(card_desk, calendar_entry);
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(x + day.x), std::to_string(y + day.y)}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(xdotool({"click", "1"}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    keys({"Tandlaege"});
+    ASSERT_EQ(wait_for_picture(typed, x, y, std::string("typed-") + way.name), 0)
+        << "the window does not show the typed line and page";
+
+    if (way.signal == 0) {
+      const Result closed = hosttest::run({X_WINDOW_TOOL, "close", id}, env, 20);
+      ASSERT_EQ(closed.status, 0) << closed.err;
+    }
+    EXPECT_EQ(mirvo.end_with(way.signal, 20), 0) << hosttest::read_text(log);
+
+    // The program itself, started again on that drive, finds both.
+    const Result after =
+        hosttest::run({hosttest::mirvo_binary(), "--headless", "--script",
+                       dir.write("check.script",
+                                 "desk \"  Redozevu\"\nprint-object card-window-form 29\n"
+                                 "desk \"  Duzaveze\"\nclick-object calendar-window-form " +
+                                     std::to_string(kDay21) + "\nprint-object day-page-dialog 21\n")
+                           .string(),
+                       "--drive", "C=" + drive.string(), "--clock", kClock});
+    EXPECT_EQ(after.status, 0) << after.err;
+    EXPECT_NE(after.out.find("text=\"Kastanievej\""), std::string::npos) << after.out;
+    EXPECT_NE(after.out.find("text=\"Tandlaege\""), std::string::npos) << after.out;
+  }
+#endif
 }
 
 } // namespace
