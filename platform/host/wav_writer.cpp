@@ -72,6 +72,7 @@ void WavWriter::fail() {
 }
 
 bool WavWriter::write_samples(const std::int16_t *data, std::size_t count) {
+  if (count == 0) return !failed_; // nothing heard: no bytes, and no null buffer for fwrite
   std::vector<std::uint8_t> bytes(count * 2);
   for (std::size_t i = 0; i < count; ++i)
     put_le16(&bytes[2 * i], static_cast<std::uint16_t>(data[i]));
