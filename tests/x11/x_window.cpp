@@ -124,18 +124,23 @@ int main(int argc, char **argv) {
     return 1;
   }
   const std::string command = argv[1];
-  if (command == "close" && argc == 3) return close_window(d, parse_id(argv[2]));
-  if (command == "cover" && argc == 6)
-    return cover(d, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
-  if (command == "above" && argc == 4) {
+  int status = 2;
+  if (command == "close" && argc == 3) {
+    status = close_window(d, parse_id(argv[2]));
+  } else if (command == "cover" && argc == 6) {
+    status =
+        cover(d, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+  } else if (command == "above" && argc == 4) {
     const std::vector<Window> order = stacking(d);
     const int a = place_of(order, top_level_of(d, parse_id(argv[2])));
     const int b = place_of(order, top_level_of(d, parse_id(argv[3])));
-    return a >= 0 && b >= 0 && a > b ? 0 : 1;
-  }
-  if (command == "raised" && argc == 3) {
+    status = a >= 0 && b >= 0 && a > b ? 0 : 1;
+  } else if (command == "raised" && argc == 3) {
     const std::vector<Window> order = stacking(d);
-    return !order.empty() && order.back() == top_level_of(d, parse_id(argv[2])) ? 0 : 1;
+    status = !order.empty() && order.back() == top_level_of(d, parse_id(argv[2])) ? 0 : 1;
+  } else {
+    usage();
   }
-  return usage();
+  XCloseDisplay(d);
+  return status;
 }
