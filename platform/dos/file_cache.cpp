@@ -5,6 +5,12 @@
 // every DOS call other than read, write and seek first put the run on the host. So the
 // host always holds the effect of a prefix of the DOS calls made, and writing the run out
 // (at once, in ascending order) only ever extends that prefix.
+//
+// A write that reaches into a block the file does not have on the host yet goes out at once,
+// together with the run before it, so that a full host disk refuses it at that call: DOS's
+// short count for a full disk comes when the write is made, never later when a run goes out.
+// The host takes the bytes into its own cache and reserves their space as it does so, so a
+// run of small writes costs one host write per block.
 #include "platform/dos/file_cache.h"
 
 #include <unistd.h>
@@ -46,19 +52,49 @@ int host_read(int fd, std::uint8_t *buffer, std::size_t count, std::uint64_t off
   return 0;
 }
 
+std::int64_t block_end(const CachedFile &f, std::uint64_t offset) {
+  return static_cast<std::int64_t>((offset + f.block - 1) / f.block * f.block);
+}
+
+// An unknown size is asked of the host only when the file has no dirty run (forget comes
+// after the run is out), so the host's size is DOS's, and its last block is the host's.
 bool ensure_size(Handle &h) {
   CachedFile &f = *h.file;
   if (f.size >= 0) return true;
   struct stat st {};
   if (::fstat(h.fd, &st) != 0) return false;
   f.size = st.st_size;
+  f.reserved = block_end(f, static_cast<std::uint64_t>(st.st_size));
   return true;
 }
 
 void forget(CachedFile &f) {
   f.len = 0;
   f.size = -1;
+  f.reserved = -1;
   f.read_ahead = kFirstReadAhead;
+}
+
+// Writes the dirty run to the host and clears it; 0 or the host's errno, with `done` the
+// bytes of the run that got through.
+int write_run(CachedFile &f, std::size_t &done) {
+  g_dos.dirty = nullptr;
+  int err = host_write(f.dirty_fd, f.bytes.data() + (f.dirty_lo - f.base), f.dirty_hi - f.dirty_lo,
+                       f.dirty_lo, done);
+  f.dirty_lo = f.dirty_hi = 0;
+  return err;
+}
+
+// The host has lost bytes DOS had accepted: every handle on the file says so from now on,
+// and what the window held is no longer what the host holds.
+void lost_on_host(CachedFile &f) {
+  for (auto &h : g_dos.handles)
+    if (h.kind == Handle::File && h.file == &f) h.fault = ERROR_WRITE_FAULT;
+  forget(f);
+}
+
+bool full_disk(int err) {
+  return err == ENOSPC || err == EFBIG || err == EDQUOT;
 }
 
 bool in_window(const CachedFile &f, std::uint64_t pos, std::uint64_t count) {
@@ -77,6 +113,8 @@ CachedFile *attach_file(const struct stat &st) {
   auto f = std::make_unique<CachedFile>();
   f->device = st.st_dev;
   f->inode = st.st_ino;
+  if (st.st_blksize >= 512 && st.st_blksize <= static_cast<blksize_t>(kWindowBytes))
+    f->block = static_cast<std::uint32_t>(st.st_blksize);
   f->handles = 1;
   g_dos.files.push_back(std::move(f));
   return g_dos.files.back().get();
@@ -91,17 +129,9 @@ void detach_file(CachedFile *file) {
 bool flush_dirty() {
   CachedFile *f = g_dos.dirty;
   if (!f) return true;
-  g_dos.dirty = nullptr;
   std::size_t done = 0;
-  int err = host_write(f->dirty_fd, f->bytes.data() + (f->dirty_lo - f->base),
-                       f->dirty_hi - f->dirty_lo, f->dirty_lo, done);
-  f->dirty_lo = f->dirty_hi = 0;
-  if (err == 0) return true;
-  // The host has lost bytes DOS had accepted: every handle on the file says so from now on,
-  // and what the window held is no longer what the host holds.
-  for (auto &h : g_dos.handles)
-    if (h.kind == Handle::File && h.file == f) h.fault = ERROR_WRITE_FAULT;
-  forget(*f);
+  if (write_run(*f, done) == 0) return true;
+  lost_on_host(*f);
   return false;
 }
 
@@ -171,9 +201,11 @@ std::uint16_t cached_write(Handle &h, const std::uint8_t *data, std::size_t coun
     // Large writes go to the host directly, after the dirty run.
     int err = host_write(h.fd, data, count, pos, done);
     if (std::uint64_t{f.base} < pos + done && pos < std::uint64_t{f.base} + f.len) f.len = 0;
+    if (static_cast<std::int64_t>(pos) <= f.reserved)
+      f.reserved = std::max(f.reserved, block_end(f, pos + done));
     f.size = std::max<std::int64_t>(f.size, static_cast<std::int64_t>(pos + done));
     // A full disk is a short count without an error, as DOS reports it.
-    if (err != 0 && err != ENOSPC && err != EFBIG && done == 0) {
+    if (err != 0 && !full_disk(err) && done == 0) {
       f.size = -1;
       return ERROR_ACCESS_DENIED;
     }
@@ -198,6 +230,30 @@ std::uint16_t cached_write(Handle &h, const std::uint8_t *data, std::size_t coun
     f.dirty_hi = static_cast<std::uint32_t>(end);
     f.dirty_fd = h.fd;
   }
+  if (static_cast<std::int64_t>(end) > f.reserved) {
+    // A block the host has not given the file: out at once, with the run before it.
+    const std::size_t ahead = pos - f.dirty_lo;
+    std::size_t put = 0;
+    int err = write_run(f, put);
+    if (put < ahead) {
+      lost_on_host(f); // not expected: those bytes lie in blocks the file has
+      return ERROR_WRITE_FAULT;
+    }
+    done = put - ahead;
+    if (static_cast<std::int64_t>(pos) <= f.reserved)
+      f.reserved = std::max(f.reserved, block_end(f, pos + done));
+    if (err != 0) {
+      // The window keeps only what the host holds; the bytes refused were past its end.
+      f.len = std::min(f.len, static_cast<std::uint32_t>(pos + done - f.base));
+      f.size = std::max<std::int64_t>(f.size, static_cast<std::int64_t>(pos + done));
+      if (!full_disk(err) && done == 0) {
+        f.size = -1;
+        f.reserved = -1;
+        return ERROR_ACCESS_DENIED;
+      }
+      return 0;
+    }
+  }
   f.size = std::max<std::int64_t>(f.size, static_cast<std::int64_t>(end));
   done = count;
   return 0;
@@ -211,6 +267,8 @@ std::uint16_t cached_truncate(Handle &h) {
     return ERROR_ACCESS_DENIED;
   }
   f.size = h.position;
+  f.reserved =
+      f.reserved < 0 ? block_end(f, h.position) : std::min(f.reserved, block_end(f, h.position));
   if (h.position <= f.base)
     f.len = 0;
   else

@@ -24,8 +24,8 @@ void detach_file(CachedFile *file);
 void barrier();
 
 // The common cases, inline for the card index's copies: a read the window holds in whole,
-// and a write that continues the dirty run within its window. False when the call must go
-// the long way (cached_read, cached_write).
+// and a write that continues the dirty run within its window and the blocks the file has
+// on the host. False when the call must go the long way (cached_read, cached_write).
 inline bool read_from_window(Handle &h, std::uint8_t *buffer, std::size_t count) {
   const CachedFile &f = *h.file;
   const std::uint64_t pos = h.position;
@@ -38,7 +38,7 @@ inline bool continue_dirty_run(Handle &h, const std::uint8_t *data, std::size_t 
   CachedFile &f = *h.file;
   const std::uint64_t pos = h.position, end = pos + count;
   if (g_dos.dirty != &f || pos != f.dirty_hi || count > kWindowBytes / 2 ||
-      end > std::uint64_t{f.base} + kWindowBytes)
+      end > std::uint64_t{f.base} + kWindowBytes || static_cast<std::int64_t>(end) > f.reserved)
     return false;
   std::memcpy(f.bytes.data() + (pos - f.base), data, count);
   f.dirty_hi = static_cast<std::uint32_t>(end);
@@ -50,7 +50,8 @@ inline bool continue_dirty_run(Handle &h, const std::uint8_t *data, std::size_t 
 // Reads from the handle's position (DOS's short count at the end of the file). 0 or an
 // error code; `done` bytes were read.
 std::uint16_t cached_read(Handle &h, std::uint8_t *buffer, std::size_t count, std::size_t &done);
-// Writes at the handle's position; a full host disk gives a short count, not an error.
+// Writes at the handle's position; a full host disk gives a short count, not an error, at
+// this call: a write into a block the file does not have on the host goes out at once.
 std::uint16_t cached_write(Handle &h, const std::uint8_t *data, std::size_t count,
                            std::size_t &done);
 // Sets the file's size to the handle's position.

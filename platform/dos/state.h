@@ -47,6 +47,10 @@ struct Drive {
 // inside the window). At most one file has a dirty run at any time (State::dirty), and a
 // run only grows at its end, so writing it out puts the DOS writes on the host in the order
 // they were made.
+//
+// A write that reaches past the blocks the file has on the host (`reserved`) goes out at
+// once with the run before it, so that putting a run on the host later never meets a full
+// disk: DOS's short count for a full disk comes at the write, as it would on DOS.
 inline constexpr std::uint32_t kWindowBytes = 64 * 1024;
 inline constexpr std::uint32_t kFirstReadAhead = 4096; // a page; doubles while reads go forward
 
@@ -58,6 +62,8 @@ struct CachedFile {
   std::uint32_t base = 0, len = 0;
   std::uint32_t read_ahead = kFirstReadAhead;
   std::uint32_t dirty_lo = 0, dirty_hi = 0;
+  std::int64_t reserved = -1;      // bytes [0, reserved) have their space on the host; -1: ask
+  std::uint32_t block = 4096;      // the host's allocation unit
   int dirty_fd = -1;               // the descriptor of the handle that wrote the dirty run
   std::vector<std::uint8_t> bytes; // kWindowBytes, allocated on first use
 };

@@ -309,10 +309,14 @@ TEST_F(Buffering, BytesTheHostRefusesLaterAreReportedByEveryCallOnTheFileAndTheC
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     std::uint16_t h = create("BIG");
+    // The file has its block on the host, so a write over it stays behind.
+    write_at(h, 0, std::string(4096, 'o'));
+    dos::dos_seek(h, 0);
     std::uint16_t second = dos::dos_open("BIG", 0);
     {
       HostFileLimit limit(100);
-      // DOS takes the bytes; the host refuses them only when they go out.
+      // DOS takes the bytes; the host refuses them only when they go out (as a failing disk
+      // refuses them).
       EXPECT_EQ(dos::dos_write(h, static_cast<std::uint16_t>(bytes.size()), bytes.data()),
                 bytes.size());
       EXPECT_EQ(dos::g_regs.error, 0);
@@ -342,6 +346,31 @@ TEST_F(Buffering, BytesTheHostRefusesLaterAreReportedByEveryCallOnTheFileAndTheC
     EXPECT_EQ(dos::dos_close(again), 1);
     EXPECT_EQ(read_host(drive_ / "BIG").substr(0, 4), "fine");
   }
+}
+
+// The host's refusal of a new block (here a file size limit at a block's start, as a full
+// disk refuses the block) comes back at the write that needs it, as DOS's short count, and
+// nothing is refused later.
+TEST_F(Buffering, ABlockTheHostRefusesCutsTheWriteShortAtTheCall) {
+  std::uint16_t h = create("GROWS.TMP");
+  std::string expected;
+  std::uint16_t last = 0;
+  {
+    HostFileLimit limit(2 * 4096);
+    for (int i = 0; i < 300; ++i) {
+      std::string record(33, static_cast<char>('A' + i % 26));
+      last = dos::dos_write(h, 33, record.data());
+      ASSERT_EQ(dos::g_regs.error, 0) << "write " << i;
+      expected += record.substr(0, last);
+      if (last < 33) break;
+    }
+    EXPECT_EQ(last, 2 * 4096 % 33);
+    EXPECT_EQ(size_by_seek(h), 2 * 4096u);
+    EXPECT_EQ(dos::dos_close(h), 1);
+  }
+  std::string host = read_host(drive_ / "GROWS.TMP");
+  EXPECT_EQ(host.size(), expected.size());
+  EXPECT_TRUE(host == expected);
 }
 
 TEST_F(Buffering, FreeSpaceIsTakenWhenAWriteIsAccepted) {
