@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "calendar/alarms.h"
-#include "calendar/file_layout.h"
 #include "calendar/objects.h"
 #include "calendar/storage.h"
 #include "calendar/window.h"
+#include "layouts/agenda_files.h"
 #include "platform/dos/dos.h"
 #include "resource/resource.h"
 #include "shell/dialogs.h"

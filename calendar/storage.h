@@ -7,13 +7,21 @@
 #include <span>
 
 #include "calendar/calendar.h"
-#include "calendar/file_layout.h"
+#include "layouts/agenda_files.h"
 
 struct CatalogueEntry {
   char name[calfile::kEntryNameBytes] = {}; // up to 8 characters, NUL-terminated
   std::uint16_t in_use = 0;
   std::uint8_t spare = 0; // byte 11 of the entry: unused, kept as read
 };
+// Entry i before the settings file is read.
+constexpr CatalogueEntry default_catalogue_entry(int i) {
+  CatalogueEntry entry{};
+  for (int k = 0; calfile::kDefaultAgendaNames[i][k] != 0; ++k)
+    entry.name[k] = calfile::kDefaultAgendaNames[i][k];
+  entry.in_use = i == 0 ? 1 : 0;
+  return entry;
+}
 
 // The settings record; the settings file is its 80-byte image.
 struct SettingsRecord {
@@ -22,9 +30,9 @@ struct SettingsRecord {
   std::uint16_t given = 0;      // 1: today's daily alarm has been announced
   std::uint16_t enabled = 0;    // 1: daily alarm on
   CatalogueEntry entries[calfile::kCatalogueEntries] = {
-      {"STANDARD", 1, 0}, {"AGENDA 2", 0, 0}, {"AGENDA 3", 0, 0},
-      {"AGENDA 4", 0, 0}, {"AGENDA 5", 0, 0}, {"AGENDA 6", 0, 0},
-  };
+      default_catalogue_entry(0), default_catalogue_entry(1), default_catalogue_entry(2),
+      default_catalogue_entry(3), default_catalogue_entry(4), default_catalogue_entry(5)};
+  static_assert(calfile::kCatalogueEntries == 6);
 };
 
 // Identifies one day page of one agenda.

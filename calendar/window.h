@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "calendar/calendar.h"
-#include "calendar/file_layout.h"
+#include "layouts/agenda_files.h"
 
 inline constexpr std::uint16_t kNoTime = 0xFFFF; // an empty alarm field: never due
 

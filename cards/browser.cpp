@@ -6,7 +6,7 @@
 
 #include "cards/cards.h"
 #include "cards/storage.h"
-#include "cards/title_key.h"
+#include "layouts/title_key.h"
 #include "resource/resource.h"
 #include "shell/dialogs.h"
 #include "shell/helpers.h"

@@ -5,7 +5,7 @@
 #include "cards/cards.h"
 #include "cards/editing.h"
 #include "cards/storage.h"
-#include "cards/title_key.h"
+#include "layouts/title_key.h"
 #include "platform/core/charset.h"
 #include "resource/resource.h"
 #include "shell/dialogs.h"

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/core/charset.h"
+#include "platform/core/le_bytes.h"
 
 namespace {
 
@@ -35,11 +36,6 @@ bool read_all(const char *path, std::vector<std::uint8_t> &out) {
   bool ok = n == 0;
   gzclose(f);
   return ok;
-}
-
-std::uint32_t le32(const std::vector<std::uint8_t> &d, std::size_t at) {
-  return d[at] | (d[at + 1] << 8) | (d[at + 2] << 16) |
-         (static_cast<std::uint32_t>(d[at + 3]) << 24);
 }
 
 // PSF2 Unicode table: per glyph UTF-8 code points, 0xFE starts a combining sequence
@@ -79,12 +75,12 @@ bool parse(const std::vector<std::uint8_t> &d, Font &font, std::string &error) {
     count = (mode & 0x01) ? 512 : 256;
     has_table = (mode & 0x06) != 0;
     glyph_start = 4;
-  } else if (d.size() >= 32 && le32(d, 0) == 0x864AB572u) { // PSF2
-    glyph_start = le32(d, 8);
-    has_table = (le32(d, 12) & 1) != 0;
-    count = static_cast<int>(le32(d, 16));
-    font.height = static_cast<int>(le32(d, 24));
-    font.width = static_cast<int>(le32(d, 28));
+  } else if (d.size() >= 32 && le_bytes::get_le32(d, 0) == 0x864AB572u) { // PSF2
+    glyph_start = le_bytes::get_le32(d, 8);
+    has_table = (le_bytes::get_le32(d, 12) & 1) != 0;
+    count = static_cast<int>(le_bytes::get_le32(d, 16));
+    font.height = static_cast<int>(le_bytes::get_le32(d, 24));
+    font.width = static_cast<int>(le_bytes::get_le32(d, 28));
   } else {
     error = "not a PSF font";
     return false;

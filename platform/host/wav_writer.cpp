@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/core/le_bytes.h"
 #include "platform/host/square_wave.h"
 
 namespace host {
@@ -18,29 +19,23 @@ constexpr int kBitsPerSample = 16;
 constexpr int kChannels = 1;
 constexpr int kBlockAlign = kChannels * kBitsPerSample / 8;
 
-void put_le16(std::uint8_t *p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put_le32(std::uint8_t *p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i)
-    p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+using le_bytes::put_le16;
+using le_bytes::put_le32;
 
 void make_header(std::uint8_t (&h)[kHeaderBytes], std::uint32_t data_bytes) {
   std::memcpy(h + 0, "RIFF", 4);
-  put_le32(h + kRiffSizeOffset, 36 + data_bytes);
+  put_le32(h, kRiffSizeOffset, 36 + data_bytes);
   std::memcpy(h + 8, "WAVE", 4);
   std::memcpy(h + 12, "fmt ", 4);
-  put_le32(h + 16, 16); // size of the fmt chunk
-  put_le16(h + 20, 1);  // PCM
-  put_le16(h + 22, kChannels);
-  put_le32(h + 24, kSampleRate);
-  put_le32(h + 28, kSampleRate * kBlockAlign); // bytes per second
-  put_le16(h + 32, kBlockAlign);
-  put_le16(h + 34, kBitsPerSample);
+  put_le32(h, 16, 16); // size of the fmt chunk
+  put_le16(h, 20, 1);  // PCM
+  put_le16(h, 22, kChannels);
+  put_le32(h, 24, kSampleRate);
+  put_le32(h, 28, kSampleRate * kBlockAlign); // bytes per second
+  put_le16(h, 32, kBlockAlign);
+  put_le16(h, 34, kBitsPerSample);
   std::memcpy(h + 36, "data", 4);
-  put_le32(h + kDataSizeOffset, data_bytes);
+  put_le32(h, kDataSizeOffset, data_bytes);
 }
 
 } // namespace
@@ -75,7 +70,7 @@ bool WavWriter::write_samples(const std::int16_t *data, std::size_t count) {
   if (count == 0) return !failed_; // nothing heard: no bytes, and no null buffer for fwrite
   std::vector<std::uint8_t> bytes(count * 2);
   for (std::size_t i = 0; i < count; ++i)
-    put_le16(&bytes[2 * i], static_cast<std::uint16_t>(data[i]));
+    put_le16(bytes, 2 * i, static_cast<std::uint16_t>(data[i]));
   if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) fail();
   samples_ += static_cast<std::int64_t>(count);
   return !failed_;

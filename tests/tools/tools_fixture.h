@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "calendar/file_layout.h"
-#include "cards/card_files.h"
+#include "layouts/agenda_files.h"
+#include "layouts/card_files.h"
 #include "tools/mirvo_data/cli.h"
 
 namespace tools_test {

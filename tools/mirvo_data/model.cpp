@@ -8,7 +8,7 @@
 #include <cstring>
 #include <map>
 
-#include "cards/title_key.h"
+#include "layouts/title_key.h"
 #include "platform/core/charset.h"
 #include "platform/dos/names.h"
 
@@ -66,11 +66,9 @@ FieldText field_text(Bytes field) {
 
 CardCatalogue builtin_card_catalogue() {
   CardCatalogue c;
-  const char *names[card_files::kSlotCount] = {"STANDARD", "Kartote2", "Kartote3",
-                                               "Kartote4", "Kartote5", "Kartote6"};
   for (int s = 0; s < card_files::kSlotCount; ++s)
     c.slots[static_cast<std::size_t>(s)] =
-        CardSlot{s, names[s], s == 0 ? std::uint16_t{1} : std::uint16_t{0}};
+        CardSlot{s, card_files::kDefaultSlotNames[s], s == 0 ? std::uint16_t{1} : std::uint16_t{0}};
   return c;
 }
 
@@ -282,11 +280,9 @@ CardFile read_card_file(const CardFileBytes &files, Problems &problems) {
 
 Settings default_settings() {
   Settings s;
-  const char *names[calfile::kCatalogueEntries] = {"STANDARD", "AGENDA 2", "AGENDA 3",
-                                                   "AGENDA 4", "AGENDA 5", "AGENDA 6"};
   for (int i = 0; i < calfile::kCatalogueEntries; ++i)
     s.entries[static_cast<std::size_t>(i)] =
-        AgendaEntry{names[i], i == 0 ? std::uint16_t{1} : std::uint16_t{0}};
+        AgendaEntry{calfile::kDefaultAgendaNames[i], i == 0 ? std::uint16_t{1} : std::uint16_t{0}};
   return s;
 }
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "calendar/file_layout.h"
-#include "cards/card_files.h"
+#include "layouts/agenda_files.h"
+#include "layouts/card_files.h"
 
 namespace mirvo_data {
 

@@ -11,6 +11,7 @@
 
 #include "platform/gem/aes.h"
 #include "platform/gem/forms/forms.h"
+#include "platform/gem/key_codes.h"
 #include "platform/gem/vdi.h"
 #include "platform/gem/vdi/raster.h"
 
@@ -151,8 +152,11 @@ int field_capacity(const TEDINFO &ted) {
 
 namespace {
 
-constexpr std::uint8_t kBackspace = 0x08, kEscape = 0x1B, kCtrlBackspace = 0x7F;
-constexpr std::uint8_t kScanDelete = 0x53, kScanLeft = 0x4B, kScanRight = 0x4D;
+using namespace gem::keys;
+constexpr std::uint8_t kBackspace = character(kKeyBackspace), kEscape = character(kKeyEscape),
+                       kCtrlBackspace = character(kKeyCtrlBackspace);
+constexpr std::uint8_t kScanDelete = scan_code(kKeyDelete), kScanLeft = scan_code(kKeyLeft),
+                       kScanRight = scan_code(kKeyRight);
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "platform/core/sound.h"
 #include "platform/gem/aes.h"
 #include "platform/gem/forms/forms.h"
+#include "platform/gem/key_codes.h"
 #include "platform/gem/screen.h"
 #include "platform/gem/vdi.h"
 
@@ -130,9 +131,8 @@ int safe_exit(const OBJECT *tree) {
 
 namespace {
 
-constexpr std::uint16_t kKeyTab = 0x0F09, kKeyShiftTab = 0x0F00;
-constexpr std::uint16_t kKeyUp = 0x4800, kKeyDown = 0x5000;
-constexpr int kShiftKeys = 1 | 2;
+using namespace gem::keys;
+constexpr int kShiftKeys = kShiftRight | kShiftLeft;
 
 } // namespace
 

@@ -1,4 +1,4 @@
-#include "cards/title_key.h"
+#include "layouts/title_key.h"
 
 namespace {
 

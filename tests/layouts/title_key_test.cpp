@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cards/title_key.h"
+#include "layouts/title_key.h"
 #include "platform/core/charset.h"
 
 namespace {

@@ -8,17 +8,13 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/core/le_bytes.h"
+
 namespace calfile {
 
 // [SECTION] Little-endian helpers over byte arrays
-
-inline std::uint16_t get_le16(std::span<const std::uint8_t> bytes, std::size_t offset) {
-  return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
-inline void put_le16(std::span<std::uint8_t> bytes, std::size_t offset, std::uint16_t value) {
-  bytes[offset] = static_cast<std::uint8_t>(value & 0xFF);
-  bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
-}
+using le_bytes::get_le16;
+using le_bytes::put_le16;
 
 // [SECTION] Agenda file AA99MMYY
 // 0: slot directory, 32 LE16 day numbers (0 = free); 64 + 810 s: slot s holding one day record.
@@ -105,6 +101,9 @@ inline constexpr int kEntryInUseOffset = 9;  // LE16 1 in use, 0 free
 inline constexpr int kEntrySpareOffset = 11; // not used; kept as the record holds it
 
 static_assert(kCatalogueOffset + kCatalogueEntries * kEntryBytes == kSettingsBytes);
+// The catalogue before a settings file is read: these names, only the first in use.
+inline constexpr const char *kDefaultAgendaNames[kCatalogueEntries] = {
+    "STANDARD", "AGENDA 2", "AGENDA 3", "AGENDA 4", "AGENDA 5", "AGENDA 6"};
 static_assert(kEntryInUseOffset == kEntryNameOffset + kEntryNameBytes);
 static_assert(kEntrySpareOffset + 1 == kEntryBytes);
 

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/core/le_bytes.h"
+
 namespace card_files {
 
 // [SECTION] Texts
@@ -58,6 +60,9 @@ static_assert(kSlotSpareOffset == kSlotInUseOffset + 2);
 static_assert(kSlotEntryBytes == kSlotSpareOffset + 1);
 inline constexpr int kInfofileBytes = kSlotCount * kSlotEntryBytes;
 static_assert(kInfofileBytes == 72);
+// The catalogue before an INFOFILE is read: these names, only the first slot in use.
+inline constexpr const char *kDefaultSlotNames[kSlotCount] = {"STANDARD", "Kartote2", "Kartote3",
+                                                              "Kartote4", "Kartote5", "Kartote6"};
 
 // [SECTION] File names
 inline constexpr int kNameBufferBytes = 40; // directory + name + "." + extension, NUL
@@ -65,12 +70,7 @@ inline constexpr int kEntryBufferBytes = 40;
 inline constexpr char kInfofileName[] = "INFOFILE";
 
 // [SECTION] Little-endian words over byte spans
-inline std::uint16_t get_le16(std::span<const std::uint8_t> bytes, std::size_t offset) {
-  return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
-inline void put_le16(std::span<std::uint8_t> bytes, std::size_t offset, std::uint16_t value) {
-  bytes[offset] = static_cast<std::uint8_t>(value & 0xFF);
-  bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
-}
+using le_bytes::get_le16;
+using le_bytes::put_le16;
 
 } // namespace card_files

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "cards/card_files.h"
+#include "layouts/card_files.h"
 
 // A key holds at most 30 mapped bytes and its NUL.
 using TitleKey = std::uint8_t[card_files::kTextBytes];
