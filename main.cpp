@@ -2,6 +2,7 @@
 // front end (a window, or the headless script runner) and the GEM screen, then starts the
 // accessory, which runs until the program ends.
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -152,6 +153,23 @@ int main(int argc, char **argv) {
       dos::map_drive(d.letter, d.folder);
     }
     dos::set_current_drive(options.current_drive);
+    // The accessory keeps its files in two folders of the current drive: a folder new to
+    // Mirvo gets them now, rather than an alert at each first use.
+    for (const host::DriveOption &d : options.drives) {
+      if (std::toupper(static_cast<unsigned char>(d.letter)) !=
+          std::toupper(static_cast<unsigned char>(options.current_drive)))
+        continue;
+      const std::vector<std::string> made = dos::make_data_directories(d.folder, error);
+      if (!made.empty()) {
+        std::string names;
+        for (const std::string &m : made)
+          names += (names.empty() ? "" : " and ") + m;
+        std::fprintf(stderr, "mirvo: made %s in %s for the card files and agendas\n", names.c_str(),
+                     d.folder.string().c_str());
+      }
+      if (!error.empty()) std::fprintf(stderr, "mirvo: %s\n", error.c_str());
+      break;
+    }
   } catch (const std::exception &e) {
     return fail(kExitFailed, std::string("cannot set up the drives: ") + e.what());
   }

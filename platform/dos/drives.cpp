@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -79,10 +80,52 @@ std::filesystem::path default_data_folder() {
   }
   std::filesystem::path c = base / "mirvo" / "C";
   if (!std::filesystem::exists(c)) {
-    std::filesystem::create_directories(c / "ZODIREDE" / "KARTOTEK");
-    std::filesystem::create_directories(c / "ZODIREDE" / "AGENDAS");
+    std::filesystem::create_directories(c);
+    std::string error;
+    make_data_directories(c, error);
   }
   return c;
+}
+
+namespace {
+
+// The entry of `folder` whose name is `name` without regard to case, as DOS finds it;
+// `folder / name` when there is none.
+std::filesystem::path entry_named(const std::filesystem::path &folder, const std::string &name) {
+  auto upper = [](std::string t) {
+    for (char &c : t)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return t;
+  };
+  std::error_code ec;
+  for (const auto &entry : std::filesystem::directory_iterator(folder, ec))
+    if (upper(entry.path().filename().string()) == name) return entry.path();
+  return folder / name;
+}
+
+} // namespace
+
+std::vector<std::string> make_data_directories(const std::filesystem::path &folder,
+                                               std::string &error) {
+  std::vector<std::string> made;
+  error.clear();
+  const std::filesystem::path top = entry_named(folder, "ZODIREDE");
+  for (const char *name : {"KARTOTEK", "AGENDAS"}) {
+    std::filesystem::path path = top;
+    if (std::filesystem::is_directory(top))
+      path = entry_named(top, name);
+    else
+      path /= name;
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) continue;
+    std::filesystem::create_directories(path, ec);
+    if (ec) {
+      error = "cannot make " + path.string() + ": " + ec.message();
+      return made;
+    }
+    made.push_back(std::string("ZODIREDE\\") + name);
+  }
+  return made;
 }
 
 bool lock_drive(const std::filesystem::path &folder, std::string &message) {

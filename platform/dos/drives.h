@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace dos {
 
@@ -17,6 +18,11 @@ void set_current_drive(char letter);
 // The default data folder ($XDG_DATA_HOME/mirvo/C, else ~/.local/share/mirvo/C); created
 // with ZODIREDE\KARTOTEK and ZODIREDE\AGENDAS when it does not exist yet.
 std::filesystem::path default_data_folder();
+// Makes the folders \ZODIREDE\KARTOTEK and \ZODIREDE\AGENDAS in `folder` where they are
+// missing (names found without regard to case, as DOS finds them; new ones in capitals).
+// Returns the DOS paths of the folders it made; `error` says why one could not be made.
+std::vector<std::string> make_data_directories(const std::filesystem::path &folder,
+                                               std::string &error);
 
 // One program per data folder: takes an advisory lock on a hidden file in `folder` (a name
 // DOS cannot see). The lock lasts until unlock_drives or the end of the process, however it

@@ -445,6 +445,56 @@ TEST_F(ScriptRunner, WithoutDriveTheDataFolderIsMadeAsAnInstallationWould) {
   EXPECT_TRUE(has_line(r.out, "menu bar: calendar-menu-bar")) << r.out;
 }
 
+// A folder given with --drive that lacks the accessory's folders gets them at the start,
+// said once on stderr, and the first card and agenda then need no alert. Folders that are
+// there under another case are used as DOS finds them.
+TEST_F(ScriptRunner, ADriveFolderWithoutTheDataFoldersGetsThemAtTheStart) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char *what;
+    std::vector<const char *> present; // folders made before the start
+    const char *said;                  // what stderr says ("" nothing)
+  };
+  const Case cases[] = {
+      {"an empty folder", {}, "made ZODIREDE\\KARTOTEK and ZODIREDE\\AGENDAS in "},
+      {"only the card files' folder, in small letters",
+       {"zodirede/kartotek"},
+       "made ZODIREDE\\AGENDAS in "},
+      {"both there", {"ZODIREDE/KARTOTEK", "ZODIREDE/AGENDAS"}, ""},
+  };
+  const std::string work = "desk \"  Redozevu\"\nmenu \"Kort\" \"Nyt\"\ntype \"Anna\"\n"
+                           "key Return\ndesk \"  Duzaveze\"\nprint-screen\n";
+  int n = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path drive = dir.path() / ("empty" + std::to_string(++n));
+    fs::create_directories(drive);
+    for (const char *p : c.present)
+      fs::create_directories(drive / p);
+    const auto file = dir.write("folders.script", work);
+    const std::vector<std::string> args = {
+        hosttest::mirvo_binary(), "--headless", "--script", file.string(), "--drive",
+        "C=" + drive.string(),    "--clock",    kClock};
+    const Result first = hosttest::run(args);
+    ASSERT_EQ(first.status, 0) << first.err;
+    if (*c.said) {
+      EXPECT_EQ(first.err, "mirvo: " + std::string(c.said) + drive.string() +
+                               " for the card files and agendas\n");
+    } else {
+      EXPECT_EQ(first.err, "");
+    }
+    EXPECT_EQ(first.out.find("alert:"), std::string::npos) << first.out;
+    std::vector<std::string> tops;
+    for (const auto &e : fs::directory_iterator(drive))
+      if (e.path().filename().string()[0] != '.') tops.push_back(e.path().filename().string());
+    EXPECT_EQ(tops.size(), 1u) << "one ZODIREDE folder, whatever its case";
+    // The card is stored, and the next start has nothing to say.
+    const Result again = hosttest::run(args);
+    EXPECT_EQ(again.err, "");
+    EXPECT_EQ(again.out.find("alert:"), std::string::npos) << again.out;
+  }
+}
+
 TEST_F(ScriptRunner, SecondProgramOnTheSameDataFolderIsRefused) {
   const auto drive = dir.make_drive("c");
   std::string message;

@@ -6,8 +6,13 @@
 
 #include <SDL2/SDL.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace host {
@@ -56,6 +61,47 @@ TEST(SdlAudio, EachSoundReplacesTheOneQueued) {
   }
   SDL_Quit();
   unsetenv("SDL_AUDIODRIVER");
+}
+
+// Without a sound device the program says so in one line, once, and plays on in silence;
+// what the sound library would write to stderr meanwhile stays out of sight. ALSA with a
+// configuration that names no device is such a machine, and a noisy one.
+TEST(SdlAudio, WithoutADeviceOneLineSaysSoundIsOff) {
+  char conf[] = "/tmp/mirvo-alsa-XXXXXX";
+  const int conf_fd = mkstemp(conf);
+  ASSERT_GE(conf_fd, 0);
+  close(conf_fd);
+  char log[] = "/tmp/mirvo-stderr-XXXXXX";
+  const int log_fd = mkstemp(log);
+  ASSERT_GE(log_fd, 0);
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  setenv("ALSA_CONFIG_PATH", conf, 1);
+  std::fflush(stderr);
+  const int saved = dup(STDERR_FILENO);
+  dup2(log_fd, STDERR_FILENO);
+  bool active = true;
+  if (SDL_Init(0) == 0) {
+    {
+      SdlAudio audio;
+      audio.play(sound::Event{sound::Event::Note, 440, 2, 0});
+      audio.play(sound::Event{sound::Event::Bell, 0, 0, 0});
+      active = audio.active();
+    }
+    SDL_Quit();
+  }
+  std::fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("ALSA_CONFIG_PATH");
+  std::string said(4096, '\0');
+  said.resize(
+      static_cast<std::size_t>(std::max<ssize_t>(pread(log_fd, said.data(), said.size(), 0), 0)));
+  close(log_fd);
+  unlink(conf);
+  unlink(log);
+  EXPECT_FALSE(active);
+  EXPECT_EQ(said, "mirvo: no sound device; sound is off\n");
 }
 
 } // namespace
