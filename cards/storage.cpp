@@ -145,23 +145,27 @@ bool file_holds(std::uint16_t handle, std::uint32_t size) {
   return !dos_failed() && n == 1;
 }
 
-// The card count that the index file can back: the header's count unless the file
-// ends before that many entries (a damaged or half-written file).
-WORD bounded_card_count(std::uint16_t handle, std::uint16_t claimed) {
-  std::uint32_t count = claimed > cf::kMaxCards ? cf::kMaxCards : claimed;
-  if (count == 0 || file_holds(handle, cf::index_record_offset(count + 1))) {
-    return static_cast<WORD>(count);
-  }
-  // The largest count whose last entry is complete.
-  std::uint32_t low = 0, high = count - 1;
+// The largest count up to `claimed` of items 1 .. count that the open file holds in whole;
+// item k ends where item k + 1 starts (`start_of`).
+std::uint32_t whole_items(std::uint16_t handle, std::uint32_t claimed,
+                          std::uint32_t (*start_of)(std::uint32_t)) {
+  if (claimed == 0 || file_holds(handle, start_of(claimed + 1))) return claimed;
+  std::uint32_t low = 0, high = claimed - 1;
   while (low < high) {
     std::uint32_t mid = (low + high + 1) / 2;
-    if (file_holds(handle, cf::index_record_offset(mid + 1)))
+    if (file_holds(handle, start_of(mid + 1)))
       low = mid;
     else
       high = mid - 1;
   }
-  return static_cast<WORD>(low);
+  return low;
+}
+
+// The card count that the index file can back: the header's count unless the file
+// ends before that many entries (a damaged or half-written file).
+WORD bounded_card_count(std::uint16_t handle, std::uint16_t claimed) {
+  std::uint32_t count = claimed > cf::kMaxCards ? cf::kMaxCards : claimed;
+  return static_cast<WORD>(whole_items(handle, count, cf::index_record_offset));
 }
 
 // A crash between deleting N.NDX and renaming N.TMP leaves the whole new index in N.TMP.
@@ -383,8 +387,10 @@ void free_list_close() {
   guarded_close(store().free_handle);
 }
 
-// Opens N.FRE (creating it when missing) and loads free_count. 0 when the list must not
-// be used; the user has then been told.
+// Opens N.FRE (creating it when missing) and loads free_count. A damaged list (no count,
+// a negative count, a count beyond the words the file holds) counts the numbers it soundly
+// holds: none, or the words present; the next take or give writes its count anew. 0 when
+// the list cannot be opened; the user has then been told.
 WORD free_list_open() {
   auto &s = store();
   std::uint8_t word[2] = {};
@@ -403,8 +409,8 @@ WORD free_list_open() {
     s.free_handle = static_cast<WORD>(h);
     s.free_count = 0;
     if (!guarded_write(s.free_handle, 2, word)) {
-      // A free list without its count could never be used again; the next take or give
-      // makes it anew.
+      // No free list is better than one without its count; the next take or give makes
+      // it anew.
       free_list_close();
       dos::dos_delete(s.name_buffer);
       return 0;
@@ -415,64 +421,63 @@ WORD free_list_open() {
     free_list_close();
     return 0;
   }
-  WORD n = guarded_read(s.free_handle, 2, word);
-  s.free_count = static_cast<WORD>(cf::get_le16(word, 0));
-  // A count beyond the words the file holds would let a give leave a hole of zeros that
-  // later takes hand out as record 0.
-  bool whole = n == 2 && s.free_count >= 0 &&
-               (s.free_count == 0 ||
-                file_holds(static_cast<std::uint16_t>(h),
-                           cf::free_word_offset(static_cast<std::uint32_t>(s.free_count) + 1)));
-  if (!whole) {
+  std::uint16_t n = dos::dos_read(h, 2, word);
+  if (dos_failed()) {
+    report_dos_error();
     free_list_close();
-    form_alert(1, alert_free_list_unusable());
     return 0;
   }
+  WORD claimed = n == 2 ? static_cast<WORD>(cf::get_le16(word, 0)) : 0;
+  // Counting words the file lacks would let a give leave a hole of zeros that later takes
+  // hand out as record 0.
+  s.free_count = static_cast<WORD>(claimed <= 0 ? 0
+                                                : whole_items(static_cast<std::uint16_t>(h),
+                                                              static_cast<std::uint32_t>(claimed),
+                                                              cf::free_word_offset));
   return 1;
 }
 
-// Reads word free_count, the top of the stack. 0 (list closed, user told) on failure.
+// Reads word free_count, the top of the stack. A top that no record can have (a damaged
+// word) is passed over, and free_count with it; with none left the list is empty and
+// `record` is card_count. 0 (list closed, user told) on failure.
 WORD free_list_read_top(WORD &record) {
   auto &s = store();
-  std::uint8_t word[2] = {};
-  if (!guarded_seek(s.free_handle,
-                    cf::free_word_offset(static_cast<std::uint32_t>(s.free_count)))) {
-    free_list_close();
-    return 0;
+  for (; s.free_count > 0; s.free_count = static_cast<WORD>(s.free_count - 1)) {
+    std::uint8_t word[2] = {};
+    if (!guarded_seek(s.free_handle,
+                      cf::free_word_offset(static_cast<std::uint32_t>(s.free_count)))) {
+      free_list_close();
+      return 0;
+    }
+    std::uint16_t n = dos::dos_read(static_cast<std::uint16_t>(s.free_handle), 2, word);
+    if (dos_failed() || n != 2) {
+      if (dos_failed()) report_dos_error();
+      free_list_close();
+      return 0;
+    }
+    record = static_cast<WORD>(cf::get_le16(word, 0));
+    if (record >= 0) return 1;
   }
-  WORD n = guarded_read(s.free_handle, 2, word);
-  record = static_cast<WORD>(cf::get_le16(word, 0));
-  if (n != 2 || record < 0) {
-    free_list_close();
-    form_alert(1, alert_free_list_unusable());
-    return 0;
-  }
+  record = s.card_count;
   return 1;
 }
 
 } // namespace
 
 WORD free_list_peek(WORD &record) {
-  if (!free_list_open()) return 0;
-  if (store().free_count == 0) {
-    free_list_close();
-    record = store().card_count;
-    return 1;
-  }
-  if (!free_list_read_top(record)) return 0;
+  if (!free_list_open() || !free_list_read_top(record)) return 0;
   free_list_close();
   return 1;
 }
 
 WORD free_list_take() {
   auto &s = store();
-  if (!free_list_open()) return -1;
+  WORD record = 0;
+  if (!free_list_open() || !free_list_read_top(record)) return -1;
   if (s.free_count == 0) {
     free_list_close();
     return s.card_count;
   }
-  WORD record = 0;
-  if (!free_list_read_top(record)) return -1;
   s.free_count = static_cast<WORD>(s.free_count - 1);
   std::uint8_t word[2];
   cf::put_le16(word, 0, static_cast<std::uint16_t>(s.free_count));

@@ -121,20 +121,81 @@ TEST_F(CardFailure, FreeListThatCannotBeOpenedIsNotUsed) {
   EXPECT_EQ(card_count(), 2);
 }
 
-TEST_F(CardFailure, DamagedFreeListIsNotUsed) {
-  three_cards();
-  write_bytes(kfile("STANDARD.FRE"), free_list_bytes({5, 1})); // five words promised, one there
-  s.auto_answer(1);
-  add("Dan");
-  EXPECT_EQ(alert_texts(), std::vector<std::string>{kFreeListUnusable});
-  EXPECT_EQ(bytes("STANDARD.NDX"), ndx_);
-  // Nor does a delete push onto it: the words it promises but lacks would be taken later
-  // as record 0, which Anna has.
-  delete_current();
-  EXPECT_EQ(alert_texts(), (std::vector<std::string>{kFreeListUnusable, kFreeListUnusable}));
-  EXPECT_EQ(bytes("STANDARD.FRE"), free_list_bytes({5, 1}));
-  EXPECT_EQ(bytes("STANDARD.NDX"), ndx_);
-  EXPECT_EQ(card_count(), 3);
+// A damaged free list never stops the card file: it is read as what it soundly holds (no
+// number, or the words present), the add still gives no card's record, and the next write of
+// the list makes it sound again.
+TEST_F(CardFailure, DamagedFreeListIsReadAsWhatItHolds) {
+  struct Case {
+    const char *what;
+    int records[3]; // of Anna, Bo, Carl
+    Bytes free_list;
+    int dan;                       // the record Dan gets
+    Bytes after_add, after_delete; // the list after adding Dan, and after deleting him
+  } cases[] = {
+      {"an empty file", {0, 1, 2}, {}, 3, {}, free_list_bytes({1, 3})},
+      {"one byte", {0, 1, 2}, {5}, 3, {5}, free_list_bytes({1, 3})},
+      {"a negative count",
+       {0, 1, 2},
+       free_list_bytes({-1, 7}),
+       3,
+       free_list_bytes({-1, 7}),
+       free_list_bytes({1, 3})},
+      {"a count beyond its words, the word there free",
+       {0, 2, 3},
+       free_list_bytes({4, 1}),
+       1,
+       free_list_bytes({0, 1}),
+       free_list_bytes({1, 1})},
+      {"a count beyond its words, the word there a card's",
+       {0, 1, 2},
+       free_list_bytes({5, 1}),
+       3,
+       free_list_bytes({0, 1}),
+       free_list_bytes({1, 3})},
+      {"a top that no record can have",
+       {0, 1, 2},
+       free_list_bytes({2, 4, -32767}),
+       4,
+       free_list_bytes({0, 4, -32767}),
+       free_list_bytes({1, 4, -32767})},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    harness::Session run;
+    run.start();
+    auto path = [&](const char *name) {
+      return run.file(std::string("ZODIREDE\\KARTOTEK\\") + name);
+    };
+    write_bytes(
+        path("STANDARD.NDX"),
+        index_bytes({{"Anna", c.records[0]}, {"Bo", c.records[1]}, {"Carl", c.records[2]}}));
+    Bytes dta(5 * 217, 0);
+    const char *lines[] = {"Annas vej", "Bos vej", "Carls vej"};
+    for (int i = 0; i < 3; ++i) {
+      Bytes r = data_record({lines[i]});
+      std::copy(r.begin(), r.end(), dta.begin() + c.records[i] * 217);
+    }
+    write_bytes(path("STANDARD.DTA"), dta);
+    write_bytes(path("STANDARD.FRE"), c.free_list);
+    run.desk("  Redozevu");
+    run.menu("Kort", "Nyt");
+    run.type("Dan");
+    run.key(kReturn);
+    EXPECT_EQ(read_bytes(path("STANDARD.NDX")), index_bytes({{"Anna", c.records[0]},
+                                                             {"Bo", c.records[1]},
+                                                             {"Carl", c.records[2]},
+                                                             {"Dan", c.dan}}));
+    Bytes expected = dta;
+    std::fill_n(expected.begin() + c.dan * 217, 217, 0);
+    EXPECT_EQ(read_bytes(path("STANDARD.DTA")), expected); // no card's lines are lost
+    EXPECT_EQ(read_bytes(path("STANDARD.FRE")), c.after_add);
+    run.menu("Kort", "Slet");
+    run.click_object("card-title-dialog", obj::kTitleOk);
+    EXPECT_EQ(read_bytes(path("STANDARD.FRE")), c.after_delete);
+    EXPECT_EQ(read_bytes(path("STANDARD.NDX")),
+              index_bytes({{"Anna", c.records[0]}, {"Bo", c.records[1]}, {"Carl", c.records[2]}}));
+    EXPECT_TRUE(run.alerts().empty());
+  }
 }
 
 TEST_F(CardFailure, FreeListNamingRecordsOfCardsNeverHandsThemToANewCard) {
