@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
+#include <iterator>
+#include <utility>
 
 #include "platform/gem/aes.h"
 #include "platform/gem/vdi.h"
@@ -192,7 +195,22 @@ void transform_bitmap(void *bitmap, int width_px, int width_words, int height, W
 
 int resource_string_capacity(const char *text) {
   const auto &stored = rsc::stored_resource();
-  for (int i = 0; i < kResourceStrings; ++i)
-    if (rsc::g_resource.strings[i] == text) return stored.string_bytes[i];
-  return -1;
+  // Strings are set many times a second (the clock, a month's day numbers), so the string
+  // table is looked up through an index by address, made again whenever the table changed.
+  struct Index {
+    char *table[kResourceStrings] = {};
+    std::pair<const char *, int> by_address[kResourceStrings] = {};
+  };
+  static Index index;
+  if (std::memcmp(index.table, rsc::g_resource.strings, sizeof index.table) != 0) {
+    std::memcpy(index.table, rsc::g_resource.strings, sizeof index.table);
+    for (int i = 0; i < kResourceStrings; ++i)
+      index.by_address[i] = {rsc::g_resource.strings[i], i};
+    // Equal addresses keep the lowest index first, as a search of the table finds it.
+    std::sort(std::begin(index.by_address), std::end(index.by_address));
+  }
+  auto it = std::lower_bound(std::begin(index.by_address), std::end(index.by_address),
+                             std::pair<const char *, int>{text, -1});
+  if (it == std::end(index.by_address) || it->first != text) return -1;
+  return stored.string_bytes[it->second];
 }

@@ -30,7 +30,11 @@ struct Screen {
   GRECT dirty{}; // union of what changed since the front end last presented
 };
 Screen &screen();
-void reset_screen(int planes);         // a new, white screen
+void reset_screen(int planes); // a new, white screen
+// Whether raster operations write pixels (the default). Without, every operation still
+// clips and marks the area it would change, and the screen stays white: for runs that
+// exercise the drawing code but never look at the picture. Kept through reset_screen.
+void keep_pixels(bool kept);
 std::uint32_t palette_rgb(int colour); // 0xRRGGBB of a VDI colour index
 
 // Clipping: every raster operation below draws only inside the clip rectangle.

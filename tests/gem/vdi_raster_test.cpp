@@ -1,6 +1,7 @@
 // The VDI raster: patterns, writing modes, borders, clipping, fonts, bitmaps, areas.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -329,6 +330,106 @@ TEST_F(Raster, XorOutlineDrawnTwiceDisappears) {
   vdi::xor_outline(rect(100, 100, 33, 17));
   vdi::xor_outline(rect(10, 10, 50, 1));
   EXPECT_EQ(vdi::screen().pixels, before);
+}
+
+// The outline's dots are the pixels of its edges with x + y even, also where the clip and the
+// screen edge cut it, and nowhere else.
+TEST_F(Raster, XorOutlineDotsEveryOtherEdgePixelInsideTheClip) {
+  struct Case {
+    GRECT r, clip;
+  };
+  const Case cases[] = {
+      {rect(100, 100, 33, 17), rect(0, 0, 640, 480)},
+      {rect(101, 100, 32, 16), rect(0, 0, 640, 480)},
+      {rect(10, 10, 50, 1), rect(0, 0, 640, 480)},
+      {rect(10, 10, 1, 40), rect(0, 0, 640, 480)},
+      {rect(5, 5, 3, 3), rect(0, 0, 640, 480)},
+      {rect(-10, -7, 700, 500), rect(0, 0, 640, 480)},
+      {rect(100, 100, 80, 60), rect(117, 90, 31, 45)},
+      {rect(3, 3, 2, 2), rect(0, 0, 640, 480)},
+  };
+  for (const Case &c : cases) {
+    vdi::reset_screen(4);
+    vdi::screen().dirty = GRECT{};
+    vdi::set_clip(c.clip);
+    vdi::xor_outline(c.r);
+    const int x0 = c.r.g_x, y0 = c.r.g_y, x1 = x0 + c.r.g_w - 1, y1 = y0 + c.r.g_h - 1;
+    int lo_x = 640, lo_y = 480, hi_x = -1, hi_y = -1;
+    for (int y = 0; y < vdi::kScreenH; ++y)
+      for (int x = 0; x < vdi::kScreenW; ++x) {
+        const bool on_edge = ((y == y0 || y == y1) && x >= x0 && x <= x1) ||
+                             ((x == x0 || x == x1) && y >= y0 && y <= y1);
+        const bool in_clip = x >= c.clip.g_x && x < c.clip.g_x + c.clip.g_w && y >= c.clip.g_y &&
+                             y < c.clip.g_y + c.clip.g_h;
+        const bool dot = on_edge && in_clip && (x + y) % 2 == 0;
+        ASSERT_EQ(px(x, y), dot ? BLACK : WHITE)
+            << "at " << x << "," << y << " of the outline at " << x0 << "," << y0;
+        if (dot) {
+          lo_x = std::min(lo_x, x), lo_y = std::min(lo_y, y);
+          hi_x = std::max(hi_x, x), hi_y = std::max(hi_y, y);
+        }
+      }
+    const GRECT d = vdi::screen().dirty;
+    if (hi_x < 0) { // wholly outside the clip or the screen
+      EXPECT_EQ(d.g_w, 0);
+      continue;
+    }
+    EXPECT_EQ(d.g_x, lo_x);
+    EXPECT_EQ(d.g_y, lo_y);
+    EXPECT_EQ(d.g_x + d.g_w - 1, hi_x);
+    EXPECT_EQ(d.g_y + d.g_h - 1, hi_y);
+  }
+  vdi::clear_clip();
+}
+
+// A screen without its pixels: every operation marks what it would have changed, exactly as
+// with them, and the screen stays white; a saved area restores without a buffer.
+TEST_F(Raster, WithoutPixelsEveryOperationStillMarksWhatItWouldChange) {
+  auto draw = [] {
+    std::vector<GRECT> marks;
+    auto mark = [&] {
+      marks.push_back(vdi::screen().dirty);
+      vdi::screen().dirty = GRECT{};
+    };
+    vdi::screen().dirty = GRECT{};
+    vdi::set_clip(rect(20, 30, 300, 200));
+    vdi::fill_rect(rect(0, 0, 100, 100), RED, 4);
+    mark();
+    vdi::border(rect(50, 60, 40, 30), -2, BLACK);
+    mark();
+    vdi::text(310, 40, "abc", IBM, BLACK, vdi::MD_REPLACE); // clipped part-way
+    mark();
+    vdi::text(40, 50, "Redozevu", SMALL, BLUE, vdi::MD_TRANS);
+    mark();
+    vdi::line(0, 0, 400, 300, GREEN);
+    mark();
+    vdi::xor_outline(rect(10, 25, 200, 150));
+    mark();
+    const std::uint8_t bits[2] = {0xA5, 0x5A};
+    vdi::bitmap(315, 100, bits, 16, 1, 2, BLACK);
+    mark();
+    vdi::clear_clip();
+    const GRECT area = rect(600, 450, 80, 40);
+    std::vector<std::uint8_t> saved = vdi::save_area(area);
+    vdi::fill_rect(area, BLACK, 7);
+    mark();
+    vdi::restore_area(area, saved);
+    mark();
+    return marks;
+  };
+  vdi::reset_screen(4);
+  const std::vector<GRECT> with = draw();
+  vdi::keep_pixels(false);
+  vdi::reset_screen(4);
+  const std::vector<GRECT> without = draw();
+  const bool white = count(rect(0, 0, 640, 480), WHITE) == 640 * 480;
+  vdi::keep_pixels(true);
+  ASSERT_EQ(with.size(), without.size());
+  for (std::size_t i = 0; i < with.size(); ++i) {
+    EXPECT_GT(with[i].g_w, 0) << "operation " << i;
+    EXPECT_EQ(std::memcmp(&with[i], &without[i], sizeof(GRECT)), 0) << "operation " << i;
+  }
+  EXPECT_TRUE(white);
 }
 
 } // namespace

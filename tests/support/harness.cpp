@@ -14,6 +14,21 @@
 #include <system_error>
 #include <thread>
 
+#include <sys/mman.h>
+#include <ucontext.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MIRVO_HARNESS_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define MIRVO_HARNESS_ASAN 1
+#endif
+#ifdef MIRVO_HARNESS_ASAN
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 #include "platform/core/charset.h"
 #include "platform/dos/drives.h"
 #include "platform/gem/aes.h"
@@ -52,6 +67,157 @@ fs::path make_temp_folder() {
   return fs::path(tmpl);
 }
 
+// The threads programs run in. Starting a thread costs more than many a short session
+// (fuzzing runs thousands a second), so a thread whose program has ended waits for the
+// next one; sessions that overlap get threads of their own.
+class ProgramThread {
+public:
+  static ProgramThread *take() {
+    std::lock_guard lock(pool_mutex());
+    auto &idle = pool();
+    if (idle.empty()) return new ProgramThread;
+    ProgramThread *t = idle.back();
+    idle.pop_back();
+    return t;
+  }
+  static void give_back(ProgramThread *t) {
+    std::lock_guard lock(pool_mutex());
+    pool().push_back(t);
+  }
+
+  void run(std::function<void()> job) {
+    std::lock_guard lock(mutex_);
+    job_ = std::move(job);
+    busy_ = true;
+    cv_.notify_all();
+  }
+  // Returns once the job handed to run() has returned.
+  void wait_idle() {
+    std::unique_lock lock(mutex_);
+    cv_.wait(lock, [&] { return !busy_; });
+  }
+
+private:
+  ProgramThread() : thread_([this] { loop(); }) { thread_.detach(); }
+
+  [[noreturn]] void loop() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [&] { return busy_; });
+        job = std::move(job_);
+      }
+      job();
+      job = nullptr;
+      std::lock_guard lock(mutex_);
+      busy_ = false;
+      cv_.notify_all();
+    }
+  }
+
+  static std::mutex &pool_mutex() {
+    static std::mutex m;
+    return m;
+  }
+  static std::vector<ProgramThread *> &pool() {
+    static std::vector<ProgramThread *> idle;
+    return idle;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::function<void()> job_;
+  bool busy_ = false;
+  std::thread thread_;
+};
+
+// A program on a stack of its own in the test's thread (Options::same_thread): handing
+// control over is a switch of stacks rather than a wake-up of another thread. The address
+// sanitizer is told of every switch, so that it knows which stack is in use.
+class Fiber {
+public:
+  static Fiber *take() {
+    static Fiber *idle = nullptr;
+    // One fiber serves every session in turn; a second session at the same time gets one
+    // of its own.
+    Fiber *f = idle && !idle->busy_ ? idle : new Fiber;
+    if (!idle) idle = f;
+    return f;
+  }
+
+  // Runs job on the fiber's stack until it hands back (leave) or returns.
+  void start(std::function<void()> job) {
+    job_ = std::move(job);
+    busy_ = true;
+    if (!made_) {
+      getcontext(&fiber_);
+      fiber_.uc_stack.ss_sp = stack_;
+      fiber_.uc_stack.ss_size = kStackBytes;
+      fiber_.uc_link = nullptr;
+      starting_ = this;
+      makecontext(&fiber_, &Fiber::entry, 0);
+      made_ = true;
+    }
+    enter();
+  }
+  bool busy() const { return busy_; }
+
+  // From the test's side: on with the program until it hands back.
+  void enter() {
+#ifdef MIRVO_HARNESS_ASAN
+    void *fake = nullptr;
+    __sanitizer_start_switch_fiber(&fake, stack_, kStackBytes);
+    swapcontext(&caller_, &fiber_);
+    __sanitizer_finish_switch_fiber(fake, nullptr, nullptr);
+#else
+    swapcontext(&caller_, &fiber_);
+#endif
+  }
+  // From the program's side: back to the test.
+  void leave() {
+#ifdef MIRVO_HARNESS_ASAN
+    void *fake = nullptr;
+    __sanitizer_start_switch_fiber(&fake, caller_bottom_, caller_size_);
+    swapcontext(&fiber_, &caller_);
+    __sanitizer_finish_switch_fiber(fake, &caller_bottom_, &caller_size_);
+#else
+    swapcontext(&fiber_, &caller_);
+#endif
+  }
+
+private:
+  static constexpr std::size_t kStackBytes = 8u << 20;
+
+  Fiber() {
+    void *p =
+        mmap(nullptr, kStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw Error("cannot map a stack for the program");
+    stack_ = p;
+  }
+
+  static void entry() {
+    Fiber *f = starting_;
+#ifdef MIRVO_HARNESS_ASAN
+    __sanitizer_finish_switch_fiber(nullptr, &f->caller_bottom_, &f->caller_size_);
+#endif
+    for (;;) {
+      f->job_();
+      f->job_ = nullptr;
+      f->busy_ = false;
+      f->leave(); // the next start() goes on from here
+    }
+  }
+
+  static inline Fiber *starting_ = nullptr;
+  ucontext_t caller_{}, fiber_{};
+  void *stack_ = nullptr;
+  const void *caller_bottom_ = nullptr;
+  std::size_t caller_size_ = 0;
+  std::function<void()> job_;
+  bool made_ = false, busy_ = false;
+};
+
 } // namespace
 
 struct Session::Impl : gem::FrontEnd {
@@ -61,7 +227,8 @@ struct Session::Impl : gem::FrontEnd {
   std::mutex mutex;
   std::condition_variable cv;
   enum class Turn { Test, Program } turn = Turn::Test;
-  std::thread thread;
+  ProgramThread *worker = nullptr;
+  Fiber *fiber = nullptr;
   bool started = false, finished = false, stopping = false, shutdown = false;
   std::exception_ptr exception;
 
@@ -137,6 +304,10 @@ struct Session::Impl : gem::FrontEnd {
   }
 
   void hand_to_test() {
+    if (fiber) {
+      fiber->leave();
+      return;
+    }
     std::unique_lock lock(mutex);
     turn = Turn::Test;
     cv.notify_all();
@@ -149,7 +320,9 @@ struct Session::Impl : gem::FrontEnd {
 
   void resume() {
     if (!running()) return;
-    {
+    if (fiber) {
+      fiber->enter();
+    } else {
       std::unique_lock lock(mutex);
       turn = Turn::Program;
       cv.notify_all();
@@ -166,7 +339,7 @@ struct Session::Impl : gem::FrontEnd {
     if (started) throw Error("the session's program has already been started");
     started = true;
     turn = Turn::Program;
-    thread = std::thread([this, program = std::move(program)] {
+    auto job = [this, program = std::move(program)] {
       try {
         program();
       } catch (const gem::Shutdown &) {
@@ -175,11 +348,24 @@ struct Session::Impl : gem::FrontEnd {
       } catch (...) {
         exception = std::current_exception();
       }
+      if (fiber) {
+        finished = true;
+        turn = Turn::Test;
+        return;
+      }
+      // The last touch of this session: the test thread may end it once it sees finished.
       std::unique_lock lock(mutex);
       finished = true;
       turn = Turn::Test;
       cv.notify_all();
-    });
+    };
+    if (options.same_thread) {
+      fiber = Fiber::take();
+      fiber->start(std::move(job));
+      return;
+    }
+    worker = ProgramThread::take();
+    worker->run(std::move(job));
     std::unique_lock lock(mutex);
     cv.wait(lock, [&] { return turn == Turn::Test; });
   }
@@ -189,7 +375,12 @@ struct Session::Impl : gem::FrontEnd {
       stopping = true;
       resume();
     }
-    if (thread.joinable()) thread.join();
+    fiber = nullptr; // its job has returned: free for the next session
+    if (worker) {
+      worker->wait_idle();
+      ProgramThread::give_back(worker);
+      worker = nullptr;
+    }
   }
 
   gem::InputEvent event(gem::InputEvent::Kind kind) const {
@@ -211,7 +402,7 @@ struct Session::Impl : gem::FrontEnd {
 
 Session::Session(const Options &options) : impl_(std::make_unique<Impl>()) {
   impl_->options = options;
-  impl_->folder = make_temp_folder();
+  impl_->folder = options.folder.empty() ? make_temp_folder() : options.folder;
   if (options.create_dirs) {
     fs::create_directories(impl_->folder / "ZODIREDE" / "KARTOTEK");
     fs::create_directories(impl_->folder / "ZODIREDE" / "AGENDAS");
@@ -237,8 +428,10 @@ Session::~Session() {
   gem_options.planes = impl_->options.planes;
   gem_options.max_windows = impl_->options.max_windows;
   gem::start(gem_options, nullptr);
-  std::error_code ec;
-  fs::remove_all(impl_->folder, ec);
+  if (impl_->options.folder.empty()) {
+    std::error_code ec;
+    fs::remove_all(impl_->folder, ec);
+  }
 }
 
 fs::path Session::drive() const {

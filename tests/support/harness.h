@@ -38,6 +38,12 @@ struct Options {
   int max_windows = 7;
   mclock::DateTime clock{1990, 5, 17, 10, 15, 0, 0};
   bool create_dirs = true; // make ZODIREDE\KARTOTEK and ZODIREDE\AGENDAS on C:
+  // The host folder of drive C:; empty: a fresh temporary folder, removed at the end. A
+  // folder given here is used as it is and left in place (fuzzing reuses one).
+  std::filesystem::path folder;
+  // The program runs on a stack of its own in the test's thread rather than in a thread:
+  // control changes hands much faster (fuzzing). Not for programs that wait on other threads.
+  bool same_thread = false;
 };
 
 class Session {
@@ -47,7 +53,7 @@ public:
   Session(const Session &) = delete;
   Session &operator=(const Session &) = delete;
 
-  // The host folder of drive C: (a fresh temporary folder).
+  // The host folder of drive C: (a fresh temporary folder unless the options name one).
   std::filesystem::path drive() const;
   // A file on C: by its DOS path relative to the root ("ZODIREDE\\KARTOTEK\\INFOFILE").
   std::filesystem::path file(const std::string &dos_path) const;

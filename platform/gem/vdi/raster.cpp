@@ -23,6 +23,7 @@ namespace {
 struct RasterState {
   Screen screen;
   GRECT clip{0, 0, kScreenW, kScreenH};
+  bool keep = true; // false: operations clip and mark, and write no pixel
 };
 
 // One screen for the whole program; a namespace-scope object rather than a function's
@@ -31,6 +32,10 @@ RasterState g_raster;
 
 inline RasterState &state() {
   return g_raster;
+}
+
+inline bool keep() {
+  return g_raster.keep;
 }
 
 // The standard VDI colours as the EGA/VGA palette shows them.
@@ -137,10 +142,20 @@ Screen &screen() {
 
 void reset_screen(int planes) {
   RasterState &s = state();
-  s.screen = Screen{};
+  // The pixel buffer is kept and whitened: a new program gets a new screen, not new memory.
+  // Without pixels it is white already.
+  const std::size_t size = static_cast<std::size_t>(kScreenW) * kScreenH;
+  if (s.keep || s.screen.pixels.size() != size) s.screen.pixels.assign(size, 0);
   s.screen.planes = planes == 1 ? 1 : 4;
   s.screen.dirty = GRECT{0, 0, kScreenW, kScreenH};
   s.clip = GRECT{0, 0, kScreenW, kScreenH};
+}
+
+void keep_pixels(bool kept) {
+  RasterState &s = state();
+  // From now on nothing is written: the screen is white from here.
+  if (s.keep && !kept) std::fill(s.screen.pixels.begin(), s.screen.pixels.end(), WHITE);
+  s.keep = kept;
 }
 
 std::uint32_t palette_rgb(int colour) {
@@ -204,6 +219,7 @@ void fill_rect(const GRECT &r, int colour, int pattern, Mode mode) {
   Span s = clipped(r.g_x, r.g_y, r.g_w, r.g_h);
   if (s.empty()) return;
   mark_dirty(s);
+  if (!keep()) return;
   const int c = device_colour(colour);
   const int planes = state().screen.planes;
   PatternLines lines;
@@ -269,7 +285,7 @@ void line(int x1, int y1, int x2, int y2, int colour, Mode mode) {
   while (true) {
     Span s = clipped(x1, y1, 1, 1);
     if (!s.empty()) {
-      put(row(y1)[x1], c, mode, true);
+      if (keep()) put(row(y1)[x1], c, mode, true);
       mark_dirty(s);
     }
     if (x1 == x2 && y1 == y2) break;
@@ -288,23 +304,32 @@ void line(int x1, int y1, int x2, int y2, int colour, Mode mode) {
 void xor_outline(const GRECT &r) {
   if (r.g_w <= 0 || r.g_h <= 0) return;
   const int planes = state().screen.planes;
-  auto dot = [&](int x, int y) {
-    if (((x + y) & 1) != 0) return;
-    Span s = clipped(x, y, 1, 1);
+  // Every other pixel of an edge (those with x + y even), one clipped span per edge.
+  auto edge = [&](int x, int y, int w, int h) {
+    if (w <= 0 || h <= 0) return;
+    Span s = clipped(x, y, w, h);
     if (s.empty()) return;
-    std::uint8_t &px = row(y)[x];
-    px = static_cast<std::uint8_t>(xor_colour(px, planes));
-    mark_dirty(s);
+    if (h == 1) { // a row: its dots from first to last
+      const int first = s.x0 + ((s.x0 + y) & 1), last = s.x1 - 1 - ((s.x1 - 1 + y) & 1);
+      if (first > last) return;
+      mark_dirty(Span{first, y, last + 1, y + 1});
+      if (!keep()) return;
+      for (int px = first; px <= last; px += 2)
+        row(y)[px] = static_cast<std::uint8_t>(xor_colour(row(y)[px], planes));
+    } else { // a column
+      const int first = s.y0 + ((s.y0 + x) & 1), last = s.y1 - 1 - ((s.y1 - 1 + x) & 1);
+      if (first > last) return;
+      mark_dirty(Span{x, first, x + 1, last + 1});
+      if (!keep()) return;
+      for (int py = first; py <= last; py += 2)
+        row(py)[x] = static_cast<std::uint8_t>(xor_colour(row(py)[x], planes));
+    }
   };
   const int x0 = r.g_x, y0 = r.g_y, x1 = r.g_x + r.g_w - 1, y1 = r.g_y + r.g_h - 1;
-  for (int x = x0; x <= x1; ++x) {
-    dot(x, y0);
-    if (y1 != y0) dot(x, y1);
-  }
-  for (int y = y0 + 1; y < y1; ++y) {
-    dot(x0, y);
-    if (x1 != x0) dot(x1, y);
-  }
+  edge(x0, y0, r.g_w, 1);
+  if (y1 != y0) edge(x0, y1, r.g_w, 1);
+  edge(x0, y0 + 1, 1, r.g_h - 2);
+  if (x1 != x0) edge(x1, y0 + 1, 1, r.g_h - 2);
 }
 
 // [SECTION] Text and bitmaps
@@ -315,6 +340,7 @@ void bitmap_part(int x, int y, const std::uint8_t *data, int src_x, int src_y, i
   Span s = clipped(x, y, w_px, h);
   if (s.empty()) return;
   mark_dirty(s);
+  if (!keep()) return;
   const int c = device_colour(colour);
   for (int py = s.y0; py < s.y1; ++py) {
     const std::uint8_t *src = data + static_cast<std::ptrdiff_t>(src_y + py - y) * bytes_per_line;
@@ -368,7 +394,7 @@ void glyph(int x, int y, std::uint8_t ch, int font, int colour, Mode mode) {
     return;
   }
   mark_dirty(s);
-  whole_glyph(x, y, rows, h, spread(colour), mode);
+  if (keep()) whole_glyph(x, y, rows, h, spread(colour), mode);
 }
 
 void text(int x, int y, const char *s, int font, int colour, Mode mode) {
@@ -385,9 +411,9 @@ void text(int x, int y, const char *s, int font, int colour, Mode mode) {
     if (cx + kCharW <= all.x0 || cx >= all.x1) continue;
     const auto ch = static_cast<std::uint8_t>(s[k]);
     // Wholly visible cells go eight pixels at a time, the clipped ones pixel by pixel.
-    if (fast && cx >= all.x0 && cx + kCharW <= all.x1)
-      whole_glyph(cx, y, glyph_rows(font, ch), h, fg, mode);
-    else
+    if (fast && cx >= all.x0 && cx + kCharW <= all.x1) {
+      if (keep()) whole_glyph(cx, y, glyph_rows(font, ch), h, fg, mode);
+    } else
       glyph(cx, y, ch, font, colour, mode);
   }
 }
@@ -396,7 +422,7 @@ void text(int x, int y, const char *s, int font, int colour, Mode mode) {
 
 std::vector<std::uint8_t> save_area(const GRECT &r) {
   std::vector<std::uint8_t> out;
-  if (r.g_w <= 0 || r.g_h <= 0) return out;
+  if (r.g_w <= 0 || r.g_h <= 0 || !keep()) return out;
   out.assign(static_cast<std::size_t>(r.g_w) * r.g_h, WHITE);
   for (int y = 0; y < r.g_h; ++y) {
     int sy = r.g_y + y;
@@ -411,11 +437,11 @@ std::vector<std::uint8_t> save_area(const GRECT &r) {
 
 void restore_area(const GRECT &r, const std::vector<std::uint8_t> &saved) {
   if (r.g_w <= 0 || r.g_h <= 0) return;
-  if (saved.size() != static_cast<std::size_t>(r.g_w) * r.g_h) return;
+  if (keep() && saved.size() != static_cast<std::size_t>(r.g_w) * r.g_h) return;
   int x0 = std::max<int>(r.g_x, 0), y0 = std::max<int>(r.g_y, 0);
   int x1 = std::min<int>(r.g_x + r.g_w, kScreenW), y1 = std::min<int>(r.g_y + r.g_h, kScreenH);
   if (x0 >= x1 || y0 >= y1) return;
-  for (int y = y0; y < y1; ++y)
+  for (int y = y0; keep() && y < y1; ++y)
     std::memcpy(row(y) + x0, &saved[static_cast<std::size_t>(y - r.g_y) * r.g_w + (x0 - r.g_x)],
                 static_cast<std::size_t>(x1 - x0));
   mark_dirty(Span{x0, y0, x1, y1});
