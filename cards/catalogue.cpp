@@ -64,7 +64,19 @@ bool same_file_name(const char *a, const char *b) {
 } // namespace
 
 void build_card_file_menu() {
+  // The files open are those of the current slot's name as the program held it. When
+  // INFOFILE names the slot otherwise (damaged, or written by another copy), its files are
+  // the card file, opened again with their own count: one card file's count over another's
+  // index would show the wrong cards and write edits into the wrong records.
+  char opened[cf::kSlotNameBytes];
+  std::memcpy(opened, g_card_store.slots[g_card_catalogue.current_slot].name, sizeof opened);
   catalogue_load();
+  const char *named = g_card_store.slots[g_card_catalogue.current_slot].name;
+  if (std::strncmp(opened, named, sizeof opened) != 0) {
+    close_card_files();
+    g_card_store.card_count = 0;
+    open_card_files();
+  }
   WORD all_used = 1;
   for (int i = 0; i < cf::kSlotCount; ++i) {
     const auto &slot = g_card_store.slots[i];

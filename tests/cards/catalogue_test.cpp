@@ -217,5 +217,37 @@ TEST_F(CardWindow, CurrentCardFileSurvivesClosingTheWindowByItsCloser) {
   EXPECT_EQ(window_title(), " GEM Redozevu: ADRESSER ");
 }
 
+// The window opens the card file INFOFILE names for the current slot, with that file's own
+// count: a catalogue naming the first slot otherwise than the built-in table must not mix
+// one card file's count with another's index, nor write an edit into the wrong files.
+TEST_F(CardWindow, OpeningUsesTheSlotNameOfTheCatalogueOnTheDisk) {
+  write_bytes(kfile("INFOFILE"), infofile({{"KUNDER", 1},
+                                           {"Kartote2", 0},
+                                           {"Kartote3", 0},
+                                           {"Kartote4", 0},
+                                           {"Kartote5", 0},
+                                           {"Kartote6", 0}}));
+  const Bytes standard_ndx = index_bytes({{"Anna", 0}, {"Bo", 1}, {"Carl", 2}});
+  Bytes standard_dta = data_record({"a"});
+  for (const char *line : {"b", "c"}) {
+    Bytes r = data_record({line});
+    standard_dta.insert(standard_dta.end(), r.begin(), r.end());
+  }
+  write_bytes(kfile("STANDARD.NDX"), standard_ndx);
+  write_bytes(kfile("STANDARD.DTA"), standard_dta);
+  write_bytes(kfile("KUNDER.NDX"), index_bytes({{"Dora", 0}}));
+  write_bytes(kfile("KUNDER.DTA"), data_record({"d"}));
+  open_window();
+  EXPECT_EQ(window_title(), " GEM Redozevu: KUNDER ");
+  EXPECT_EQ(card_count(), 1);
+  EXPECT_EQ(form_text(obj::kPulledTitle), "Dora");
+  edit_line(2, "x");
+  s.menu("Filer", "Afslut");
+  EXPECT_EQ(bytes("KUNDER.NDX"), index_bytes({{"Dora", 0}}));
+  EXPECT_EQ(bytes("KUNDER.DTA"), data_record({"d", "x"}));
+  EXPECT_EQ(bytes("STANDARD.NDX"), standard_ndx);
+  EXPECT_EQ(bytes("STANDARD.DTA"), standard_dta);
+}
+
 } // namespace
 } // namespace cards_test
