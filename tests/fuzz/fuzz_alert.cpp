@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const int mode = data[0], code = data[1];
   fuzz::private_folders();
   {
-    harness::Session s;
+    harness::Session s(fuzz::session_options());
     try {
       s.auto_answer(1 + mode % 3);
       s.start([&] {
@@ -26,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (s.finished() && !s.ended_by_shutdown() && s.last_exception())
       fuzz::finding("form_alert threw");
     fuzz::check_drive_folder(s.drive());
+    fuzz::empty_drive_folder(s.drive());
   }
   fuzz::check_nothing_left();
   return 0;

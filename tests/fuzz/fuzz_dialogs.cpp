@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   random_use::Bytes in(data + 1, size - 1);
   fuzz::private_folders();
   {
-    harness::Session s;
+    harness::Session s(fuzz::session_options());
     try {
       s.start();
       open_dialog(s, data[0]);
@@ -109,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       }
     }
     fuzz::check_drive_folder(s.drive());
+    fuzz::empty_drive_folder(s.drive());
   }
   fuzz::check_nothing_left();
   return 0;

@@ -1,5 +1,5 @@
 // A headless script as an input: read by the script parser and, when it reads, run against
-// the program on a fresh drive as `mirvo --headless` runs it. Screenshot lines are left out
+// the program on an empty drive as `mirvo --headless` runs it. Screenshot lines are left out
 // (they write where the script says, by design), and so are scripts that would wait for more
 // than a day of virtual time or run more than a few hundred lines, which only take long.
 #include <cstdio>
@@ -29,10 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       waited += std::max<std::int64_t>(0, std::min<std::int64_t>(l.numbers[0], 1LL << 40));
   if (waited > 24LL * 3600 * 1000 || script.lines.size() > 300) return 0;
 
-  const fuzz::Private &p = fuzz::private_folders();
-  const std::filesystem::path drive = p.root / "drive";
-  std::filesystem::create_directories(drive / "ZODIREDE" / "KARTOTEK");
-  std::filesystem::create_directories(drive / "ZODIREDE" / "AGENDAS");
+  const std::filesystem::path drive = fuzz::private_folders().drive;
   static std::FILE *null_out = std::fopen("/dev/null", "w");
   {
     mclock::use_virtual_time({1990, 5, 17, 10, 15, 0, 0});
@@ -58,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     gem::start(options, nullptr);
   }
   fuzz::check_drive_folder(drive);
-  std::filesystem::remove_all(drive);
+  fuzz::empty_drive_folder(drive);
   fuzz::check_nothing_left();
   return 0;
 }

@@ -1,6 +1,11 @@
-// What every fuzz target shares: a private temporary folder for the process (TMPDIR, and
-// the working folder inside it), the check that an input left nothing outside its drive
-// folder, and a run of the whole program on a drive laid down from the input.
+// What every fuzz target shares: a private temporary folder for the process (TMPDIR), in
+// memory where the host has one, with the one drive folder every input reuses; the check
+// that an input left nothing outside its drive folder; and a run of the whole program on a
+// drive laid down from the input.
+//
+// Speed matters as much as depth here: each input is a program start, so the drive lives
+// in memory, the session's thread is reused, and the screen's pixels are not kept (every
+// drawing call still runs its objects, clipping and rectangle lists).
 #pragma once
 
 #include <stdlib.h>
@@ -16,6 +21,7 @@
 #include <vector>
 
 #include "platform/gem/screen.h"
+#include "platform/gem/vdi.h"
 #include "tests/reliability/random_use.h"
 #include "tests/support/harness.h"
 
@@ -35,12 +41,23 @@ namespace fs = std::filesystem;
 struct Private {
   fs::path root, cwd;
   std::set<std::string> cwd_names;
+  fs::path drive; // root/drive: the drive folder of every input
 };
+// A folder in memory (/dev/shm) where there is one, so that files cost no disk.
+inline fs::path memory_folder() {
+  std::error_code ec;
+  const fs::path shm = "/dev/shm";
+  if (fs::is_directory(shm, ec) && access(shm.c_str(), W_OK | X_OK) == 0) return shm;
+  return fs::temp_directory_path();
+}
 inline Private &private_folders() {
   static Private p = [] {
-    std::string tmpl = (fs::temp_directory_path() / "mirvo-fuzz-XXXXXX").string();
+    std::string tmpl = (memory_folder() / "mirvo-fuzz-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) finding("cannot make a temporary folder");
-    Private q{fs::path(tmpl), fs::current_path(), {}};
+    Private q{fs::path(tmpl), fs::current_path(), {}, fs::path(tmpl) / "drive"};
+    fs::create_directories(q.drive / "ZODIREDE" / "KARTOTEK");
+    fs::create_directories(q.drive / "ZODIREDE" / "AGENDAS");
+    vdi::keep_pixels(false);
     std::error_code ec;
     for (const auto &entry : fs::directory_iterator(q.cwd, ec))
       q.cwd_names.insert(entry.path().filename().string());
@@ -76,15 +93,42 @@ inline void check_drive_folder(const fs::path &drive) {
   }
 }
 
-// After an input: nothing left in the temporary folder, nothing new in the working folder.
+// After an input: nothing in the temporary folder but the drive folder, nothing new in the
+// working folder.
 inline void check_nothing_left() {
   const Private &p = private_folders();
   std::error_code ec;
   for (const auto &entry : fs::directory_iterator(p.root, ec))
-    finding("left in the temporary folder: " + entry.path().string());
+    if (entry.path() != p.drive) finding("left in the temporary folder: " + entry.path().string());
   for (const auto &entry : fs::directory_iterator(p.cwd, ec))
     if (!p.cwd_names.count(entry.path().filename().string()))
       finding("created in the working folder: " + entry.path().string());
+}
+
+// The drive folder as the next input finds it: the two data folders, empty. Called after
+// check_drive_folder, so that they are all there is to empty.
+inline void empty_drive_folder(const fs::path &drive) {
+  std::error_code ec;
+  for (const char *folder : {"KARTOTEK", "AGENDAS"}) {
+    const fs::path dir = drive / "ZODIREDE" / folder;
+    std::vector<fs::path> files;
+    for (const auto &entry : fs::directory_iterator(dir, ec))
+      files.push_back(entry.path());
+    for (const fs::path &f : files)
+      fs::remove_all(f, ec);
+    fs::create_directories(dir, ec);
+  }
+  // Whatever else is there (a failed check stops the run before this).
+  for (const auto &entry : fs::directory_iterator(drive, ec))
+    if (entry.path().filename() != "ZODIREDE") fs::remove_all(entry.path(), ec);
+}
+
+// Options of a session on the shared drive folder.
+inline harness::Options session_options() {
+  harness::Options o;
+  o.folder = private_folders().drive;
+  o.same_thread = true;
+  return o;
 }
 
 inline void write_file(const fs::path &p, const std::uint8_t *data, std::size_t size) {
@@ -114,21 +158,51 @@ inline void lay_files(const fs::path &drive, random_use::Bytes &in,
   }
 }
 
-// The program on a fresh drive prepared by `lay`, every alert answered, `first` done
-// (opening a window, say), then up to `max_steps` steps of use taken from `in`.
+// Whether the program showed a stop alert during the session: a failure it reported (a
+// DOS error, a full disk, a damaged file), which may leave files as they were.
+inline bool reported_a_failure(const harness::Session &s) {
+  for (const harness::Session::Alert &a : s.alerts())
+    if (a.text_utf8.rfind("[3]", 0) == 0) return true;
+  return false;
+}
+
+// One line per step on stderr: the alerts answered so far, the windows, the dialog up and
+// the files of the drive with their sizes.
+inline void trace_step(const harness::Session &s, int step) {
+  std::string line =
+      "step " + std::to_string(step) + ": " + std::to_string(s.alerts().size()) + " alerts";
+  if (!s.alerts().empty()) line += " (last " + s.alerts().back().text_utf8 + ")";
+  line += ", " + std::to_string(s.windows().size()) + " windows";
+  if (s.dialog_up()) line += ", a dialog up";
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(s.drive(), ec);
+       it != fs::recursive_directory_iterator(); it.increment(ec))
+    if (it->is_regular_file(ec))
+      line += " " + it->path().filename().string() + "=" + std::to_string(it->file_size(ec));
+  std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+// The program on an empty drive prepared by `lay`, every alert answered, `first` done
+// (opening a window, say), then up to `max_steps` steps of use taken from `in`; `after`
+// looks at the drive once the program has ended.
 inline void run_program(const std::function<void(const fs::path &)> &lay,
                         const std::function<void(harness::Session &)> &first, random_use::Bytes &in,
-                        int max_steps) {
+                        int max_steps,
+                        const std::function<void(const harness::Session &)> &after = nullptr) {
   private_folders();
   {
-    harness::Session s;
+    harness::Session s(session_options());
     lay(s.drive());
     try {
       s.auto_answer(1);
       s.start();
       if (first && !s.finished()) first(s);
-      for (int i = 0; i < max_steps && !in.empty() && !s.finished(); ++i)
+      // MIRVO_FUZZ_TRACE=1 tells, when an input is replayed, what each step left behind.
+      static const bool trace = std::getenv("MIRVO_FUZZ_TRACE") != nullptr;
+      for (int i = 0; i < max_steps && !in.empty() && !s.finished(); ++i) {
         random_use::step(s, in);
+        if (trace) trace_step(s, i);
+      }
     } catch (const harness::Error &) {
     }
     s.stop();
@@ -142,6 +216,8 @@ inline void run_program(const std::function<void(const fs::path &)> &lay,
       }
     }
     check_drive_folder(s.drive());
+    if (after) after(s);
+    empty_drive_folder(s.drive());
   }
   check_nothing_left();
 }
