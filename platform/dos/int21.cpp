@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "platform/core/clock.h"
+#include "platform/core/idle.h"
 #include "platform/core/sound.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/drives.h"
@@ -634,6 +635,8 @@ void character_out(Registers &r) {
 
 void int21(Registers &r) {
   ++g_dos.calls;
+  // A long run of calls (a purge, a card file copied) lets the screen be shown meanwhile.
+  idle::while_busy();
   std::uint8_t function = ah(r);
   // The ordering barrier. Reads, writes and seeks on handles may leave written bytes in the
   // dirty run; every other call first puts them on the host (and forgets what was read

@@ -28,6 +28,9 @@ public:
 
   // The screen changed (vdi::screen().dirty says where): show it.
   virtual void present() {}
+  // The program is busy and does not wait (called often, from every DOS call): a front
+  // end with a screen may show what was drawn meanwhile, at a rate of its choosing.
+  virtual void busy() {}
   // The mouse form (ARROW, BUSY_BEE, ...) or its visibility changed.
   virtual void mouse_form(int /*form*/, bool /*visible*/) {}
   // An alert was answered: the headless runner prints "alert: TEXT -> BUTTON".

@@ -127,6 +127,7 @@ bool SdlFrontEnd::wait_input(InputEvent &event, std::int64_t deadline_ms, bool /
     signal_seen_ = true;
     push(InputEvent::Quit);
   }
+  apply_mouse_form();
   for (;;) {
     if (!pending_.empty()) {
       event = pending_.front();
@@ -229,12 +230,27 @@ void SdlFrontEnd::alert_answered(const std::string &text, int button) {
 
 // [SECTION] Screen
 
+// While the program works without waiting, what it drew is shown up to 60 times a second,
+// with the mouse form it set; the window's own events (exposure, input) are taken in
+// meanwhile, the input kept for when the program next waits.
+void SdlFrontEnd::busy() {
+  const std::uint64_t now = SDL_GetTicks64();
+  if (now - last_present_ms_ < kBusyFrameMs) return;
+  last_present_ms_ = now;
+  SDL_Event e;
+  while (SDL_PollEvent(&e))
+    handle(e);
+  apply_mouse_form();
+  present();
+}
+
 void SdlFrontEnd::repaint_all() {
   vdi::screen().dirty = GRECT{0, 0, vdi::kScreenW, vdi::kScreenH};
   present();
 }
 
 void SdlFrontEnd::present() {
+  last_present_ms_ = SDL_GetTicks64();
   vdi::Screen &screen = vdi::screen();
   GRECT d = screen.dirty;
   const int x1 = std::max<int>(d.g_x, 0), y1 = std::max<int>(d.g_y, 0);

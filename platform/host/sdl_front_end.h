@@ -28,6 +28,7 @@ public:
 
   bool wait_input(gem::InputEvent &event, std::int64_t deadline_ms, bool idle) override;
   void present() override;
+  void busy() override;
   void mouse_form(int form, bool visible) override;
   // An alert that the program's end answered: said on stderr, since nobody saw it.
   void alert_answered(const std::string &text, int button) override;
@@ -60,6 +61,8 @@ private:
   SdlAudio audio_;
   std::thread watcher_;
   int watcher_stop_[2] = {-1, -1};
+  static constexpr std::uint64_t kBusyFrameMs = 16; // at most 60 pictures a second
+  std::uint64_t last_present_ms_ = 0;
 };
 
 } // namespace host

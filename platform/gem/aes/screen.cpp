@@ -2,6 +2,7 @@
 // rectangle arithmetic that the window code shares.
 #include <algorithm>
 
+#include "platform/core/idle.h"
 #include "platform/gem/aes/manager.h"
 #include "platform/gem/forms/forms.h"
 #include "platform/gem/vdi.h"
@@ -134,6 +135,9 @@ void start(const Options &options, FrontEnd *fe) {
   draw_desktop_in(kDesk);
   draw_bar();
   if (fe) fe->mouse_form(ARROW, true);
+  idle::set_while_busy([] {
+    if (FrontEnd *f = state().front_end) f->busy();
+  });
   present();
 }
 
