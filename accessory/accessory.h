@@ -4,6 +4,13 @@
 
 #include <cstdint>
 
+#include "platform/gem/aes.h"
+
+// The window kinds (wind_create's gadgets) of the two tools' windows.
+inline constexpr WORD kCardWindowKind =
+    NAME | CLOSER | MOVER | UPARROW | DNARROW | VSLIDE | LFARROW | RTARROW | HSLIDE;
+inline constexpr WORD kCalendarWindowKind = NAME | CLOSER | MOVER;
+
 // Start-up, then event_loop; never returns (a GEM shutdown unwinds it).
 [[noreturn]] void accessory_main();
 [[noreturn]] void event_loop();

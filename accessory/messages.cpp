@@ -3,17 +3,13 @@
 #include "calendar/calendar.h"
 #include "cards/cards.h"
 #include "platform/dos/dos.h"
+#include "resource/objects.h"
 #include "resource/resource.h"
 #include "shell/dialogs.h"
 #include "shell/helpers.h"
 #include "shell/shell.h"
 
 namespace {
-
-constexpr WORD kCardWindowKind = 0x0FCB;
-constexpr WORD kCalendarWindowKind = 0x000B;
-constexpr WORD kCardInfoItem = 10;
-constexpr WORD kCalendarInfoItem = 7;
 
 const char *no_window_alert() {
   return "[3][Alle vinduer er brugt!][ Fortryd ]";
@@ -206,26 +202,26 @@ void dispatch_menu() {
   if (g_menu_bars.card_bar_shown == 1) {
     menu_tnormal(g_trees.card_menu_bar, title, 1);
     switch (title) {
-      case 4:
+      case card_menu::kFileTitle:
         file_menu_choice(item);
         break;
-      case 5:
+      case card_menu::kCardTitle:
         card_menu_choice(item);
         break;
-      case 6:
-      case 7:
+      case card_menu::kAToNTitle:
+      case card_menu::kOToAaTitle:
         letter_jump(item);
         break;
       default:
-        if (item == kCardInfoItem) run_dialog(g_trees.information_dialog, -1);
+        if (item == card_menu::kInfoItem) run_dialog(g_trees.information_dialog, -1);
         break;
     }
   }
   if (g_menu_bars.calendar_bar_shown == 1) {
     menu_tnormal(g_trees.calendar_menu_bar, title, 1);
-    if (title == 4)
+    if (title == calendar_menu::kFileTitle)
       agenda_menu_choice(item);
-    else if (item == kCalendarInfoItem)
+    else if (item == calendar_menu::kInfoItem)
       run_dialog(g_trees.information_dialog, -1);
   }
 }

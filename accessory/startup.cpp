@@ -4,6 +4,7 @@
 #include "cards/cards.h"
 #include "platform/dos/dos.h"
 #include "platform/gem/vdi.h"
+#include "resource/objects.h"
 #include "resource/resource.h"
 #include "shell/helpers.h"
 #include "shell/shell.h"
@@ -12,11 +13,13 @@ namespace {
 
 // The card window form's texts emptied at start-up: the eleven title rows in place order,
 // the seven lines, then the pulled-out card's title.
-constexpr WORD kEmptiedAtStart[] = {26, 25, 24, 23, 22, 11, 21, 20, 19, 18,
-                                    17, 29, 30, 31, 32, 33, 34, 35, 27};
-
-constexpr WORD kCardWindowKind = 0x0FCB;
-constexpr WORD kCalendarWindowKind = 0x000B;
+void empty_card_form_texts() {
+  for (WORD object : card_form::kPlaceRows)
+    obj_text_set(g_trees.card_window_form, object, "");
+  for (WORD line = card_form::kFirstLine; line <= card_form::kLastLine; ++line)
+    obj_text_set(g_trees.card_window_form, line, "");
+  obj_text_set(g_trees.card_window_form, card_form::kPulledTitle, "");
+}
 
 // "????MMYY.???" after the agenda directory: the month four months before today.
 void build_purge_pattern() {
@@ -55,8 +58,7 @@ void accessory_startup() {
   window_rect_for_tree(g_trees.card_window_form, g_shell.card_window_rect, kCardWindowKind);
   window_rect_for_tree(g_trees.calendar_window_form, g_shell.calendar_window_rect,
                        kCalendarWindowKind);
-  for (WORD object : kEmptiedAtStart)
-    obj_text_set(g_trees.card_window_form, object, "");
+  empty_card_form_texts();
 
   g_agenda_path[0] = static_cast<char>(g_agenda_path[0] + dos::dos_current_drive());
   g_card_store.directory[0] =

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/gem/aes.h"
+#include "resource/objects.h"
 
 // Calendar date state.
 struct DateState {
@@ -28,7 +29,10 @@ extern char g_agenda_path[kAgendaPathBytes]; // starts "A:\ZODIREDE\AGENDAS\"
 extern char g_calendar_title[16];
 
 // Calendar window state the accessory sets when it opens the window.
-enum ArrowTarget : WORD { ARROW_TARGET_MONTH = 1, ARROW_TARGET_YEAR = 73 };
+enum ArrowTarget : WORD {
+  ARROW_TARGET_MONTH = calendar_form::kMonthName,
+  ARROW_TARGET_YEAR = calendar_form::kYear
+};
 extern WORD g_arrow_target;
 extern WORD g_current_agenda; // 0..5
 

@@ -7,6 +7,7 @@
 #include "cards/cards.h"
 #include "cards/storage.h"
 #include "layouts/title_key.h"
+#include "resource/objects.h"
 #include "resource/resource.h"
 #include "shell/dialogs.h"
 #include "shell/helpers.h"
@@ -36,10 +37,12 @@ struct ZoomBox {
 
 ZoomBox zoom_box() {
   ZoomBox z{};
-  objc_offset(form(), kCurrentSlot, &z.slot_x, &z.slot_y);
-  objc_offset(form(), kPulledTitle, &z.pulled_x, &z.pulled_y);
-  z.w = static_cast<WORD>(form()[kPulledTitle].ob_width + form()[kPulledBody].ob_width);
-  z.h = static_cast<WORD>(form()[kPulledTitle].ob_height + form()[kPulledBody].ob_height);
+  objc_offset(form(), card_form::kCurrentSlot, &z.slot_x, &z.slot_y);
+  objc_offset(form(), card_form::kPulledTitle, &z.pulled_x, &z.pulled_y);
+  z.w = static_cast<WORD>(form()[card_form::kPulledTitle].ob_width +
+                          form()[card_form::kPulledBody].ob_width);
+  z.h = static_cast<WORD>(form()[card_form::kPulledTitle].ob_height +
+                          form()[card_form::kPulledBody].ob_height);
   return z;
 }
 
@@ -53,13 +56,13 @@ void refresh_card_list() {
   ZoomBox z = zoom_box();
 
   if (b.warning_show_request) {
-    card_obj_show(kWarningBox);
+    card_obj_show(card_form::kWarningBox);
     b.warning_shown = 1;
     b.warning_show_request = 0;
     b.warning_hide_request = 0;
   }
   if (b.warning_hide_request) {
-    card_obj_hide(kWarningBox);
+    card_obj_hide(card_form::kWarningBox);
     b.warning_shown = 0;
     b.warning_hide_request = 0;
   }
@@ -79,24 +82,24 @@ void refresh_card_list() {
   }
 
   end_line_edit();
-  for (WORD line = kFirstLine; line <= kLastLine; ++line)
+  for (WORD line = card_form::kFirstLine; line <= card_form::kLastLine; ++line)
     obj_text_set(tree, line, "");
   open_card_files();
 
   if (b.card_out) {
-    card_obj_hide(kPulledTitle);
-    card_obj_hide(kPulledBody);
+    card_obj_hide(card_form::kPulledTitle);
+    card_obj_hide(card_form::kPulledBody);
     graf_movebox(z.w, z.h, z.pulled_x, z.pulled_y, z.slot_x, z.slot_y);
-    card_obj_show(kCurrentSlot);
-    card_obj_show(kCurrentSlotEdge);
+    card_obj_show(card_form::kCurrentSlot);
+    card_obj_show(card_form::kCurrentSlotEdge);
     b.card_out = 0;
   }
-  obj_text_set(tree, kPulledTitle, "");
+  obj_text_set(tree, card_form::kPulledTitle, "");
 
   s.current_record = -1; // none until the current card's entry has been read
   for (int d = -5; d <= 5; ++d) {
     int p = b.current_card + d; // beyond 32767 near the last of a full card file
-    WORD row = kPlaceRows[d + 5];
+    WORD row = card_form::kPlaceRows[d + 5];
     if (p < 1 || p > s.card_count) {
       obj_text_set(tree, row, "");
       continue;
@@ -106,30 +109,31 @@ void refresh_card_list() {
     if (d == 0 && whole) {
       s.current_record = entry_record();
       read_card_record(s.current_record);
-      obj_text_set(tree, kPulledTitle, entry_title());
+      obj_text_set(tree, card_form::kPulledTitle, entry_title());
     }
   }
 
   // Rows are redrawn in the direction of the move.
   bool backwards = b.shown_card < b.current_card;
-  for (int i = 0; i < kPlaces; ++i)
-    card_window_redraw_obj(tree, kPlaceRows[backwards ? kPlaces - 1 - i : i], 0);
+  for (int i = 0; i < card_form::kPlaces; ++i)
+    card_window_redraw_obj(tree, card_form::kPlaceRows[backwards ? card_form::kPlaces - 1 - i : i],
+                           0);
   b.shown_card = b.current_card;
 
   if (s.card_count != 0) {
-    menu_ienable(g_trees.card_menu_bar, kCardMenuSearch, 1);
-    menu_ienable(g_trees.card_menu_bar, kCardMenuDelete, 1);
+    menu_ienable(g_trees.card_menu_bar, card_menu::kCardMenuSearch, 1);
+    menu_ienable(g_trees.card_menu_bar, card_menu::kCardMenuDelete, 1);
     if (!b.card_out) {
-      card_obj_hide(kCurrentSlot);
-      card_obj_hide(kCurrentSlotEdge);
+      card_obj_hide(card_form::kCurrentSlot);
+      card_obj_hide(card_form::kCurrentSlotEdge);
       graf_movebox(z.w, z.h, z.slot_x, z.slot_y, z.pulled_x, z.pulled_y);
-      card_obj_show(kPulledTitle);
-      card_obj_show(kPulledBody);
+      card_obj_show(card_form::kPulledTitle);
+      card_obj_show(card_form::kPulledBody);
       b.card_out = 1;
     }
   } else {
-    menu_ienable(g_trees.card_menu_bar, kCardMenuSearch, 0);
-    menu_ienable(g_trees.card_menu_bar, kCardMenuDelete, 0);
+    menu_ienable(g_trees.card_menu_bar, card_menu::kCardMenuSearch, 0);
+    menu_ienable(g_trees.card_menu_bar, card_menu::kCardMenuDelete, 0);
   }
   close_card_files();
 }
@@ -140,51 +144,12 @@ void card_click(WORD x, WORD y) {
   if (o != -1 && graf_watchbox(tree, o, 0, 0) == 0) o = 0;
   if (o == -1) o = 0;
 
+  // A title row or the card outline below it moves that place to the front.
   WORD delta = 0;
-  switch (o) {
-    case 1:
-    case 17:
-      delta = 5;
-      break;
-    case 6:
-    case 18:
-      delta = 4;
-      break;
-    case 7:
-    case 19:
-      delta = 3;
-      break;
-    case 8:
-    case 20:
-      delta = 2;
-      break;
-    case 9:
-    case 21:
-      delta = 1;
-      break;
-    case 13:
-    case 22:
-      delta = -1;
-      break;
-    case 14:
-    case 23:
-      delta = -2;
-      break;
-    case 15:
-    case 24:
-      delta = -3;
-      break;
-    case 16:
-    case 25:
-      delta = -4;
-      break;
-    case 26:
-      delta = -5;
-      break;
-    default:
-      if (o >= kFirstLine && o <= kLastLine) begin_line_edit(o);
-      break;
-  }
+  for (int p = 0; p < card_form::kPlaces; ++p)
+    if (p != 5 && (o == card_form::kPlaceRows[p] || o == card_form::kPlaceOutlines[p]))
+      delta = static_cast<WORD>(p - 5);
+  if (delta == 0 && o >= card_form::kFirstLine && o <= card_form::kLastLine) begin_line_edit(o);
   if (delta != 0) request_move(delta);
 }
 
@@ -193,14 +158,15 @@ void card_key(OBJECT *tree, WORD key) {
   WORD c = static_cast<WORD>(key & 0xFF);
   bool is_return = c == 13 || c == 10;
   if (!b.line_editing) {
-    if (is_return && g_card_store.card_count != 0) begin_line_edit(kFirstLine);
+    if (is_return && g_card_store.card_count != 0) begin_line_edit(card_form::kFirstLine);
     return;
   }
   if (is_return) {
     // Return moves on to the next line (after line 7, line 1); nothing is stored.
     objc_edit(tree, b.edit_line_object, 0, &b.edit_cursor, ED_END);
-    b.edit_line_object =
-        b.edit_line_object >= kLastLine ? kFirstLine : static_cast<WORD>(b.edit_line_object + 1);
+    b.edit_line_object = b.edit_line_object >= card_form::kLastLine
+                             ? card_form::kFirstLine
+                             : static_cast<WORD>(b.edit_line_object + 1);
     objc_edit(tree, b.edit_line_object, 0, &b.edit_cursor, ED_INIT);
     return;
   }
@@ -253,7 +219,8 @@ void position_by_title(const char *text, WORD report) {
 }
 
 void letter_jump(WORD item) {
-  bool letter = (item >= 38 && item <= 51) || (item >= 53 && item <= 67);
+  bool letter = (item >= card_menu::kFirstAToNLetter && item <= card_menu::kLastAToNLetter) ||
+                (item >= card_menu::kFirstOToAaLetter && item <= card_menu::kLastOToAaLetter);
   if (!letter) return;
   char text[cf::kTextBytes] = {};
   obj_text_copy(g_trees.card_menu_bar, item, text, cf::kTextBytes);

@@ -8,6 +8,7 @@
 #include "cards/storage.h"
 #include "platform/core/charset.h"
 #include "platform/dos/dos.h"
+#include "resource/objects.h"
 #include "resource/resource.h"
 #include "shell/dialogs.h"
 #include "shell/helpers.h"
@@ -20,15 +21,15 @@ CardCatalogueState g_card_catalogue;
 namespace {
 
 // Objects of the new file name dialog.
-constexpr WORD kNameField = 1;
-constexpr WORD kNameHeadline = 2;
-constexpr WORD kNameOk = 4;
+using name_dialog::kNameField;
+using name_dialog::kNameOk;
+constexpr WORD kNameHeadline = name_dialog::kHeadline;
 
 OBJECT *menu() {
   return g_trees.card_menu_bar;
 }
 WORD slot_item(int slot) {
-  return static_cast<WORD>(kFileMenuFirstSlot + slot);
+  return static_cast<WORD>(card_menu::kFileMenuFirstSlot + slot);
 }
 
 void set_slot_item_text(int slot, const char *name) {
@@ -89,7 +90,7 @@ void build_card_file_menu() {
       menu_ienable(menu(), slot_item(i), 0);
     }
   }
-  menu_ienable(menu(), kFileMenuNew, all_used ? 0 : 1);
+  menu_ienable(menu(), card_menu::kFileMenuNew, all_used ? 0 : 1);
 }
 
 namespace {
@@ -169,7 +170,7 @@ void create_card_file() {
 
   select_card_file(i);
   close_card_files();
-  menu_ienable(menu(), kFileMenuNew, any_slot_free() ? 1 : 0);
+  menu_ienable(menu(), card_menu::kFileMenuNew, any_slot_free() ? 1 : 0);
   set_card_window_title();
 }
 
@@ -203,7 +204,7 @@ void delete_card_file() {
     freed[10] = 0;
     menu_text(menu(), slot_item(slot), freed);
     menu_ienable(menu(), slot_item(slot), 0);
-    menu_ienable(menu(), kFileMenuNew, 1);
+    menu_ienable(menu(), card_menu::kFileMenuNew, 1);
   }
   catalogue_save();
   if (slot == 0)
@@ -231,14 +232,15 @@ void set_card_window_title() {
 }
 
 void file_menu_choice(WORD item) {
-  if (item == kFileMenuQuit) {
+  if (item == card_menu::kFileMenuQuit) {
     close_card_window();
-  } else if (item == kFileMenuNew) {
+  } else if (item == card_menu::kFileMenuNew) {
     create_card_file();
-  } else if (item == kFileMenuDelete) {
+  } else if (item == card_menu::kFileMenuDelete) {
     delete_card_file();
-  } else if (item >= kFileMenuFirstSlot && item < kFileMenuFirstSlot + cf::kSlotCount) {
-    if (select_card_file(static_cast<WORD>(item - kFileMenuFirstSlot)))
+  } else if (item >= card_menu::kFileMenuFirstSlot &&
+             item < card_menu::kFileMenuFirstSlot + cf::kSlotCount) {
+    if (select_card_file(static_cast<WORD>(item - card_menu::kFileMenuFirstSlot)))
       g_browser.card_refresh_request = 1;
   }
 }

@@ -11,12 +11,6 @@ struct CardCatalogueState {
 };
 extern CardCatalogueState g_card_catalogue;
 
-// Objects of the card menu bar's "  Filer  " menu.
-inline constexpr WORD kFileMenuQuit = 19;
-inline constexpr WORD kFileMenuNew = 20;
-inline constexpr WORD kFileMenuDelete = 23;
-inline constexpr WORD kFileMenuFirstSlot = 25; // slot i is item 25 + i
-
 WORD select_card_file(WORD slot);
 void create_card_file();
 void delete_card_file();

@@ -7,6 +7,7 @@
 #include "cards/storage.h"
 #include "layouts/title_key.h"
 #include "platform/core/charset.h"
+#include "resource/objects.h"
 #include "resource/resource.h"
 #include "shell/dialogs.h"
 #include "shell/helpers.h"
@@ -16,10 +17,10 @@ namespace cf = card_files;
 namespace {
 
 // Objects of the card title dialog.
-constexpr WORD kTitleField = 1;
-constexpr WORD kOkButton = 2;
-constexpr WORD kCancelButton = 3;
-constexpr WORD kHeadline = 4;
+using title_dialog::kCancelButton;
+using title_dialog::kHeadline;
+using title_dialog::kOkButton;
+using title_dialog::kTitleField;
 
 OBJECT *dialog() {
   return g_trees.card_title_dialog;
@@ -61,7 +62,7 @@ void add_card() {
   take_typed_title();
   if (r != kOkButton || !files_open) return;
   if (insert_card(g_card_store.new_entry)) {
-    for (WORD line = kFirstLine; line <= kLastLine; ++line)
+    for (WORD line = card_form::kFirstLine; line <= card_form::kLastLine; ++line)
       obj_text_set(g_trees.card_window_form, line, "");
     g_browser.shown_card = 0;
     g_browser.warning_hide_request = g_browser.warning_shown;
@@ -221,13 +222,13 @@ WORD remove_card(WORD position) {
 
 void card_menu_choice(WORD item) {
   switch (item) {
-    case kCardMenuNew:
+    case card_menu::kCardMenuNew:
       add_card();
       break;
-    case kCardMenuDelete:
+    case card_menu::kCardMenuDelete:
       delete_card();
       break;
-    case kCardMenuSearch:
+    case card_menu::kCardMenuSearch:
       search_card();
       break;
     default:

@@ -15,6 +15,7 @@
 #include "platform/core/charset.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/names.h"
+#include "resource/objects.h"
 #include "resource/resource.h"
 #include "shell/dos_calls.h"
 #include "shell/helpers.h"
@@ -301,7 +302,7 @@ void close_card_files() {
 namespace {
 
 char *line_text(int k) {
-  return obj_text_ptr(g_trees.card_window_form, static_cast<WORD>(29 + k));
+  return obj_text_ptr(g_trees.card_window_form, static_cast<WORD>(card_form::kFirstLine + k));
 }
 
 WORD write_record_buffer(WORD record) {

@@ -3,6 +3,7 @@
 //
 // [SECTION] Row notation
 // [SECTION] Trees 0-8
+// [SECTION] The object numbers the program names, checked against the trees
 // [SECTION] The logo
 // [SECTION] Building the stored tables
 //
@@ -17,6 +18,7 @@
 #include <string_view>
 
 #include "platform/core/charset.h"
+#include "resource/objects.h"
 #include "resource/resource_tables.h"
 
 namespace rsc {
@@ -520,6 +522,186 @@ constexpr std::span<const Row> kTreeRows[TREE_COUNT] = {
     kCardMenuBar,   kCardWindowForm,     kInformationDialog, kCardTitleDialog, kCalendarMenuBar,
     kDayPageDialog, kCalendarWindowForm, kNewFileNameDialog, kPurgeNotice,
 };
+
+// [SECTION] The object numbers the program names, checked against the trees
+
+// Object `number` of the tree is of `type` and, when a text is given, shows exactly it.
+constexpr bool names(std::span<const Row> rows, int number, std::uint16_t type,
+                     std::string_view text = {}) {
+  if (number < 0 || number >= static_cast<int>(rows.size()) || rows[number].type != type)
+    return false;
+  return text.empty() || std::string_view(rows[number].content.text) == text;
+}
+// Object `number` is a text object whose template is `tmplt`.
+constexpr bool template_is(std::span<const Row> rows, int number, std::string_view tmplt) {
+  return number >= 0 && number < static_cast<int>(rows.size()) &&
+         std::string_view(rows[number].content.tmplt) == tmplt;
+}
+// A box object's character (G_BOXCHAR).
+constexpr int box_char(std::span<const Row> rows, int number) {
+  return static_cast<int>(rows[number].content.box >> 24);
+}
+// The tree's last object is `number`.
+constexpr bool rows_end_at(std::span<const Row> rows, int number) {
+  return static_cast<int>(rows.size()) == number + 1;
+}
+// Objects first .. first + count - 1 are each of `type`.
+constexpr bool names_run(std::span<const Row> rows, int first, int count, std::uint16_t type) {
+  for (int i = first; i < first + count; ++i)
+    if (!names(rows, i, type)) return false;
+  return true;
+}
+// Objects first .. last are each of `type` and the children of one parent.
+constexpr bool names_items(std::span<const Row> rows, int first, int last, std::uint16_t type) {
+  for (int i = first; i <= last; ++i)
+    if (!names(rows, i, type) || rows[i].parent != rows[first].parent) return false;
+  return true;
+}
+
+namespace cm = card_menu;
+static_assert(names(kCardMenuBar, cm::kFileTitle, G_TITLE, "  Filer  "));
+static_assert(names(kCardMenuBar, cm::kCardTitle, G_TITLE, "  Kort  "));
+static_assert(names(kCardMenuBar, cm::kAToNTitle, G_TITLE, "  A - N  "));
+static_assert(names(kCardMenuBar, cm::kOToAaTitle, G_TITLE, "  O - Å  "));
+static_assert(names(kCardMenuBar, cm::kInfoItem, G_STRING, "  Redozevu Info     "));
+static_assert(names(kCardMenuBar, cm::kFileMenuQuit, G_STRING, "  Afslut   "));
+static_assert(names(kCardMenuBar, cm::kFileMenuNew, G_STRING, "  Nyt      "));
+static_assert(names(kCardMenuBar, cm::kFileMenuDelete, G_STRING, "  Slet     "));
+static_assert(names(kCardMenuBar, cm::kFileMenuFirstSlot, G_STRING, "  Standard "));
+static_assert(names_items(kCardMenuBar, cm::kFileMenuQuit, cm::kFileMenuFirstSlot + 5, G_STRING));
+static_assert(names(kCardMenuBar, cm::kCardMenuNew, G_STRING, "  Nyt      "));
+static_assert(names(kCardMenuBar, cm::kCardMenuDelete, G_STRING, "  Slet     "));
+static_assert(names(kCardMenuBar, cm::kCardMenuSearch, G_STRING, "  Søg      "));
+static_assert(names(kCardMenuBar, cm::kFirstAToNLetter, G_STRING, "  A      "));
+static_assert(names(kCardMenuBar, cm::kLastAToNLetter, G_STRING, "  F      "));
+static_assert(names_items(kCardMenuBar, cm::kFirstAToNLetter, cm::kLastAToNLetter, G_STRING));
+static_assert(names(kCardMenuBar, cm::kFirstOToAaLetter, G_STRING, "  P      "));
+static_assert(names(kCardMenuBar, cm::kLastOToAaLetter, G_STRING, "  Å      "));
+static_assert(names_items(kCardMenuBar, cm::kFirstOToAaLetter, cm::kLastOToAaLetter, G_STRING));
+static_assert(rows_end_at(kCardMenuBar, cm::kLastOToAaLetter));
+
+namespace cw = card_form;
+static_assert(names(kCardWindowForm, cw::kWarningBox, G_BOX));
+static_assert(kCardWindowForm[cw::kWarningBox].flags == HIDETREE);
+static_assert(names(kCardWindowForm, cw::kCurrentSlot, G_BOX));
+static_assert(names(kCardWindowForm, cw::kCurrentSlotEdge, G_BOX));
+static_assert(kCardWindowForm[cw::kCurrentSlotEdge].w == 2 &&
+              kCardWindowForm[cw::kCurrentSlotEdge].h == 6);
+static_assert(names(kCardWindowForm, cw::kPulledTitle, G_FBOXTEXT));
+static_assert(names(kCardWindowForm, cw::kPulledBody, G_BOX));
+static_assert(kCardWindowForm[cw::kFirstLine].parent == cw::kPulledBody);
+static_assert(kCardWindowForm[cw::kPulledTitle].x == kCardWindowForm[cw::kPulledBody].x &&
+              kCardWindowForm[cw::kPulledTitle].y + 1 == kCardWindowForm[cw::kPulledBody].y);
+static_assert(names_run(kCardWindowForm, cw::kFirstLine, cw::kLastLine - cw::kFirstLine + 1,
+                        G_FTEXT));
+static_assert(rows_end_at(kCardWindowForm, cw::kLastLine));
+// The title rows stand two characters apart, from the bottom (place -5) up to place +5,
+// and each outline lies just below its row's field.
+constexpr int cell_x(std::span<const Row> rows, int n) {
+  return n == 0 ? 0 : rows[n].x + cell_x(rows, rows[n].parent);
+}
+constexpr int cell_y(std::span<const Row> rows, int n) {
+  return n == 0 ? 0 : rows[n].y + cell_y(rows, rows[n].parent);
+}
+constexpr bool places_in_order() {
+  for (int p = 0; p < cw::kPlaces; ++p) {
+    const int row = cw::kPlaceRows[p];
+    if (kCardWindowForm[row].type != G_FBOXTEXT) return false;
+    if (cell_x(kCardWindowForm, row) != 1 + 2 * p) return false;
+    if (cell_y(kCardWindowForm, row) != 20 - 2 * p) return false;
+    const WORD outline = cw::kPlaceOutlines[p];
+    if (outline == NIL) continue;
+    if (kCardWindowForm[outline].type != G_BOX ||
+        cell_x(kCardWindowForm, outline) != cell_x(kCardWindowForm, row) ||
+        cell_y(kCardWindowForm, outline) != cell_y(kCardWindowForm, row) + 1)
+      return false;
+  }
+  return kCardWindowForm[cw::kPlaceRows[5]].parent == cw::kCurrentSlot;
+}
+static_assert(places_in_order());
+
+namespace td = title_dialog;
+static_assert(names(kCardTitleDialog, td::kTitleField, G_FTEXT));
+static_assert(names(kCardTitleDialog, td::kOkButton, G_BUTTON, "OK"));
+static_assert(names(kCardTitleDialog, td::kCancelButton, G_BUTTON, "Fortryd"));
+static_assert(names(kCardTitleDialog, td::kHeadline, G_TEXT));
+
+namespace km = calendar_menu;
+static_assert(names(kCalendarMenuBar, km::kFileTitle, G_TITLE, " Filer  "));
+static_assert(names(kCalendarMenuBar, km::kInfoItem, G_STRING, "  Duzaveze Info     "));
+static_assert(names(kCalendarMenuBar, km::kMenuClose, G_STRING, "  Afslut   "));
+static_assert(names(kCalendarMenuBar, km::kMenuNew, G_STRING, "  Nyt      "));
+static_assert(names(kCalendarMenuBar, km::kMenuDelete, G_STRING, "  Slet     "));
+static_assert(names(kCalendarMenuBar, km::kFirstAgendaEntry, G_STRING, "  Standard "));
+static_assert(names_items(kCalendarMenuBar, km::kMenuClose, km::kFirstAgendaEntry + 5, G_STRING));
+
+namespace dp = day_page;
+// Each run of fields: its type throughout, and the first and last fields' template or text.
+constexpr std::string_view kNoteTemplate(kUnderscores59.data());
+constexpr std::string_view kLineTemplate(kUnderscores30.data());
+static_assert(names_run(kDayPageDialog, dp::kFirstNote, 6, G_FBOXTEXT));
+static_assert(template_is(kDayPageDialog, dp::kFirstNote, kNoteTemplate) &&
+              template_is(kDayPageDialog, dp::kFirstNote + 5, kNoteTemplate));
+static_assert(names_run(kDayPageDialog, dp::kFirstSlotTime, 11, G_FBOXTEXT));
+static_assert(names(kDayPageDialog, dp::kFirstSlotTime, G_FBOXTEXT, " 800") &&
+              names(kDayPageDialog, dp::kFirstSlotTime + 10, G_FBOXTEXT, "1800"));
+static_assert(names(kDayPageDialog, dp::kDateLine, G_TEXT, kPlaceholder34.data()));
+static_assert(names_run(kDayPageDialog, dp::kFirstAppointment, 11, G_FBOXTEXT));
+static_assert(template_is(kDayPageDialog, dp::kFirstAppointment, kLineTemplate) &&
+              template_is(kDayPageDialog, dp::kFirstAppointment + 10, kLineTemplate));
+static_assert(names_run(kDayPageDialog, dp::kFirstReminder, 3, G_FBOXTEXT));
+static_assert(names(kDayPageDialog, dp::kFirstReminder, G_FBOXTEXT, "__11") &&
+              names(kDayPageDialog, dp::kFirstReminder + 2, G_FBOXTEXT, "__13"));
+static_assert(names_run(kDayPageDialog, dp::kFirstAlarm, 11, G_FBOXTEXT));
+static_assert(names(kDayPageDialog, dp::kFirstAlarm, G_FBOXTEXT, "__00") &&
+              names(kDayPageDialog, dp::kFirstAlarm + 10, G_FBOXTEXT, "__10"));
+static_assert(names(kDayPageDialog, dp::kDayPageExit, G_BUTTON, "Afslut"));
+static_assert(names(kDayPageDialog, dp::kPreviousDay, G_BUTTON, "\x01"));
+static_assert(names(kDayPageDialog, dp::kNextDay, G_BUTTON, "\x02"));
+static_assert(names(kDayPageDialog, dp::kAgendaName, G_STRING, "AGENDANM"));
+
+namespace cf = calendar_form;
+static_assert(names(kCalendarWindowForm, cf::kMonthName, G_BOXTEXT, "SEPTEMBER"));
+static_assert(names_run(kCalendarWindowForm, cf::kFirstWeekNumber, 6, G_TEXT));
+static_assert(names(kCalendarWindowForm, cf::kFirstWeekNumber, G_TEXT, "01") &&
+              names(kCalendarWindowForm, cf::kFirstWeekNumber + 5, G_TEXT, "06"));
+static_assert(names(kCalendarWindowForm, cf::kDayBox, G_IBOX));
+// The day cells: the day box's children, weekdays strings, Saturdays and Sundays texts.
+constexpr bool cells_in_order() {
+  for (int k = 0; k < cf::kCellCount; ++k) {
+    const Row &cell = kCalendarWindowForm[cf::kFirstCell + k];
+    if (cell.parent != cf::kDayBox || cell.x != 1 + 3 * (k / 7) || cell.y != k % 7) return false;
+    if (cell.type != (k % 7 < 5 ? G_STRING : G_TEXT)) return false;
+  }
+  return true;
+}
+static_assert(cells_in_order());
+static_assert(names(kCalendarWindowForm, cf::kUpArrow, G_BUTTON, "\x01"));
+static_assert(names(kCalendarWindowForm, cf::kDownArrow, G_BUTTON, "\x02"));
+static_assert(names(kCalendarWindowForm, cf::kDisplayToggle, G_BOXCHAR) &&
+              box_char(kCalendarWindowForm, cf::kDisplayToggle) == 9);
+static_assert(names(kCalendarWindowForm, cf::kClockBox, G_BOX));
+// The clock and date fields hold the placeholders 49 to 53.
+static_assert(names(kCalendarWindowForm, cf::kHour, G_STRING, "49"));
+static_assert(names(kCalendarWindowForm, cf::kMinute, G_STRING, "50"));
+static_assert(kCalendarWindowForm[cf::kHour].parent == cf::kClockBox &&
+              kCalendarWindowForm[cf::kMinute].parent == cf::kClockBox);
+static_assert(names(kCalendarWindowForm, cf::kAlarmToggle, G_BOXCHAR) &&
+              box_char(kCalendarWindowForm, cf::kAlarmToggle) == 14);
+static_assert(names(kCalendarWindowForm, cf::kDateBox, G_BOX));
+static_assert(names(kCalendarWindowForm, cf::kDay, G_STRING, "51"));
+static_assert(names(kCalendarWindowForm, cf::kMonth, G_STRING, "52"));
+static_assert(names(kCalendarWindowForm, cf::kYear2, G_STRING, "53"));
+static_assert(kCalendarWindowForm[cf::kDay].parent == cf::kDateBox &&
+              kCalendarWindowForm[cf::kMonth].parent == cf::kDateBox &&
+              kCalendarWindowForm[cf::kYear2].parent == cf::kDateBox);
+static_assert(names(kCalendarWindowForm, cf::kYear, G_BOXTEXT, "1986"));
+static_assert(rows_end_at(kCalendarWindowForm, cf::kYear));
+
+namespace nd = name_dialog;
+static_assert(names(kNewFileNameDialog, nd::kNameField, G_FTEXT));
+static_assert(names(kNewFileNameDialog, nd::kHeadline, G_TEXT));
+static_assert(names(kNewFileNameDialog, nd::kNameOk, G_BUTTON, "OK"));
 
 // [SECTION] The logo
 
