@@ -1,6 +1,9 @@
 // The card index's cost with 100, 1000 and 32767 cards: adding, deleting, searching for
-// the last title and a refresh of the card list, beside copying the index file once (one
-// read and one write of the whole file) and reading it once, measured in the same run.
+// the last title and a refresh of the card list, beside the limits they are held to,
+// measured in the same run: copying the index file once into a new file (one read and one
+// write of the whole file, as an add or a delete writes N.TMP anew) and reading it once.
+// Wall and CPU time are both reported; bench/ratios.py runs them interleaved and gives the
+// ratios repetition by repetition.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -112,7 +115,9 @@ void BM_SearchLastTitle(benchmark::State &state) {
   }
 }
 
-// One read of the whole index and one write of it to a new file, on the host.
+// One read of the whole index and one write of it into a new file, on the host. The copy
+// is removed between iterations (untimed): truncating an old copy instead would wait for
+// its writes on some file systems, which is not what writing N.TMP costs.
 void BM_CopyIndexFile(benchmark::State &state) {
   CardFolder folder(static_cast<int>(state.range(0)));
   fs::path from = folder.kartotek / "STANDARD.NDX", to = folder.kartotek / "COPY.NDX";
@@ -121,9 +126,12 @@ void BM_CopyIndexFile(benchmark::State &state) {
     int in = ::open(from.c_str(), O_RDONLY);
     benchmark::DoNotOptimize(::read(in, buffer.data(), buffer.size()));
     ::close(in);
-    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     benchmark::DoNotOptimize(::write(out, buffer.data(), buffer.size()));
     ::close(out);
+    state.PauseTiming();
+    ::unlink(to.c_str());
+    state.ResumeTiming();
   }
 }
 
