@@ -198,22 +198,19 @@ void position_by_title(const char *text, WORD report) {
   if (s.card_count == 0) return;
   end_line_edit();
   open_card_files();
-  TitleKey wanted, key;
+  TitleKey wanted;
   build_title_key(text, wanted);
+  const char *title = entry_title(); // the entry buffer, which each read fills
   WORD p = 1;
   seek_index_entry(1);
   for (; p < s.card_count; ++p) {
     read_next_index_entry();
-    build_title_key(entry_title(), key);
-    if (compare_title_keys(key, wanted) >= 0) break;
+    if (compare_title_to_key(title, wanted) >= 0) break;
   }
   if (report) {
     // The last card is taken without a comparison; its key is read for the report.
-    if (p == s.card_count) {
-      read_index_entry(p);
-      build_title_key(entry_title(), key);
-    }
-    if (compare_title_keys(key, wanted) != 0) g_browser.warning_show_request = 1;
+    if (p == s.card_count) read_index_entry(p);
+    if (compare_title_to_key(title, wanted) != 0) g_browser.warning_show_request = 1;
   }
   g_browser.current_card = p;
 }

@@ -110,7 +110,6 @@ void search_card() {
 bool copy_index_with_new_entry(const TitleKey new_key, WORD record, WORD &position, bool &named,
                                int &highest) {
   auto &s = g_card_store;
-  TitleKey key;
   WORD old_count = s.card_count;
   bool ok = write_index_header(static_cast<WORD>(old_count + 1)) != 0;
   position = 0;
@@ -123,8 +122,7 @@ bool copy_index_with_new_entry(const TitleKey new_key, WORD record, WORD &positi
     if (!ok) break;
     named = named || entry_record() == record;
     highest = entry_record() > highest ? entry_record() : highest;
-    build_title_key(entry_title(), key);
-    if (position == 0 && compare_title_keys(key, new_key) >= 0) {
+    if (position == 0 && compare_title_to_key(entry_title(), new_key) >= 0) {
       ok = write_index_record(s.new_entry) != 0;
       position = q++;
     }

@@ -1,30 +1,9 @@
 #include "layouts/title_key.h"
 
-namespace {
-
-std::uint8_t key_byte(std::uint8_t b) {
-  if (b >= 0x61 && b <= 0x7A) return static_cast<std::uint8_t>(b - 0x20);
-  switch (b) {
-    case 0x91: // æ as typed
-    case 0x92: // Æ
-      return 0x5B;
-    case 0x9B: // ø
-    case 0x9D: // Ø
-      return 0x5C;
-    case 0x86: // å
-    case 0x8F: // Å
-      return 0x5D;
-    default:
-      return b;
-  }
-}
-
-} // namespace
-
 void build_title_key(const char *title, TitleKey key) {
   int i = 0;
   for (; i < card_files::kTextChars && title[i] != 0; ++i)
-    key[i] = key_byte(static_cast<std::uint8_t>(title[i]));
+    key[i] = title_key_detail::kKeyOf[static_cast<std::uint8_t>(title[i])];
   key[i] = 0;
 }
 
@@ -34,4 +13,14 @@ int compare_title_keys(const TitleKey a, const TitleKey b) {
     if (a[i] == 0) return 0;
   }
   return 0;
+}
+
+int title_key_detail::compare_title_to_key_by_table(const char *title, const TitleKey key,
+                                                    int from) {
+  for (int i = from; i < card_files::kTextChars; ++i) {
+    const std::uint8_t a = kKeyOf[static_cast<std::uint8_t>(title[i])];
+    if (a != key[i]) return a < key[i] ? -1 : 1;
+    if (a == 0) return 0;
+  }
+  return key[card_files::kTextChars] == 0 ? 0 : -1;
 }

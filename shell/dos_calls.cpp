@@ -21,16 +21,6 @@ const char *alert_disk_full() {
   return DK("[3][Disken er fuld !|Ændringen er ikke gemt.][ OK ]");
 }
 
-WORD guarded_read(WORD handle, WORD count, void *buffer) {
-  std::uint16_t n =
-      dos::dos_read(static_cast<std::uint16_t>(handle), static_cast<std::uint16_t>(count), buffer);
-  if (dos_failed()) {
-    report_dos_error();
-    return 0;
-  }
-  return static_cast<WORD>(n);
-}
-
 WORD guarded_write(WORD handle, WORD count, const void *buffer) {
   std::uint16_t n =
       dos::dos_write(static_cast<std::uint16_t>(handle), static_cast<std::uint16_t>(count), buffer);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/dos/dos.h"
 #include "platform/gem/aes.h"
 
 // form_error(the register image's AX) when the DOS error flag is set; otherwise nothing.
@@ -13,10 +14,21 @@ void report_dos_error();
 // guarded_write: 1 when every byte was written; 0 after an error, and 0 after a short
 // write (a full disk, which DOS does not report), which shows the full-disk alert.
 // guarded_seek, guarded_close: 1 on success, 0 after an error.
-WORD guarded_read(WORD handle, WORD count, void *buffer);
+// (guarded_read is inline: the card index reads its index through it entry by entry.)
+inline WORD guarded_read(WORD handle, WORD count, void *buffer);
 WORD guarded_write(WORD handle, WORD count, const void *buffer);
 WORD guarded_seek(WORD handle, std::uint32_t offset);
 WORD guarded_close(WORD handle);
 
 // "The disk is full; the change is not stored."
 const char *alert_disk_full();
+
+inline WORD guarded_read(WORD handle, WORD count, void *buffer) {
+  std::uint16_t n =
+      dos::dos_read(static_cast<std::uint16_t>(handle), static_cast<std::uint16_t>(count), buffer);
+  if (dos::g_regs.error != 0) {
+    report_dos_error();
+    return 0;
+  }
+  return static_cast<WORD>(n);
+}

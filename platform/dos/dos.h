@@ -24,8 +24,9 @@ void int21(Registers &regs);
 std::uint16_t dos_open(const char *name, int mode);        // 3Dh: handle or error code
 std::uint16_t dos_create(const char *name, int attribute); // 3Ch: handle or error code
 int dos_close(std::uint16_t handle);                       // 3Eh: 1 ok, 0 error
-std::uint16_t dos_read(std::uint16_t handle, std::uint16_t count, void *buffer);        // 3Fh
-std::uint16_t dos_write(std::uint16_t handle, std::uint16_t count, const void *buffer); // 40h
+// 3Fh and 40h: inline (fast_calls.h), as the card index makes them by the thousand.
+inline std::uint16_t dos_read(std::uint16_t handle, std::uint16_t count, void *buffer);
+inline std::uint16_t dos_write(std::uint16_t handle, std::uint16_t count, const void *buffer);
 std::uint32_t dos_seek(std::uint16_t handle, std::uint32_t offset);     // 42h method 0
 std::uint16_t dos_delete(const char *name);                             // 41h
 std::uint16_t dos_rename(const char *old_name, const char *new_name);   // 56h
@@ -59,3 +60,5 @@ enum : std::uint16_t {
 };
 
 } // namespace dos
+
+#include "platform/dos/fast_calls.h"

@@ -178,19 +178,23 @@ void unlock_drives() {
 
 void fail_call(std::uint8_t function, int nth, std::uint16_t code) {
   g_dos.faults.push_back(detail::Fault{function, nth, 0, false, code});
+  g_dos.armed = true;
 }
 
 void fail_every_call(std::uint8_t function, int nth, std::uint16_t code) {
   g_dos.faults.push_back(detail::Fault{function, nth, 0, true, code});
+  g_dos.armed = true;
 }
 
 void short_write(int nth, std::uint16_t bytes_written) {
   g_dos.short_writes.push_back(detail::ShortWrite{nth, 0, bytes_written});
+  g_dos.armed = true;
 }
 
 void crash_at_call(int nth) {
   g_dos.crash_at = nth;
   g_dos.calls_since_crash_armed = 0;
+  g_dos.armed = true;
 }
 
 void set_drive_read_only(char letter, bool read_only) {
@@ -199,6 +203,7 @@ void set_drive_read_only(char letter, bool read_only) {
 
 void set_free_space(std::int64_t bytes) {
   g_dos.free_bytes = bytes < 0 ? -1 : bytes;
+  if (bytes >= 0) g_dos.armed = true;
 }
 
 void clear_faults() {
@@ -206,6 +211,7 @@ void clear_faults() {
   g_dos.faults.clear();
   g_dos.short_writes.clear();
   g_dos.crash_at = 0;
+  g_dos.armed = false;
   for (auto &d : g_dos.drives)
     d.read_only = false;
 }

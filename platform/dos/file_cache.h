@@ -23,14 +23,52 @@ void detach_file(CachedFile *file);
 // the sizes, so that the next reads see the host as it is.
 void barrier();
 
+// Copies of at most 64 bytes (an index entry, a word of the free list) as fixed-size
+// moves: a call of the library's memcpy costs more than such a copy, and the compiler's own
+// expansion of a copy of unknown length is a slow string instruction. Eight-byte pieces from
+// the start, the last one ending at the end: the caller's loads that follow (a title eight
+// bytes at a time, the record word of an entry) each fall inside one store and are answered
+// from it, not held up until the stores reach the cache.
+[[gnu::always_inline]] inline void copy_small(std::uint8_t *to, const std::uint8_t *from,
+                                              std::size_t n) {
+  auto two = [&](std::size_t k) {
+    std::memcpy(to, from, k);
+    std::memcpy(to + n - k, from + n - k, k);
+  };
+  if (n >= 8) {
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+      std::memcpy(to + i, from + i, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    two(4);
+  } else if (n >= 2) {
+    two(2);
+  } else if (n == 1) {
+    *to = *from;
+  }
+}
+
+inline constexpr std::size_t kSmallCopy = 64;
+
+[[gnu::always_inline]] inline void copy_bytes(std::uint8_t *to, const std::uint8_t *from,
+                                              std::size_t n) {
+  if (n <= kSmallCopy)
+    copy_small(to, from, n);
+  else
+    std::memcpy(to, from, n);
+}
+
 // The common cases, inline for the card index's copies: a read the window holds in whole,
 // and a write that continues the dirty run within its window and the blocks the file has
 // on the host. False when the call must go the long way (cached_read, cached_write).
 inline bool read_from_window(Handle &h, std::uint8_t *buffer, std::size_t count) {
   const CachedFile &f = *h.file;
   const std::uint64_t pos = h.position;
-  if (f.len == 0 || pos < f.base || pos + count > std::uint64_t{f.base} + f.len) return false;
-  std::memcpy(buffer, f.bytes.data() + (pos - f.base), count);
+  // In 64 bits, pos - base wraps round to a huge value when pos lies before the window.
+  const std::uint64_t offset = pos - f.base;
+  if (offset > f.len || f.len - offset < count) return false;
+  copy_bytes(buffer, f.bytes.data() + offset, count);
   return true;
 }
 
@@ -40,7 +78,7 @@ inline bool continue_dirty_run(Handle &h, const std::uint8_t *data, std::size_t 
   if (g_dos.dirty != &f || pos != f.dirty_hi || count > kWindowBytes / 2 ||
       end > std::uint64_t{f.base} + kWindowBytes || static_cast<std::int64_t>(end) > f.reserved)
     return false;
-  std::memcpy(f.bytes.data() + (pos - f.base), data, count);
+  copy_bytes(f.bytes.data() + (pos - f.base), data, count);
   f.dirty_hi = static_cast<std::uint32_t>(end);
   f.len = std::max(f.len, static_cast<std::uint32_t>(end - f.base));
   f.size = std::max<std::int64_t>(f.size, static_cast<std::int64_t>(end));

@@ -39,7 +39,7 @@ int dos_close(std::uint16_t handle) {
   return g_regs.error ? 0 : 1;
 }
 
-std::uint16_t dos_read(std::uint16_t handle, std::uint16_t count, void *buffer) {
+std::uint16_t dos_read_via_int21(std::uint16_t handle, std::uint16_t count, void *buffer) {
   g_regs.ax = function(0x3F);
   g_regs.bx = handle;
   g_regs.cx = count;
@@ -48,7 +48,7 @@ std::uint16_t dos_read(std::uint16_t handle, std::uint16_t count, void *buffer) 
   return g_regs.ax;
 }
 
-std::uint16_t dos_write(std::uint16_t handle, std::uint16_t count, const void *buffer) {
+std::uint16_t dos_write_via_int21(std::uint16_t handle, std::uint16_t count, const void *buffer) {
   g_regs.ax = function(0x40);
   g_regs.bx = handle;
   g_regs.cx = count;

@@ -118,6 +118,9 @@ struct State {
   int crash_at = 0;             // 0: not armed; else the count of calls since arming that crashes
   int calls_since_crash_armed = 0;
   int calls = 0;
+  // Set when any of the above was armed since the last clear: the inline read and write
+  // (fast_calls.h) then leave every call to int21, which counts and answers it.
+  bool armed = false;
   std::vector<std::unique_ptr<CachedFile>> files; // one per host file open
   CachedFile *dirty = nullptr;                    // the file with the dirty run, if any
 

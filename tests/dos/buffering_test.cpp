@@ -89,6 +89,96 @@ TEST_F(Buffering, HandlesOnOneFileSeeTheSameBytes) {
     EXPECT_EQ(dos::dos_close(h), 1);
 }
 
+// dos_read and dos_write answer most calls inline, without int21: they must leave the
+// registers, counts, positions, call counts and bytes that int21 leaves, call by call, and
+// give every call to int21 while anything is armed that has to see it.
+TEST_F(Buffering, TheInlineReadAndWriteLeaveWhatInt21Leaves) {
+  std::string initial;
+  for (int i = 0; i < 3000; ++i)
+    initial += static_cast<char>('a' + i % 23);
+  write_host(drive_ / "INLINE.NDX", initial);
+  write_host(drive_ / "INT21.NDX", initial);
+  const std::uint16_t inline_h = open_rw("INLINE.NDX"), int21_h = open_rw("INT21.NDX");
+  const std::uint16_t read_only = dos::dos_open("INLINE.NDX", 0);
+  struct Step {
+    enum Kind { Seek, Read, Write } kind;
+    std::uint32_t n; // the offset of a seek, the count of a read or write
+    bool to_read_only = false;
+  } steps[] = {
+      {Step::Read, 33},   {Step::Read, 33},       {Step::Read, 1},        {Step::Read, 64},
+      {Step::Read, 65},   {Step::Read, 7},        {Step::Seek, 2990},     {Step::Read, 33}, // short
+      {Step::Read, 5},    {Step::Seek, 100},      {Step::Write, 33},      {Step::Write, 33},
+      {Step::Write, 2},   {Step::Write, 64},      {Step::Seek, 100},      {Step::Read, 33},
+      {Step::Seek, 2995}, {Step::Write, 33},      {Step::Write, 200},     // grows the file
+      {Step::Seek, 0},    {Step::Read, 33, true}, {Step::Write, 4, true}, // refused: 5
+      {Step::Read, 0},    {Step::Write, 0}, // truncates at the position
+  };
+  std::uint8_t bytes[256];
+  for (std::size_t i = 0; i < sizeof bytes; ++i)
+    bytes[i] = static_cast<std::uint8_t>(0x30 + i % 70);
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    SCOPED_TRACE("step " + std::to_string(i));
+    const Step &st = steps[i];
+    if (st.kind == Step::Seek) {
+      dos::dos_seek(inline_h, st.n);
+      dos::dos_seek(int21_h, st.n);
+      if (st.to_read_only) dos::dos_seek(read_only, st.n);
+      continue;
+    }
+    std::uint8_t inline_buffer[256] = {}, int21_buffer[256] = {};
+    const std::uint16_t count = static_cast<std::uint16_t>(st.n);
+    const int calls_before = dos::calls_made();
+    std::uint16_t got = 0;
+    const std::uint16_t h = st.to_read_only ? read_only : inline_h;
+    if (st.kind == Step::Read)
+      got = dos::dos_read(h, count, inline_buffer);
+    else
+      got = dos::dos_write(h, count, bytes);
+    const dos::Registers after_inline = dos::g_regs;
+    EXPECT_EQ(dos::calls_made(), calls_before + 1);
+
+    dos::Registers r;
+    r.ax = st.kind == Step::Read ? 0x3F00 : 0x4000;
+    r.bx = st.to_read_only ? static_cast<std::uint16_t>(99) : int21_h; // 99: invalid
+    r.cx = count;
+    r.ds_dx = st.kind == Step::Read ? static_cast<const void *>(int21_buffer) : bytes;
+    if (!st.to_read_only) {
+      dos::int21(r);
+      EXPECT_EQ(got, r.ax);
+      EXPECT_EQ(after_inline.error, r.error);
+      EXPECT_EQ(after_inline.cx, r.cx);
+      EXPECT_EQ(after_inline.bx, inline_h);
+      EXPECT_EQ(std::memcmp(inline_buffer, int21_buffer, sizeof inline_buffer), 0);
+      EXPECT_EQ(size_by_seek(inline_h) - 0, size_by_seek(int21_h));
+    } else if (st.kind == Step::Write) {
+      EXPECT_EQ(after_inline.error, 1);
+      EXPECT_EQ(after_inline.ax, dos::ERROR_ACCESS_DENIED);
+    }
+  }
+  EXPECT_EQ(dos::dos_close(inline_h), 1);
+  EXPECT_EQ(dos::dos_close(int21_h), 1);
+  EXPECT_EQ(dos::dos_close(read_only), 1);
+  EXPECT_EQ(read_host(drive_ / "INLINE.NDX"), read_host(drive_ / "INT21.NDX"));
+
+  // Armed faults, short writes and crash points see calls the window could have answered.
+  const std::uint16_t h = open_rw("INLINE.NDX");
+  std::uint8_t entry[33];
+  ASSERT_EQ(dos::dos_read(h, 33, entry), 33); // the window now holds the next entries
+  dos::fail_call(0x3F, 2, dos::ERROR_ACCESS_DENIED);
+  EXPECT_EQ(dos::dos_read(h, 33, entry), 33);
+  EXPECT_EQ(dos::dos_read(h, 33, entry), dos::ERROR_ACCESS_DENIED);
+  EXPECT_EQ(dos::g_regs.error, 1);
+  dos::clear_faults();
+  ASSERT_EQ(dos::dos_write(h, 33, entry), 33); // a dirty run the next writes continue
+  dos::short_write(1, 10);
+  EXPECT_EQ(dos::dos_write(h, 33, entry), 10);
+  dos::clear_faults();
+  ASSERT_EQ(dos::dos_read(h, 33, entry), 33);
+  dos::crash_at_call(2);
+  EXPECT_EQ(dos::dos_read(h, 33, entry), 33);
+  EXPECT_THROW(dos::dos_read(h, 33, entry), dos::Crash);
+}
+
 TEST_F(Buffering, SizesIncludeBytesNotYetOnTheHost) {
   std::uint16_t h = create("NEW.DTA");
   write_at(h, 0, "abc");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,65 @@ TEST(TitleKey, SortingByKeyGivesDanishOrder) {
   std::vector<std::string> expected = {"",     "10",      "Ole",        "olsen",  "Peter",
                                        "Zola", DK("Ærø"), DK("Ørsted"), DK("Åse")};
   EXPECT_EQ(titles, expected);
+}
+
+// The search and the insertion map and compare in one pass, eight bytes at a time where it
+// can; it must order every pair as building both keys and comparing them does, whatever
+// lies in the field after a title's NUL.
+TEST(TitleKey, OnePassComparisonAgreesWithBuildingBothKeys) {
+  auto sign = [](int v) { return (v > 0) - (v < 0); };
+  std::vector<std::string> titles = {"",
+                                     " ",
+                                     "a",
+                                     "A",
+                                     "B",
+                                     "Ba",
+                                     "Han",
+                                     "Hansen",
+                                     "hansen",
+                                     "Kort 00001",
+                                     "Kort 32767",
+                                     "Kort 99999",
+                                     "@[`{",
+                                     DK("Ærø"),
+                                     DK("ærø"),
+                                     DK("Åse"),
+                                     DK("Ørsted"),
+                                     "zzzzzzz\x91",
+                                     "\x80",
+                                     "\xFF",
+                                     std::string(30, 'x'),
+                                     std::string(30, 'X'),
+                                     std::string(29, 'x') + "y",
+                                     std::string(29, 'x'),
+                                     std::string(23, 'a') + "b",
+                                     std::string(22, 'a') + "\x86",
+                                     std::string(40, 'x')}; // no NUL within 30 bytes
+  // Every single byte against every other, too, at the start and at the end of the field.
+  for (int b = 1; b < 256; ++b) {
+    titles.push_back(std::string(1, static_cast<char>(b)));
+    titles.push_back(std::string(29, 'k') + static_cast<char>(b));
+  }
+  for (const auto &a : titles) {
+    // The title as an index entry holds it: its field, with bytes left over after the NUL.
+    char field[card_files::kEntryBufferBytes];
+    std::memset(field, 'q', sizeof field);
+    std::memcpy(field, a.c_str(), std::min(a.size() + 1, sizeof field));
+    TitleKey ka;
+    build_title_key(a.c_str(), ka);
+    for (const auto &b : titles) {
+      TitleKey kb;
+      build_title_key(b.c_str(), kb);
+      ASSERT_EQ(sign(compare_title_to_key(field, kb)), sign(compare_title_keys(ka, kb)))
+          << "\"" << a << "\" / \"" << b << "\"";
+    }
+  }
+  // A key that goes on past 30 bytes (not one build_title_key makes) sorts after.
+  TitleKey longer;
+  const std::string thirty(30, 'x');
+  build_title_key(thirty.c_str(), longer);
+  longer[30] = 'X';
+  EXPECT_LT(compare_title_to_key(thirty.c_str(), longer), 0);
 }
 
 } // namespace
