@@ -23,7 +23,7 @@ WORD guarded_close(WORD handle);
 // "The disk is full; the change is not stored."
 const char *alert_disk_full();
 
-inline WORD guarded_read(WORD handle, WORD count, void *buffer) {
+[[gnu::always_inline]] inline WORD guarded_read(WORD handle, WORD count, void *buffer) {
   std::uint16_t n =
       dos::dos_read(static_cast<std::uint16_t>(handle), static_cast<std::uint16_t>(count), buffer);
   if (dos::g_regs.error != 0) {

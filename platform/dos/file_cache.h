@@ -62,7 +62,8 @@ inline constexpr std::size_t kSmallCopy = 64;
 // The common cases, inline for the card index's copies: a read the window holds in whole,
 // and a write that continues the dirty run within its window and the blocks the file has
 // on the host. False when the call must go the long way (cached_read, cached_write).
-inline bool read_from_window(Handle &h, std::uint8_t *buffer, std::size_t count) {
+[[gnu::always_inline]] inline bool read_from_window(Handle &h, std::uint8_t *buffer,
+                                                    std::size_t count) {
   const CachedFile &f = *h.file;
   const std::uint64_t pos = h.position;
   // In 64 bits, pos - base wraps round to a huge value when pos lies before the window.
@@ -72,7 +73,8 @@ inline bool read_from_window(Handle &h, std::uint8_t *buffer, std::size_t count)
   return true;
 }
 
-inline bool continue_dirty_run(Handle &h, const std::uint8_t *data, std::size_t count) {
+[[gnu::always_inline]] inline bool continue_dirty_run(Handle &h, const std::uint8_t *data,
+                                                      std::size_t count) {
   CachedFile &f = *h.file;
   const std::uint64_t pos = h.position, end = pos + count;
   if (g_dos.dirty != &f || pos != f.dirty_hi || count > kWindowBytes / 2 ||
