@@ -3,13 +3,10 @@
 // accessory, which runs until the program ends.
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +20,7 @@
 #include "platform/gem/screen.h"
 #include "platform/host/command_line.h"
 #include "platform/host/end_signals.h"
+#include "platform/host/launch_files.h"
 #include "platform/host/render_trees.h"
 #include "platform/host/script_parser.h"
 #include "platform/host/script_runner.h"
@@ -39,25 +37,6 @@ constexpr std::size_t kMaxScriptBytes = 16 * 1024 * 1024;
 int fail(int status, const std::string &message) {
   std::fprintf(stderr, "mirvo: %s\n", message.c_str());
   return status;
-}
-
-// Reads at most max_bytes + 1 bytes, so that a device or a huge file named by mistake
-// cannot hold the start up; the caller judges the size.
-bool read_file(const std::string &path, std::size_t max_bytes, std::string &bytes,
-               std::string &error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  bytes.assign(max_bytes + 1, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (in.bad()) {
-    error = "cannot read " + path;
-    return false;
-  }
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  return true;
 }
 
 // Plays every sound on more than one sink (the speaker and the WAV file).
@@ -109,19 +88,14 @@ int main(int argc, char **argv) {
   unsigned char scramble_key[kScrambleKeyBytes];
   if (!options.scramble_key.empty()) {
     std::string bytes;
-    if (!read_file(options.scramble_key, kScrambleKeyBytes, bytes, error))
-      return fail(kExitUsage, "--scramble-key: " + error);
-    if (bytes.size() != kScrambleKeyBytes)
-      return fail(kExitUsage,
-                  "--scramble-key " + options.scramble_key + ": a key has exactly " +
-                      std::to_string(kScrambleKeyBytes) + " bytes, this file has " +
-                      (bytes.size() > kScrambleKeyBytes ? "more" : std::to_string(bytes.size())));
+    if (!host::read_key_file(options.scramble_key, kScrambleKeyBytes, bytes, error))
+      return fail(kExitUsage, error);
     std::memcpy(scramble_key, bytes.data(), kScrambleKeyBytes);
   }
   host::Script script;
   if (options.headless) {
     std::string source;
-    if (!read_file(options.script, kMaxScriptBytes, source, error))
+    if (!host::read_bounded_file(options.script, kMaxScriptBytes, source, error))
       return fail(kExitUsage, "--script: " + error);
     if (source.size() > kMaxScriptBytes)
       return fail(kExitUsage, "--script " + options.script + ": a script has at most " +

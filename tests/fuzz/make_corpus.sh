@@ -29,8 +29,7 @@ def pack(files, tail=b''):
 def write(target, name, data):
     os.makedirs(os.path.join(out, target), exist_ok=True)
     open(os.path.join(out, target, name), 'wb').write(data)
-for t in os.listdir(out) if os.path.isdir(out) else []:
-    shutil.rmtree(os.path.join(out, t))
+# The named seeds are written over; what long runs added (files named by their hash) stays.
 
 info, ndx, dta, fre = f('KARTOTEK', 'INFOFILE'), f('KARTOTEK', 'STANDARD.NDX'), \
     f('KARTOTEK', 'STANDARD.DTA'), f('KARTOTEK', 'STANDARD.FRE')
@@ -57,8 +56,26 @@ for i, a in enumerate(alerts):
 write('alert', 'form_error', bytes([0xF0, 5]))
 for d in range(9):
     write('dialogs', 'dialog%d' % d, bytes([d, 1, 0, 3, 12, 2, 5, 0, 0, 0, 3, 13, 2, 200]))
+key = bytes(range(7, 7 + 58))
+write('scramble_key', 'key_with_page', pack([key, may1], steps))
+# Our own key, as the agenda layout names it: the page of the seed reads through it.
+import re
+layout = open(os.path.join(scripts, '..', '..', '..', 'layouts', 'agenda_files.h')).read()
+table = layout[layout.index('kStandardScrambleKey'):]
+standard = bytes(int(h, 16) for h in re.findall(r'0x([0-9A-F]{2})\b', table[:table.index('};')]))
+write('scramble_key', 'standard_key', pack([standard, may1], steps))
+write('scramble_key', 'short_key', pack([key[:57]]))
+write('scramble_key', 'long_key', pack([key + b'x']))
 os.makedirs(os.path.join(out, 'script'), exist_ok=True)
 shutil.copy(os.path.join(scripts, 'write_drive.txt'), os.path.join(out, 'script', 'write_drive'))
+os.makedirs(os.path.join(out, 'script_parser'), exist_ok=True)
+shutil.copy(os.path.join(scripts, 'write_drive.txt'), os.path.join(out, 'script_parser', 'write_drive'))
+open(os.path.join(out, 'script_parser', 'every_command'), 'w').write(
+    'wait 61s\nwait 2m\nwait 500ms\nwait 1h\nclick 0 0\npress 639 479\nrelease 1 2\n'
+    'drag 1 2 3 4\nkey Return\ntype "a b"\ndesk "  Redozevu"\nmenu "Kort" "Nyt"\n'
+    'click-object card-window-form 27\nanswer-alert 1\nauto-answer off\nauto-answer 2\n'
+    'expect-alert "[1][x][OK]"\nshot a.png\nprint-object card-window-form 0\nprint-screen\n'
+    '# a comment\n\r\n')
 open(os.path.join(out, 'script', 'small'), 'w').write(
     'desk "  Redozevu"\nmenu "Kort" "Nyt"\ntype "x"\nkey Return\nprint-object card-window-form 27\nwait 2m\n')
 PY

@@ -1,0 +1,44 @@
+// Files named on the command line: bounded reads, and the scramble key file.
+#include "platform/host/launch_files.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+namespace host {
+
+bool read_bounded_file(const std::string &path, std::size_t max_bytes, std::string &bytes,
+                       std::string &error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  bytes.assign(max_bytes + 1, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (in.bad()) {
+    error = "cannot read " + path;
+    return false;
+  }
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return true;
+}
+
+bool read_key_file(const std::string &path, std::size_t key_bytes, std::string &key,
+                   std::string &error) {
+  std::string why;
+  if (!read_bounded_file(path, key_bytes, key, why)) {
+    error = "--scramble-key: " + why;
+    return false;
+  }
+  if (key.size() != key_bytes) {
+    error = "--scramble-key " + path + ": a key has exactly " + std::to_string(key_bytes) +
+            " bytes, this file has " +
+            (key.size() > key_bytes ? std::string("more") : std::to_string(key.size()));
+    key.clear();
+    return false;
+  }
+  return true;
+}
+
+} // namespace host
