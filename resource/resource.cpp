@@ -3,7 +3,6 @@
 #include "resource/resource.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <iterator>
 #include <utility>
@@ -94,7 +93,7 @@ void resource_reset() {
   for (int i = 0; i < kResourceStrings; ++i)
     live.strings[i] = live.string_pool + stored.string_offset[i];
   for (int i = 0; i < kImageWords; ++i)
-    live.image[i] = std::bit_cast<std::int16_t>(stored.image[i]);
+    live.image[i] = static_cast<std::int16_t>(stored.image[i]); // the same 16 bits
   for (int i = 0; i < kResourceBitblks; ++i) {
     const StoredBitblk &s = stored.bitblks[i];
     live.bitblks[i] = BITBLK{

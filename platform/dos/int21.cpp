@@ -486,12 +486,17 @@ void rename_file(Registers &r) {
   if (lookup(root, to.dir, *canon)) return fail(r, ERROR_ACCESS_DENIED); // the target exists
   std::string target = to.dir + "/" + names::to_host(*canon);
   // The target may still exist as a host entry DOS cannot see; it is never replaced.
-  if (::renameat2(AT_FDCWD, e.link_path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
-    if (errno != EINVAL && errno != ENOSYS) return fail(r, ERROR_ACCESS_DENIED);
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) == 0) return fail(r, ERROR_ACCESS_DENIED);
-    if (::rename(e.link_path.c_str(), target.c_str()) != 0) return fail(r, host_error(errno));
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, e.link_path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+    r.ax = 0;
+    return;
   }
+  if (errno != EINVAL && errno != ENOSYS) return fail(r, ERROR_ACCESS_DENIED);
+#endif
+  // A host without an atomic no-replace rename (the browser's file system): looked at first.
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0) return fail(r, ERROR_ACCESS_DENIED);
+  if (::rename(e.link_path.c_str(), target.c_str()) != 0) return fail(r, host_error(errno));
   r.ax = 0;
 }
 

@@ -1,0 +1,84 @@
+// mirvo in a browser: the page passes its URL's settings as a command line (clock, planes,
+// max-windows), loads drive C: from the browser's storage and runs the accessory in the
+// canvas until the page goes.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include "calendar/calendar.h"
+#include "platform/core/clock.h"
+#include "platform/core/sound.h"
+#include "platform/dos/drives.h"
+#include "platform/gem/screen.h"
+#include "platform/host/command_line.h"
+#include "platform/host/web/web_audio.h"
+#include "platform/host/web/web_front_end.h"
+#include "platform/host/web/web_storage.h"
+#include "resource/resource.h"
+#include "shell/shell.h"
+
+EM_JS(void, mirvo_js_message, (const char *text, int fatal),
+      { MirvoPage.message(UTF8ToString(text), fatal != 0); });
+EM_JS(void, mirvo_js_started, (), { MirvoPage.started(); });
+
+namespace {
+
+int fail(const std::string &message) {
+  std::fprintf(stderr, "mirvo: %s\n", message.c_str());
+  mirvo_js_message(message.c_str(), 1);
+  return 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  host::LaunchOptions options;
+  std::string error;
+  if (host::parse_command_line(argc, argv, options, error) != host::CommandLine::Run)
+    return fail(error.empty() ? "this page takes no such setting" : error);
+  if (options.headless || !options.drives.empty() || !options.wav.empty() ||
+      !options.render_trees.empty() || !options.scramble_key.empty())
+    return fail("the page takes only the clock, planes and max-windows settings");
+
+  // The browser's local time; a clock setting moves only the DOS clock, as in the window.
+  mclock::use_host_time();
+  if (options.clock) mclock::set_dos_now(*options.clock);
+
+  std::string message;
+  if (!web_storage::open(message)) return fail(message);
+  if (!message.empty()) mirvo_js_message(message.c_str(), 0);
+  try {
+    ::setenv("XDG_DATA_HOME", web_storage::kDataHome, 1);
+    dos::reset();
+    // Made with ZODIREDE\KARTOTEK and ZODIREDE\AGENDAS on first use.
+    dos::map_drive('C', dos::default_data_folder());
+    dos::set_current_drive('C');
+  } catch (const std::exception &e) {
+    return fail(std::string("cannot set up drive C: ") + e.what());
+  }
+
+  static host::WebFrontEnd front_end;
+  static host::WebAudio audio;
+  sound::set_sink(&audio);
+  mirvo_js_started();
+  try {
+    gem::Options gem_options;
+    gem_options.planes = options.planes;
+    gem_options.max_windows = options.max_windows;
+    gem::start(gem_options, &front_end);
+    accessory_reset();
+    accessory_main();
+  } catch (const gem::Shutdown &) {
+  } catch (const std::exception &e) {
+    fail(std::string("stopped: ") + e.what());
+  }
+  sound::set_sink(nullptr);
+  dos::unlock_drives(); // what was held back reaches the drive
+  web_storage::sync_if_changed();
+  mirvo_js_message("Mirvo has ended. Reload the page to start it again.", 0);
+  return 0;
+}

@@ -1,0 +1,299 @@
+// The page's side of the browser front end: the canvas and its scale, waiting and waking,
+// the pointer, sound, drive C: in IndexedDB, the one-tab lock, and the data buttons.
+// Runs inside the program's module (before it starts), so it reaches FS and the heap.
+
+var MirvoPage = {
+  canvas: null,
+  ctx: null,
+  scale: 1,
+  waker: null,
+  waitId: 0,
+  workerWaits: {},
+  worker: null,
+  frozen: false,
+  changed: false,
+  home: '',
+  audio: null,
+  oscillator: null,
+  cursors: {},
+
+  // [SECTION] The screen
+
+  setUp: function() {
+    var c = document.getElementById('screen');
+    MirvoPage.canvas = c;
+    MirvoPage.ctx = c.getContext('2d', {alpha: false});
+    MirvoPage.ctx.imageSmoothingEnabled = false;
+    MirvoPage.fit();
+    window.addEventListener('resize', MirvoPage.fit);
+    // Audio may start only with a user's gesture.
+    var startAudio = function() {
+      if (!MirvoPage.audio && (window.AudioContext || window.webkitAudioContext))
+        MirvoPage.audio = new (window.AudioContext || window.webkitAudioContext)();
+      if (MirvoPage.audio && MirvoPage.audio.state === 'suspended') MirvoPage.audio.resume();
+    };
+    document.addEventListener('pointerdown', startAudio, true);
+    document.addEventListener('keydown', startAudio, true);
+    var bind = function(id, f) {
+      var b = document.getElementById(id);
+      if (b) b.addEventListener('click', function() { b.blur(); f(); });
+    };
+    bind('download', MirvoPage.download);
+    bind('load-zip', function() { document.getElementById('zip-input').click(); });
+    bind('load-folder', function() { document.getElementById('folder-input').click(); });
+    bind('notify', MirvoPage.askNotifications);
+    var pick = function(id) {
+      var input = document.getElementById(id);
+      if (input) input.addEventListener('change', function() {
+        var files = Array.prototype.slice.call(input.files || []);
+        input.value = '';
+        if (files.length) MirvoPage.load(files);
+      });
+    };
+    pick('zip-input');
+    pick('folder-input');
+    if (window.Notification && Notification.permission === 'default') {
+      var n = document.getElementById('notify');
+      if (n) n.hidden = false;
+    }
+  },
+
+  // The largest whole number of device pixels per screen pixel that fits the window; the
+  // canvas keeps 640 x 480 pixels and the browser scales it without smoothing.
+  fit: function() {
+    var c = MirvoPage.canvas;
+    var dpr = window.devicePixelRatio || 1;
+    var bar = document.getElementById('bar');
+    var barH = bar ? bar.getBoundingClientRect().height : 0;
+    var w = window.innerWidth * dpr, h = (window.innerHeight - barH - 8) * dpr;
+    var s = Math.max(1, Math.floor(Math.min(w / 640, h / 480)));
+    MirvoPage.scale = s;
+    c.style.width = (640 * s / dpr) + 'px';
+    c.style.height = (480 * s / dpr) + 'px';
+  },
+
+  putImage: function(ptr, x, y, w, h) {
+    var img = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, ptr, 640 * 480 * 4), 640, 480);
+    MirvoPage.ctx.putImageData(img, 0, 0, x, y, w, h);
+    MirvoPage.frames = (MirvoPage.frames || 0) + 1;
+  },
+
+  screenPoint: function(cx, cy, out) {
+    var r = MirvoPage.canvas.getBoundingClientRect();
+    if (r.width <= 0 || r.height <= 0) return 0;
+    var x = Math.floor((cx - r.left) * 640 / r.width);
+    var y = Math.floor((cy - r.top) * 480 / r.height);
+    HEAP32[out >> 2] = x;
+    HEAP32[(out >> 2) + 1] = y;
+    return x >= 0 && y >= 0 && x < 640 && y < 480 ? 1 : 0;
+  },
+
+  // [SECTION] Waiting: the program sleeps until an event or its deadline
+
+  timerWorker: function() {
+    // Timers of a background tab are slowed down to once a minute; a worker's are not.
+    if (!MirvoPage.worker && window.Worker && window.Blob) {
+      var src = 'var t={};onmessage=function(e){var id=e.data[0],ms=e.data[1];' +
+                'if(ms<0){clearTimeout(t[id]);delete t[id];return;}' +
+                't[id]=setTimeout(function(){delete t[id];postMessage(id);},ms);};';
+      try {
+        MirvoPage.worker = new Worker(URL.createObjectURL(new Blob([src], {type: 'text/javascript'})));
+        MirvoPage.worker.onmessage = function(e) {
+          var f = MirvoPage.workerWaits[e.data];
+          if (f) f();
+        };
+      } catch (e) {
+        MirvoPage.worker = null;
+      }
+    }
+    return MirvoPage.worker;
+  },
+
+  wait: function(ms) {
+    if (MirvoPage.frozen) return new Promise(function() {});
+    return new Promise(function(resolve) {
+      var id = ++MirvoPage.waitId, done = false, timer = null;
+      var worker = ms >= 0 ? MirvoPage.timerWorker() : null;
+      var finish = function() {
+        if (done || MirvoPage.frozen) return;
+        done = true;
+        if (timer !== null) clearTimeout(timer);
+        if (worker) worker.postMessage([id, -1]);
+        delete MirvoPage.workerWaits[id];
+        MirvoPage.waker = null;
+        resolve();
+      };
+      MirvoPage.waker = finish;
+      if (ms >= 0) {
+        timer = setTimeout(finish, ms);
+        if (worker) {
+          MirvoPage.workerWaits[id] = finish;
+          worker.postMessage([id, ms]);
+        }
+      }
+    });
+  },
+
+  wake: function() {
+    if (MirvoPage.waker) MirvoPage.waker();
+  },
+
+  // [SECTION] The pointer: the program's mouse forms as CSS cursors
+
+  setCursor: function(form, visible, pixels, hotX, hotY) {
+    var c = MirvoPage.canvas;
+    if (!visible) {
+      c.style.cursor = 'none';
+      return;
+    }
+    var s = Math.min(MirvoPage.scale, 4);
+    var key = form + ':' + s;
+    if (!MirvoPage.cursors[key]) {
+      var pic = document.createElement('canvas');
+      pic.width = 16 * s;
+      pic.height = 16 * s;
+      var g = pic.getContext('2d');
+      for (var y = 0; y < 16; y++)
+        for (var x = 0; x < 16; x++) {
+          var p = HEAPU8[pixels + y * 16 + x]; // 0 clear, 1 black, 2 white
+          if (!p) continue;
+          g.fillStyle = p === 1 ? '#000' : '#fff';
+          g.fillRect(x * s, y * s, s, s);
+        }
+      MirvoPage.cursors[key] = 'url(' + pic.toDataURL('image/png') + ') ' +
+                               (hotX * s + (s >> 1)) + ' ' + (hotY * s + (s >> 1)) + ', default';
+    }
+    c.style.cursor = MirvoPage.cursors[key];
+    c.dataset.mouseForm = String(form);
+  },
+
+  // [SECTION] Sound: one speaker, a new tone replaces the one sounding
+
+  tone: function(hz, ms) {
+    MirvoPage.tones = (MirvoPage.tones || 0) + 1;
+    var a = MirvoPage.audio;
+    if (!a || a.state !== 'running') return;
+    if (MirvoPage.oscillator) {
+      try { MirvoPage.oscillator.stop(); } catch (e) {}
+      MirvoPage.oscillator = null;
+    }
+    if (hz <= 0) return;
+    var o = a.createOscillator(), g = a.createGain();
+    o.type = 'square';
+    o.frequency.value = hz;
+    g.gain.value = 0.08;
+    o.connect(g);
+    g.connect(a.destination);
+    o.start();
+    o.stop(a.currentTime + ms / 1000);
+    o.onended = function() { if (MirvoPage.oscillator === o) MirvoPage.oscillator = null; };
+    MirvoPage.oscillator = o;
+  },
+
+  // [SECTION] Messages and notifications
+
+  message: function(text, fatal) {
+    var m = document.getElementById('message');
+    if (m) {
+      m.textContent = text;
+      m.hidden = !text;
+      m.className = fatal ? 'fatal' : '';
+    }
+    if (fatal) document.body.dataset.state = 'refused';
+  },
+
+  started: function() {
+    document.body.dataset.state = 'running';
+  },
+
+  askNotifications: function() {
+    if (!window.Notification) return;
+    Notification.requestPermission().then(function() {
+      var n = document.getElementById('notify');
+      if (n) n.hidden = true;
+    });
+  },
+
+  notify: function(text) {
+    MirvoPage.notified = text;
+    if (window.Notification && Notification.permission === 'granted') {
+      try { new Notification('Mirvo', {body: text}); } catch (e) {}
+    }
+  },
+
+  // [SECTION] Drive C: in IndexedDB
+
+  openStorage: async function(home) {
+    // One tab at a time: the lock lasts as long as this page.
+    if (navigator.locks) {
+      var got = await new Promise(function(resolve) {
+        navigator.locks.request('mirvo-drive-C', {ifAvailable: true}, function(lock) {
+          if (!lock) {
+            resolve(false);
+            return;
+          }
+          resolve(true);
+          return new Promise(function() {});
+        });
+      });
+      if (!got) return 1;
+    }
+    MirvoPage.home = home;
+    FS.mkdir(home);
+    try {
+      FS.mount(IDBFS, {}, home);
+    } catch (e) {
+      return 2;
+    }
+    var failed = await new Promise(function(resolve) { FS.syncfs(true, resolve); });
+    MirvoPage.track();
+    return failed ? 2 : 0;
+  },
+
+  // Notes every change of the file system, so that a wait writes to IndexedDB only when
+  // something changed (the drive is all the program writes).
+  track: function() {
+    var mark = function(f) {
+      return function() {
+        MirvoPage.changed = true;
+        return f.apply(FS, arguments);
+      };
+    };
+    ['write', 'mkdir', 'unlink', 'rmdir', 'rename', 'truncate', 'ftruncate', 'utime'].forEach(
+        function(name) { FS[name] = mark(FS[name]); });
+    var open = FS.open;
+    FS.open = function(path, flags) {
+      // O_WRONLY, O_RDWR, O_CREAT or O_TRUNC, as strings or numbers
+      if (typeof flags === 'string' ? flags !== 'r' : (flags & 0x243) !== 0) MirvoPage.changed = true;
+      return open.apply(FS, arguments);
+    };
+  },
+
+  storageChanged: function() {
+    return MirvoPage.changed;
+  },
+
+  syncStorage: async function() {
+    MirvoPage.changed = false;
+    await new Promise(function(resolve) {
+      FS.syncfs(false, function(err) {
+        if (err) {
+          MirvoPage.changed = true;
+          MirvoPage.message('Could not keep the data in the browser\'s storage: ' + err, false);
+        }
+        MirvoPage.syncs = (MirvoPage.syncs || 0) + 1;
+        resolve();
+      });
+    });
+  },
+};
+
+// The page's settings become the program's command line: ?clock=2026-12-24+09:59:50
+Module['arguments'] = (function() {
+  var args = [], q = new URLSearchParams(window.location.search);
+  ['clock', 'planes', 'max-windows'].forEach(function(name) {
+    if (q.has(name)) args.push('--' + name, q.get(name));
+  });
+  return args;
+})();
+Module['preRun'] = [function() { MirvoPage.setUp(); }];

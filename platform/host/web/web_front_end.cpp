@@ -1,0 +1,257 @@
+#include "platform/host/web/web_front_end.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <climits>
+#include <string>
+
+#include "platform/core/charset.h"
+#include "platform/core/clock.h"
+#include "platform/gem/forms/forms.h"
+#include "platform/gem/screen.h"
+#include "platform/gem/vdi.h"
+#include "platform/host/dom_key_codes.h"
+#include "platform/host/key_codes.h"
+#include "platform/host/mouse_forms.h"
+#include "platform/host/web/web_storage.h"
+
+// [SECTION] The page's side (mirvo_page.js defines MirvoPage)
+
+// Waits until an input event wakes the program or timeout_ms have passed (-1: no limit).
+EM_ASYNC_JS(void, mirvo_js_wait, (int timeout_ms), { await MirvoPage.wait(timeout_ms); });
+EM_JS(void, mirvo_js_wake, (), { MirvoPage.wake(); });
+EM_JS(void, mirvo_js_put_image, (const void *rgba, int x, int y, int w, int h),
+      { MirvoPage.putImage(rgba, x, y, w, h); });
+// The screen point under a client point; false when it is outside the canvas.
+EM_JS(int, mirvo_js_screen_point, (double cx, double cy, int *out),
+      { return MirvoPage.screenPoint(cx, cy, out); });
+EM_JS(void, mirvo_js_set_cursor,
+      (int form, int visible, const unsigned char *pixels, int hot_x, int hot_y),
+      { MirvoPage.setCursor(form, visible, pixels, hot_x, hot_y); });
+EM_JS(int, mirvo_js_hidden, (), { return document.hidden ? 1 : 0; });
+EM_JS(void, mirvo_js_notify, (const char *utf8), { MirvoPage.notify(UTF8ToString(utf8)); });
+
+namespace host {
+namespace {
+
+using gem::InputEvent;
+
+WebFrontEnd *g_front_end = nullptr;
+
+EM_BOOL key_callback(int type, const EmscriptenKeyboardEvent *e, void *) {
+  return g_front_end && g_front_end->on_key(type, *e);
+}
+
+EM_BOOL mouse_callback(int type, const EmscriptenMouseEvent *e, void *) {
+  return g_front_end && g_front_end->on_mouse(type, *e);
+}
+
+EM_BOOL frame_callback(double, void *) {
+  if (g_front_end) g_front_end->on_frame();
+  return EM_FALSE; // one frame per request
+}
+
+int shift_bit(std::string_view code) {
+  if (code == "ShiftLeft") return kShiftLeft;
+  if (code == "ShiftRight") return kShiftRight;
+  if (code == "ControlLeft" || code == "ControlRight") return kShiftCtrl;
+  if (code == "AltLeft") return kShiftAlt; // AltGr types characters
+  return 0;
+}
+
+// The lines of an alert as a notification's text.
+std::string alert_text_utf8(const std::string &alert) {
+  const gem::forms::AlertParts parts = gem::forms::parse_alert(alert.c_str());
+  std::string text;
+  for (int i = 0; i < parts.line_count; ++i) {
+    std::string line = charset::to_utf8(parts.lines[static_cast<std::size_t>(i)].data());
+    while (!line.empty() && line.back() == ' ')
+      line.pop_back();
+    const std::size_t start = line.find_first_not_of(' ');
+    if (start == std::string::npos) continue;
+    if (!text.empty()) text += '\n';
+    text += line.substr(start);
+  }
+  return text;
+}
+
+} // namespace
+
+WebFrontEnd::WebFrontEnd() : rgba_(static_cast<std::size_t>(vdi::kScreenW * vdi::kScreenH)) {
+  g_front_end = this;
+  const char *doc = EMSCRIPTEN_EVENT_TARGET_DOCUMENT;
+  emscripten_set_keydown_callback(doc, nullptr, EM_FALSE, key_callback);
+  emscripten_set_keyup_callback(doc, nullptr, EM_FALSE, key_callback);
+  // Moves and releases are followed beyond the canvas, so that a drag ends where it ends.
+  emscripten_set_mousedown_callback(doc, nullptr, EM_FALSE, mouse_callback);
+  emscripten_set_mouseup_callback(doc, nullptr, EM_FALSE, mouse_callback);
+  emscripten_set_mousemove_callback(doc, nullptr, EM_FALSE, mouse_callback);
+  vdi::screen().dirty = GRECT{0, 0, vdi::kScreenW, vdi::kScreenH};
+  present();
+}
+
+// [SECTION] Input
+
+bool WebFrontEnd::wait_input(InputEvent &event, std::int64_t deadline_ms, bool idle) {
+  for (;;) {
+    if (!pending_.empty()) {
+      event = pending_.front();
+      pending_.pop_front();
+      return true;
+    }
+    const std::int64_t now = mclock::now_ms();
+    if (deadline_ms >= 0 && deadline_ms <= now) return false;
+    if (mclock::is_virtual()) {
+      if (deadline_ms < 0) return false;
+      mclock::advance_ms(deadline_ms - now);
+      continue;
+    }
+    // What the DOS stand-in has just put on its drive goes to the browser's storage now,
+    // before the program stands still.
+    web_storage::sync_if_changed();
+    apply_mouse_form();
+    if (idle && mirvo_js_hidden()) {
+      const gem::FormInfo &form = gem::current_form();
+      static std::string notified;
+      if (form.alert && form.alert_text != notified) {
+        notified = form.alert_text;
+        mirvo_js_notify(alert_text_utf8(form.alert_text).c_str());
+      } else if (!form.alert) {
+        notified.clear();
+      }
+    }
+    const int timeout =
+        deadline_ms < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(deadline_ms - now, INT_MAX));
+    mirvo_js_wait(timeout);
+  }
+}
+
+void WebFrontEnd::push(InputEvent::Kind kind, std::uint16_t key) {
+  InputEvent ev;
+  ev.kind = kind;
+  ev.x = mouse_x_;
+  ev.y = mouse_y_;
+  ev.key = key;
+  ev.shift = shift_;
+  pending_.push_back(ev);
+  mirvo_js_wake();
+}
+
+bool WebFrontEnd::on_key(int type, const EmscriptenKeyboardEvent &e) {
+  const std::string_view code = e.code, key = e.key;
+  if (const int bit = shift_bit(code)) {
+    shift_ = type == EMSCRIPTEN_EVENT_KEYDOWN ? shift_ | bit : shift_ & ~bit;
+    return false;
+  }
+  if (type != EMSCRIPTEN_EVENT_KEYDOWN) return false;
+  // The modifiers as the event has them (a key released outside the page is missed).
+  if (!e.shiftKey) shift_ &= ~(kShiftLeft | kShiftRight);
+  if (e.shiftKey && !(shift_ & (kShiftLeft | kShiftRight))) shift_ |= kShiftLeft;
+  if (!e.ctrlKey) shift_ &= ~kShiftCtrl;
+  if (!e.altKey) shift_ &= ~kShiftAlt;
+  DomModifiers mods;
+  mods.shift = e.shiftKey;
+  mods.ctrl = e.ctrlKey;
+  mods.alt = e.altKey;
+  mods.meta = e.metaKey;
+  const auto gem_code = dom_key_code(key, code, mods);
+  if (!gem_code) return false; // the browser keeps it
+  push(InputEvent::Key, *gem_code);
+  return true;
+}
+
+bool WebFrontEnd::on_mouse(int type, const EmscriptenMouseEvent &e) {
+  int point[2] = {0, 0};
+  const bool inside = mirvo_js_screen_point(e.clientX, e.clientY, point) != 0;
+  switch (type) {
+    case EMSCRIPTEN_EVENT_MOUSEMOVE:
+      if (!inside && !button_down_) return false;
+      break;
+    case EMSCRIPTEN_EVENT_MOUSEDOWN:
+      if (!inside || e.button != 0) return false; // GEM on the PC knows one button
+      break;
+    case EMSCRIPTEN_EVENT_MOUSEUP:
+      if (!button_down_ || e.button != 0) return false;
+      break;
+    default:
+      return false;
+  }
+  mouse_x_ = std::clamp(point[0], 0, vdi::kScreenW - 1);
+  mouse_y_ = std::clamp(point[1], 0, vdi::kScreenH - 1);
+  if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
+    // Moves between two waits come to one: the program needs the latest place only.
+    if (!pending_.empty() && pending_.back().kind == InputEvent::MouseMove) {
+      pending_.back().x = mouse_x_;
+      pending_.back().y = mouse_y_;
+      return false;
+    }
+    push(InputEvent::MouseMove);
+    return false;
+  }
+  button_down_ = type == EMSCRIPTEN_EVENT_MOUSEDOWN;
+  push(button_down_ ? InputEvent::ButtonDown : InputEvent::ButtonUp);
+  return true; // no text selection, no focus change
+}
+
+// [SECTION] Screen
+
+void WebFrontEnd::present() {
+  if (frame_requested_) return;
+  frame_requested_ = true;
+  emscripten_request_animation_frame(frame_callback, nullptr);
+}
+
+void WebFrontEnd::on_frame() {
+  frame_requested_ = false;
+  draw_dirty();
+}
+
+void WebFrontEnd::draw_dirty() {
+  vdi::Screen &screen = vdi::screen();
+  const GRECT d = screen.dirty;
+  const int x1 = std::max<int>(d.g_x, 0), y1 = std::max<int>(d.g_y, 0);
+  const int x2 = std::min<int>(d.g_x + d.g_w, vdi::kScreenW);
+  const int y2 = std::min<int>(d.g_y + d.g_h, vdi::kScreenH);
+  screen.dirty = GRECT{};
+  if (x2 <= x1 || y2 <= y1) return;
+  // Canvas pixels are R, G, B, A in memory order: little-endian 0xAABBGGRR.
+  std::uint32_t colour[16];
+  for (int c = 0; c < 16; ++c) {
+    const std::uint32_t rgb = vdi::palette_rgb(c);
+    colour[c] = 0xFF000000u | (rgb & 0xFFu) << 16 | (rgb & 0xFF00u) | (rgb >> 16 & 0xFFu);
+  }
+  for (int y = y1; y < y2; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y * vdi::kScreenW);
+    for (int x = x1; x < x2; ++x)
+      rgba_[row + static_cast<std::size_t>(x)] =
+          colour[screen.pixels[row + static_cast<std::size_t>(x)] & 15];
+  }
+  mirvo_js_put_image(rgba_.data(), x1, y1, x2 - x1, y2 - y1);
+}
+
+// [SECTION] Mouse forms
+
+void WebFrontEnd::mouse_form(int form, bool visible) {
+  wanted_form_ = form;
+  wanted_visible_ = visible;
+}
+
+// The form is shown when the program waits: drawing hides the mouse and shows it again
+// within one pass, which the browser's pointer need not follow.
+void WebFrontEnd::apply_mouse_form() {
+  if (wanted_form_ == shown_form_ && wanted_visible_ == shown_visible_) return;
+  const int slot = wanted_form_ >= ARROW && wanted_form_ <= OUTLN_CROSS ? wanted_form_ : ARROW;
+  const MouseForm &picture = mouse_form_picture(slot);
+  unsigned char pixels[kMouseFormSize * kMouseFormSize];
+  for (int y = 0; y < kMouseFormSize; ++y)
+    for (int x = 0; x < kMouseFormSize; ++x)
+      pixels[y * kMouseFormSize + x] = static_cast<unsigned char>(
+          picture.pixels[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]);
+  mirvo_js_set_cursor(slot, wanted_visible_ ? 1 : 0, pixels, picture.hot_x, picture.hot_y);
+  shown_form_ = wanted_form_;
+  shown_visible_ = wanted_visible_;
+}
+
+} // namespace host
