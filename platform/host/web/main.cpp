@@ -27,6 +27,13 @@ EM_JS(void, mirvo_js_started, (), { MirvoPage.started(); });
 
 namespace {
 
+// Trees by role name ("card-menu-bar"), looked up at each use: the fixed-up trees.
+OBJECT *tree_for_role(const std::string &role) {
+  for (int i = 0; i < TREE_COUNT; ++i)
+    if (role == tree_role_name(i)) return tree_pointer(i);
+  return nullptr;
+}
+
 int fail(const std::string &message) {
   std::fprintf(stderr, "mirvo: %s\n", message.c_str());
   mirvo_js_message(message.c_str(), 1);
@@ -70,6 +77,10 @@ int main(int argc, char **argv) {
     gem_options.planes = options.planes;
     gem_options.max_windows = options.max_windows;
     gem::start(gem_options, &front_end);
+    static const char *role_names[TREE_COUNT];
+    for (int i = 0; i < TREE_COUNT; ++i)
+      role_names[i] = tree_role_name(i);
+    gem::set_tree_resolver(tree_for_role, role_names, TREE_COUNT);
     accessory_reset();
     accessory_main();
   } catch (const gem::Shutdown &) {

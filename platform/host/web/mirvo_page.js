@@ -190,6 +190,108 @@ var MirvoPage = {
     MirvoPage.oscillator = o;
   },
 
+  // [SECTION] Calls into the program
+
+  // Calls an exported function while the program waits (ccall would take the waiting
+  // program's state for its own). Strings are passed as UTF-8 copies; returns the number,
+  // or the string when asString.
+  call: function(name, args, asString) {
+    var held = [];
+    var values = args.map(function(a) {
+      if (typeof a !== 'string') return a;
+      var n = lengthBytesUTF8(a) + 1, p = _malloc(n);
+      stringToUTF8(a, p, n);
+      held.push(p);
+      return p;
+    });
+    try {
+      var r = Module['_' + name].apply(null, values);
+      return asString ? UTF8ToString(r) : r;
+    } finally {
+      held.forEach(function(p) { _free(p); });
+    }
+  },
+
+  // [SECTION] download my data, load data
+
+  download: function() {
+    var path = MirvoPage.call('mirvo_download_zip', [], true);
+    if (path.indexOf('error: ') === 0) {
+      MirvoPage.message('Could not make the archive: ' + path.substring(7), false);
+      return;
+    }
+    var bytes = FS.readFile(path);
+    FS.unlink(path);
+    var url = URL.createObjectURL(new Blob([bytes], {type: 'application/zip'}));
+    var a = document.createElement('a');
+    var d = new Date(), pad = function(n) { return (n < 10 ? '0' : '') + n; };
+    a.href = url;
+    a.download = 'mirvo-data-' + d.getFullYear() + '-' + pad(d.getMonth() + 1) + '-' + pad(d.getDate()) + '.zip';
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(function() { URL.revokeObjectURL(url); }, 60000);
+  },
+
+  // Copies bytes into the program's memory for one call.
+  withBytes: function(bytes, f) {
+    var ptr = _malloc(Math.max(1, bytes.length));
+    HEAPU8.set(bytes, ptr);
+    try {
+      return f(ptr, bytes.length);
+    } finally {
+      _free(ptr);
+    }
+  },
+
+  // A zip file, or the files of a folder (their paths within the folder picked).
+  load: async function(files) {
+    var total = 0;
+    files.forEach(function(f) { total += f.size; });
+    if (total > 512 * 1024 * 1024) {
+      MirvoPage.message('That is more than 512 MB: it is not a Mirvo drive.', false);
+      return;
+    }
+    MirvoPage.call('mirvo_load_begin', []);
+    var zip = files.length === 1 && /\.zip$/i.test(files[0].name) && !files[0].webkitRelativePath;
+    for (var i = 0; i < files.length; i++) {
+      var bytes = new Uint8Array(await files[i].arrayBuffer());
+      if (zip) {
+        MirvoPage.withBytes(bytes, function(p, n) { MirvoPage.call('mirvo_load_zip', [p, n]); });
+      } else {
+        var path = files[i].webkitRelativePath || files[i].name;
+        MirvoPage.withBytes(bytes, function(p, n) {
+          MirvoPage.call('mirvo_load_file', [path, p, n]);
+        });
+      }
+    }
+    var countPtr = _malloc(4);
+    var error = MirvoPage.call('mirvo_load_check', [countPtr], true);
+    var count = HEAP32[countPtr >> 2];
+    _free(countPtr);
+    if (error) {
+      MirvoPage.message(error, false);
+      return;
+    }
+    var ask = MirvoPage.confirmLoad || function(text) { return window.confirm(text); };
+    if (!ask('Replace ALL the data of Mirvo in this browser with the ' + count +
+             ' loaded files? What is here now is lost: use "download my data" first to keep it.')) {
+      MirvoPage.call('mirvo_load_begin', []);
+      MirvoPage.message('Nothing was loaded; your data is as it was.', false);
+      return;
+    }
+    // The program stays where it waits; the page starts again on the new data.
+    MirvoPage.frozen = true;
+    error = MirvoPage.call('mirvo_load_commit', [], true);
+    MirvoPage.changed = true;
+    await MirvoPage.syncStorage();
+    if (error) {
+      MirvoPage.message(error, true);
+      return;
+    }
+    window.location.reload();
+  },
+
   // [SECTION] Messages and notifications
 
   message: function(text, fatal) {
@@ -223,22 +325,33 @@ var MirvoPage = {
 
   // [SECTION] Drive C: in IndexedDB
 
+  // The one-tab lock, held as long as this page lives.
+  tryLock: function() {
+    return new Promise(function(resolve) {
+      navigator.locks.request('mirvo-drive-C', {ifAvailable: true}, function(lock) {
+        if (!lock) {
+          resolve(false);
+          return;
+        }
+        resolve(true);
+        return new Promise(function() {});
+      });
+    });
+  },
+
   openStorage: async function(home) {
     // One tab at a time: the lock lasts as long as this page.
     if (navigator.locks) {
-      var got = await new Promise(function(resolve) {
-        navigator.locks.request('mirvo-drive-C', {ifAvailable: true}, function(lock) {
-          if (!lock) {
-            resolve(false);
-            return;
-          }
-          resolve(true);
-          return new Promise(function() {});
-        });
-      });
+      var got = false;
+      // A page that reloads may still hold the lock for a moment.
+      for (var attempt = 0; attempt < 10 && !got; attempt++) {
+        if (attempt) await new Promise(function(r) { setTimeout(r, 200); });
+        got = await MirvoPage.tryLock();
+      }
       if (!got) return 1;
     }
     MirvoPage.home = home;
+
     FS.mkdir(home);
     try {
       FS.mount(IDBFS, {}, home);

@@ -30,6 +30,8 @@ EM_JS(int, mirvo_js_screen_point, (double cx, double cy, int *out),
 EM_JS(void, mirvo_js_set_cursor,
       (int form, int visible, const unsigned char *pixels, int hot_x, int hot_y),
       { MirvoPage.setCursor(form, visible, pixels, hot_x, hot_y); });
+// The program waits for its user with nothing left to do (tests wait for this).
+EM_JS(void, mirvo_js_quiet, (int quiet), { MirvoPage.quiet = quiet != 0; });
 EM_JS(int, mirvo_js_hidden, (), { return document.hidden ? 1 : 0; });
 EM_JS(void, mirvo_js_notify, (const char *utf8), { MirvoPage.notify(UTF8ToString(utf8)); });
 
@@ -124,7 +126,11 @@ bool WebFrontEnd::wait_input(InputEvent &event, std::int64_t deadline_ms, bool i
     }
     const int timeout =
         deadline_ms < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(deadline_ms - now, INT_MAX));
+    waiting_idle_ = idle;
+    mirvo_js_quiet(idle && !frame_requested_);
     mirvo_js_wait(timeout);
+    waiting_idle_ = false;
+    mirvo_js_quiet(0);
   }
 }
 
@@ -136,6 +142,7 @@ void WebFrontEnd::push(InputEvent::Kind kind, std::uint16_t key) {
   ev.key = key;
   ev.shift = shift_;
   pending_.push_back(ev);
+  mirvo_js_quiet(0);
   mirvo_js_wake();
 }
 
@@ -206,6 +213,7 @@ void WebFrontEnd::present() {
 void WebFrontEnd::on_frame() {
   frame_requested_ = false;
   draw_dirty();
+  if (waiting_idle_) mirvo_js_quiet(pending_.empty());
 }
 
 void WebFrontEnd::draw_dirty() {

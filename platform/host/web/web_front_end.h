@@ -41,6 +41,7 @@ private:
   int shift_ = 0;            // GEM's shift bits, as the keys went down and up
   bool button_down_ = false; // a press on the screen whose release is still to come
   bool frame_requested_ = false;
+  bool waiting_idle_ = false;       // in a wait for the user
   std::vector<std::uint32_t> rgba_; // the screen as the canvas takes it
   int wanted_form_ = 0, shown_form_ = -1;
   bool wanted_visible_ = true, shown_visible_ = false;
