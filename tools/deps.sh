@@ -23,3 +23,21 @@ mirvo_need_packages() {
     return 1
   fi
 }
+
+# [SECTION] The browser build: Debian's Emscripten. Its tools need Debian's acorn, which a
+# node that is not Debian's does not find by itself.
+mirvo_web_packages="emscripten python3"
+
+# Builds the page into $1/build/web/site.
+mirvo_web_build() {
+  local here="$1"
+  export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
+  # Emscripten builds its system libraries once into its cache, which must be writable.
+  if [ -z "${EM_CACHE:-}" ] && [ ! -w /usr/share/emscripten/cache ]; then
+    export EM_CACHE="$here/build/emscripten-cache"
+  fi
+  if [ ! -f "$here/build/web/CMakeCache.txt" ]; then
+    (cd "$here" && cmake --preset web >/dev/null) || return 1
+  fi
+  cmake --build "$here/build/web" --target mirvo -j"${mirvo_jobs:-6}"
+}

@@ -16,8 +16,8 @@
 #include "platform/gem/screen.h"
 #include "platform/gem/vdi.h"
 #include "platform/host/end_signals.h"
-#include "platform/host/sdl_key_codes.h"
 #include "platform/host/mouse_forms.h"
+#include "platform/host/sdl_key_codes.h"
 
 namespace host {
 namespace {

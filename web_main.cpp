@@ -1,6 +1,6 @@
-// mirvo in a browser: the page passes its URL's settings as a command line (clock, planes,
-// max-windows), loads drive C: from the browser's storage and runs the accessory in the
-// canvas until the page goes.
+// mirvo in a browser (the launcher of the web build): the page passes its URL's settings as a
+// command line (clock, planes, max-windows), loads drive C: from the browser's storage and runs the
+// accessory in the canvas until the page goes.
 #include <emscripten.h>
 
 #include <cstdio>
@@ -9,7 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "calendar/calendar.h"
+#include "accessory/accessory.h"
+#include "accessory/trees.h"
 #include "platform/core/clock.h"
 #include "platform/core/sound.h"
 #include "platform/dos/drives.h"
@@ -18,21 +19,12 @@
 #include "platform/host/web/web_audio.h"
 #include "platform/host/web/web_front_end.h"
 #include "platform/host/web/web_storage.h"
-#include "resource/resource.h"
-#include "shell/shell.h"
 
 EM_JS(void, mirvo_js_message, (const char *text, int fatal),
       { MirvoPage.message(UTF8ToString(text), fatal != 0); });
 EM_JS(void, mirvo_js_started, (), { MirvoPage.started(); });
 
 namespace {
-
-// Trees by role name ("card-menu-bar"), looked up at each use: the fixed-up trees.
-OBJECT *tree_for_role(const std::string &role) {
-  for (int i = 0; i < TREE_COUNT; ++i)
-    if (role == tree_role_name(i)) return tree_pointer(i);
-  return nullptr;
-}
 
 int fail(const std::string &message) {
   std::fprintf(stderr, "mirvo: %s\n", message.c_str());
@@ -77,10 +69,7 @@ int main(int argc, char **argv) {
     gem_options.planes = options.planes;
     gem_options.max_windows = options.max_windows;
     gem::start(gem_options, &front_end);
-    static const char *role_names[TREE_COUNT];
-    for (int i = 0; i < TREE_COUNT; ++i)
-      role_names[i] = tree_role_name(i);
-    gem::set_tree_resolver(tree_for_role, role_names, TREE_COUNT);
+    install_tree_names();
     accessory_reset();
     accessory_main();
   } catch (const gem::Shutdown &) {

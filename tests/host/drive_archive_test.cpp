@@ -1,0 +1,125 @@
+// A drive as an archive and back: what "download my data" packs, what "load data" takes as
+// a drive (and what it refuses), and the drive that replaces the old one.
+#include "platform/host/drive_archive.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/host/program.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<zip::Entry> named(std::initializer_list<const char *> names) {
+  std::vector<zip::Entry> entries;
+  for (const char *n : names) {
+    zip::Entry e;
+    e.name = n;
+    if (!e.folder()) e.data = {'x'};
+    entries.push_back(e);
+  }
+  return entries;
+}
+
+std::vector<std::string> names_of(const std::vector<zip::Entry> &entries) {
+  std::vector<std::string> names;
+  for (const auto &e : entries)
+    names.push_back(e.name);
+  return names;
+}
+
+TEST(DriveArchive, ADriveIsFoundUnderOneTopFolderOrNone) {
+  struct Case {
+    const char *what;
+    std::vector<zip::Entry> entries;
+    std::vector<std::string> kept;
+  };
+  const Case cases[] = {
+      {"as downloaded",
+       named({"C/", "C/ZODIREDE/", "C/ZODIREDE/KARTOTEK/", "C/ZODIREDE/KARTOTEK/STANDARD.DTA"}),
+       {"ZODIREDE/", "ZODIREDE/KARTOTEK/", "ZODIREDE/KARTOTEK/STANDARD.DTA"}},
+      {"the drive's own files",
+       named({"ZODIREDE/AGENDAS/01990590", "NOTES.TXT"}),
+       {"ZODIREDE/AGENDAS/01990590"}},
+      {"another top folder, small letters",
+       named({"backup/zodirede/kartotek/INFOFILE", "backup/README"}),
+       {"zodirede/kartotek/INFOFILE"}},
+  };
+  for (const Case &c : cases) {
+    auto entries = c.entries;
+    std::string error;
+    ASSERT_TRUE(as_drive(entries, error)) << c.what << ": " << error;
+    EXPECT_EQ(names_of(entries), c.kept) << c.what;
+  }
+}
+
+TEST(DriveArchive, WhatIsNoDriveOrUnsafeIsRefused) {
+  struct Case {
+    const char *what;
+    std::vector<zip::Entry> entries;
+    const char *reason;
+  };
+  const Case cases[] = {
+      {"photos", named({"Fotos/a.jpg", "Fotos/b.jpg"}), "no ZODIREDE folder"},
+      {"two top folders", named({"C/ZODIREDE/KARTOTEK/X", "D/ZODIREDE/KARTOTEK/Y"}),
+       "no ZODIREDE folder"},
+      {"ZODIREDE two folders down", named({"a/b/ZODIREDE/KARTOTEK/X"}), "no ZODIREDE folder"},
+      {"nothing", {}, "no ZODIREDE folder"},
+      {"a way out", named({"C/ZODIREDE/../../etc/passwd"}), "unsafe name"},
+      {"a backslash", named({"C/ZODIREDE/KARTOTEK\\..\\X"}), "unsafe name"},
+      {"a drive letter", named({"ZODIREDE/D:X"}), "unsafe name"},
+      {"an empty part", named({"C/ZODIREDE//X"}), "unsafe name"},
+      {"absolute", named({"/ZODIREDE/KARTOTEK/X"}), "absolute path"},
+  };
+  for (const Case &c : cases) {
+    auto entries = c.entries;
+    std::string error;
+    EXPECT_FALSE(as_drive(entries, error)) << c.what;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+  }
+}
+
+TEST(DriveArchive, ReplacingADriveKeepsOnlyTheLoadedFilesAndTheLock) {
+  hosttest::TempDir dir;
+  const fs::path root = dir.make_drive("C");
+  std::ofstream(root / "ZODIREDE" / "KARTOTEK" / "OLD.DTA") << "old";
+  std::ofstream(root / ".mirvo-lock") << "123\n";
+  std::ofstream(root / "LEFT.TXT") << "left";
+  auto entries = named({"ZODIREDE/", "ZODIREDE/KARTOTEK/STANDARD.DTA", "ZODIREDE/AGENDAS/"});
+  std::string error;
+  ASSERT_TRUE(replace_drive(root, entries, error)) << error;
+  EXPECT_FALSE(fs::exists(root / "ZODIREDE" / "KARTOTEK" / "OLD.DTA"));
+  EXPECT_FALSE(fs::exists(root / "LEFT.TXT"));
+  EXPECT_TRUE(fs::exists(root / ".mirvo-lock"));
+  EXPECT_EQ(fs::file_size(root / "ZODIREDE" / "KARTOTEK" / "STANDARD.DTA"), 1u);
+
+  // A load without the two folders still gives a drive the program can use.
+  ASSERT_TRUE(replace_drive(root, named({"ZODIREDE/KARTOTEK/INFOFILE"}), error)) << error;
+  EXPECT_TRUE(fs::is_directory(root / "ZODIREDE" / "AGENDAS"));
+}
+
+TEST(DriveArchive, ADownloadedDriveLoadsBackAsItWas) {
+  hosttest::TempDir dir;
+  const fs::path root = dir.make_drive("C");
+  std::ofstream(root / "ZODIREDE" / "KARTOTEK" / "BØGER.DTA", std::ios::binary)
+      << std::string("\0\x91\xB4", 3);
+  std::ofstream(root / ".mirvo-lock") << "123\n";
+  auto entries = drive_entries(root);
+  EXPECT_EQ(names_of(entries),
+            (std::vector<std::string>{"C/", "C/ZODIREDE/", "C/ZODIREDE/AGENDAS/",
+                                      "C/ZODIREDE/KARTOTEK/", "C/ZODIREDE/KARTOTEK/BØGER.DTA"}));
+  std::vector<zip::Entry> back;
+  std::string error;
+  ASSERT_TRUE(zip::read(zip::write(entries), back, error)) << error;
+  ASSERT_TRUE(as_drive(back, error)) << error;
+  const fs::path other = dir.make_drive("D");
+  ASSERT_TRUE(replace_drive(other, back, error)) << error;
+  std::ifstream in(other / "ZODIREDE" / "KARTOTEK" / "BØGER.DTA", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string("\0\x91\xB4", 3));
+}
+
+} // namespace
+} // namespace host
