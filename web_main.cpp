@@ -54,8 +54,13 @@ int main(int argc, char **argv) {
     ::setenv("XDG_DATA_HOME", web_storage::kDataHome, 1);
     dos::reset();
     // Made with ZODIREDE\KARTOTEK and ZODIREDE\AGENDAS on first use.
-    dos::map_drive('C', dos::default_data_folder());
+    const std::filesystem::path drive = dos::default_data_folder();
+    dos::map_drive('C', drive);
     dos::set_current_drive('C');
+    // A drive stored without one of the two folders gets it back now.
+    std::string error_made;
+    dos::make_data_directories(drive, error_made);
+    if (!error_made.empty()) mirvo_js_message(error_made.c_str(), 0);
   } catch (const std::exception &e) {
     return fail(std::string("cannot set up drive C: ") + e.what());
   }
