@@ -111,6 +111,7 @@ var MirvoPage = {
 
   wait: function(ms) {
     if (MirvoPage.frozen) return new Promise(function() {});
+    MirvoPage.inWait = true;
     return new Promise(function(resolve) {
       var id = ++MirvoPage.waitId, done = false, timer = null;
       var worker = ms >= 0 ? MirvoPage.timerWorker() : null;
@@ -121,6 +122,7 @@ var MirvoPage = {
         if (worker) worker.postMessage([id, -1]);
         delete MirvoPage.workerWaits[id];
         MirvoPage.waker = null;
+        MirvoPage.inWait = false;
         resolve();
       };
       MirvoPage.waker = finish;
@@ -132,6 +134,26 @@ var MirvoPage = {
         }
       }
     });
+  },
+
+  // The program in the middle of its work gives way for one turn of the browser.
+  yieldBusy: function() {
+    MirvoPage.working = true;
+    return new Promise(function(resolve) {
+      setTimeout(function() {
+        MirvoPage.working = false;
+        resolve();
+      }, 0);
+    });
+  },
+
+  // The data buttons act only while the program waits, when its files are complete.
+  ready: function() {
+    if (document.body.dataset.state !== 'running' || MirvoPage.working || !MirvoPage.inWait) {
+      MirvoPage.message('Mirvo is busy; try again in a moment.', false);
+      return false;
+    }
+    return true;
   },
 
   wake: function() {
@@ -215,6 +237,7 @@ var MirvoPage = {
   // [SECTION] download my data, load data
 
   download: function() {
+    if (!MirvoPage.ready()) return;
     var path = MirvoPage.call('mirvo_download_zip', [], true);
     if (path.indexOf('error: ') === 0) {
       MirvoPage.message('Could not make the archive: ' + path.substring(7), false);
@@ -246,6 +269,7 @@ var MirvoPage = {
 
   // A zip file, or the files of a folder (their paths within the folder picked).
   load: async function(files) {
+    if (!MirvoPage.ready()) return;
     var total = 0;
     files.forEach(function(f) { total += f.size; });
     if (total > 512 * 1024 * 1024) {

@@ -21,6 +21,8 @@
 
 // Waits until an input event wakes the program or timeout_ms have passed (-1: no limit).
 EM_ASYNC_JS(void, mirvo_js_wait, (int timeout_ms), { await MirvoPage.wait(timeout_ms); });
+// A busy program lets the browser paint and take input for a moment (input only queues).
+EM_ASYNC_JS(void, mirvo_js_yield, (), { await MirvoPage.yieldBusy(); });
 EM_JS(void, mirvo_js_wake, (), { MirvoPage.wake(); });
 EM_JS(void, mirvo_js_put_image, (const void *rgba, int x, int y, int w, int h),
       { MirvoPage.putImage(rgba, x, y, w, h); });
@@ -129,6 +131,7 @@ bool WebFrontEnd::wait_input(InputEvent &event, std::int64_t deadline_ms, bool i
     waiting_idle_ = idle;
     mirvo_js_quiet(idle && !frame_requested_);
     mirvo_js_wait(timeout);
+    last_yield_ms_ = mclock::now_ms();
     waiting_idle_ = false;
     mirvo_js_quiet(0);
   }
@@ -208,6 +211,17 @@ void WebFrontEnd::present() {
   if (frame_requested_) return;
   frame_requested_ = true;
   emscripten_request_animation_frame(frame_callback, nullptr);
+}
+
+// A long piece of work shows what it drew and the busy bee about ten times a second; the
+// page's data buttons wait meanwhile, as the program is not at a wait.
+void WebFrontEnd::busy() {
+  const std::int64_t now = mclock::now_ms();
+  if (mclock::is_virtual() || now - last_yield_ms_ < 100) return;
+  draw_dirty();
+  apply_mouse_form();
+  mirvo_js_yield();
+  last_yield_ms_ = mclock::now_ms();
 }
 
 void WebFrontEnd::on_frame() {

@@ -24,6 +24,7 @@ public:
 
   bool wait_input(gem::InputEvent &event, std::int64_t deadline_ms, bool idle) override;
   void present() override;
+  void busy() override;
   void mouse_form(int form, bool visible) override;
 
   // Called by the browser: input and animation frames.
@@ -42,6 +43,7 @@ private:
   bool button_down_ = false; // a press on the screen whose release is still to come
   bool frame_requested_ = false;
   bool waiting_idle_ = false;       // in a wait for the user
+  std::int64_t last_yield_ms_ = 0;  // when a busy program last let the browser paint
   std::vector<std::uint32_t> rgba_; // the screen as the canvas takes it
   int wanted_form_ = 0, shown_form_ = -1;
   bool wanted_visible_ = true, shown_visible_ = false;
