@@ -109,11 +109,22 @@ void alarm_check() {
   }
 
   std::uint16_t now = time_of_day();
+  if (g_alarms.announced_on != date_stamp_today()) {
+    g_alarms.announced_on = date_stamp_today();
+    for (auto &agenda : g_alarms.announced)
+      for (auto &time : agenda)
+        time = kNoTime;
+  }
   for (WORD i = 0; i < calfile::kCatalogueEntries; ++i) {
     if (settings.entries[i].in_use == 0) continue;
     for (int j = 0; j < calfile::kAlarmsPerDay; ++j) {
       AlarmRow &row = g_window.today[i];
       if (row.given[j] != 0 || row.time[j] > now) continue;
+      if (g_alarms.announced[i][j] == row.time[j]) {
+        row.given[j] = kGivenMark; // announced, its mark not stored
+        continue;
+      }
+      g_alarms.announced[i][j] = row.time[j];
       play_tune(appointment_tune);
       WORD remembered = g_current_agenda;
       select_agenda(i);

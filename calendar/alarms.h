@@ -5,9 +5,15 @@
 #include <cstdint>
 
 #include "calendar/calendar.h"
+#include "layouts/agenda_files.h"
 
 struct AlarmState {
   std::uint16_t last_shown_time = 0; // the value last written into the clock box
+  // Today's slot alarms announced so far, by agenda and slot: the time announced (kNoTime
+  // for none). A mark that could not be stored in a read-only agenda file is not read
+  // back when today's page is loaded again; this keeps such an alarm from coming twice.
+  std::uint16_t announced_on = 0; // date_stamp_today() of the times below
+  std::uint16_t announced[calfile::kCatalogueEntries][calfile::kAlarmsPerDay] = {};
 };
 extern AlarmState g_alarms;
 

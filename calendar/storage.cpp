@@ -433,18 +433,24 @@ void read_settings() {
   dos::dos_close(handle);
 }
 
-void set_alarm_hour(WORD hour) {
+namespace {
+
+// A new daily alarm time, kept only when the settings file takes it.
+void set_alarm_time(std::uint16_t time) {
   SettingsRecord &record = g_storage.settings;
-  record.alarm_time = static_cast<std::uint16_t>(hour * 256 + (record.alarm_time & 0xFF));
+  const SettingsRecord before = record;
+  record.alarm_time = time;
   record.given = 0;
   record.date_stamp = date_stamp_today();
-  write_settings();
+  if (write_settings() == 0) record = before;
+}
+
+} // namespace
+
+void set_alarm_hour(WORD hour) {
+  set_alarm_time(static_cast<std::uint16_t>(hour * 256 + (g_storage.settings.alarm_time & 0xFF)));
 }
 
 void set_alarm_minute(WORD minute) {
-  SettingsRecord &record = g_storage.settings;
-  record.alarm_time = static_cast<std::uint16_t>((record.alarm_time & 0xFF00) + minute);
-  record.given = 0;
-  record.date_stamp = date_stamp_today();
-  write_settings();
+  set_alarm_time(static_cast<std::uint16_t>((g_storage.settings.alarm_time & 0xFF00) + minute));
 }

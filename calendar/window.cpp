@@ -258,10 +258,13 @@ void calendar_click(WORD x, WORD y) {
                       static_cast<WORD>(g_window.display_mode + 1), NORMAL);
       return;
     case calobj::kAlarmToggle:
+      // The switch turns only when the settings file takes it: an alarm said not to be
+      // saved neither rings nor stays silent against what the file says.
       g_window.alarm_enabled = static_cast<WORD>(1 - g_window.alarm_enabled);
+      if (write_settings() == 0)
+        g_window.alarm_enabled = static_cast<WORD>(1 - g_window.alarm_enabled);
       obj_boxchar_set(tree, calobj::kAlarmToggle, 11, BLACK,
                       g_window.alarm_enabled == 0 ? DISABLED : NORMAL);
-      write_settings();
       return;
     default:
       break;

@@ -36,6 +36,9 @@ struct CardStoreState {
   WORD temp_open = 0;
   WORD free_handle = 0;
   WORD free_count = 0; // the free-list header while a take or a give runs
+  // Whether the last opening of the data file and of the index created them.
+  WORD data_created = 0;
+  WORD index_created = 0;
 
   // Set when the free list must be checked against the index at the next opening of the
   // index: after a card file is chosen, and after a take that failed behind a commit.

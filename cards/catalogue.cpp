@@ -154,19 +154,35 @@ void create_card_file() {
   char typed[cf::kSlotNameBytes];
   std::memcpy(typed, name, sizeof typed);
   auto &slot = s.slots[i];
+  const CardStoreState::Slot before = slot;
   std::memcpy(slot.name, typed, sizeof typed);
   slot.in_use = 1;
-  set_slot_item_text(i, slot.name);
-  menu_ienable(menu(), slot_item(i), 1);
-  catalogue_save();
 
+  // The files first, then the catalogue: a card file whose files could not be made (a
+  // full disk) is not listed, and what this made of it goes again.
   end_line_edit();
   close_card_files();
   WORD previous = g_card_catalogue.current_slot;
   g_card_catalogue.current_slot = i;
-  open_card_files(); // creates the empty data file and an index with count 0
+  WORD made = open_card_files(); // the empty data file and an index with count 0
+  WORD data_new = s.data_created, index_new = s.index_created;
   close_card_files();
+  if (made) made = catalogue_save();
+  if (!made) {
+    for (CardFileKind kind : {CardFileKind::index, CardFileKind::data}) {
+      if (!(kind == CardFileKind::index ? index_new : data_new)) continue;
+      card_file_name(kind);
+      dos::dos_delete(s.name_buffer);
+    }
+    slot = before;
+    g_card_catalogue.current_slot = previous;
+    open_card_files(); // the current card file's count again
+    close_card_files();
+    return;
+  }
   g_card_catalogue.current_slot = previous;
+  set_slot_item_text(i, slot.name);
+  menu_ienable(menu(), slot_item(i), 1);
 
   select_card_file(i);
   close_card_files();

@@ -228,8 +228,10 @@ WORD open_data_file() {
   auto &s = store();
   if (s.data_open) return 1;
   bool created = false;
+  s.data_created = 0;
   if (!open_or_create(CardFileKind::data, s.data_handle, created)) return 0;
   s.data_open = 1;
+  s.data_created = created ? 1 : 0;
   return 1;
 }
 
@@ -262,10 +264,19 @@ WORD open_index_file() {
     }
   }
   s.index_handle = static_cast<WORD>(h);
+  s.index_created = created ? 1 : 0;
   if (created) {
-    s.card_count = 0;
     std::memset(s.entry_buffer, 0, sizeof s.entry_buffer);
-    guarded_write(s.index_handle, cf::kIndexRecordBytes, s.entry_buffer);
+    if (!guarded_write(s.index_handle, cf::kIndexRecordBytes, s.entry_buffer)) {
+      // An index without its header is no card file: none is left, and the next opening
+      // tries again.
+      dos::dos_close(h);
+      card_file_name(CardFileKind::index);
+      dos::dos_delete(s.name_buffer);
+      s.index_created = 0;
+      return 0;
+    }
+    s.card_count = 0;
   }
   WORD count = 0;
   if (guarded_seek(s.index_handle, 0)) {

@@ -216,6 +216,43 @@ TEST_F(Alarms, AnAlarmWhoseMarkCannotBeStoredIsAnnouncedOnce) {
   EXPECT_NE(texts[0].find("Tand\u00e6ge"), std::string::npos);
   EXPECT_EQ(texts[1].rfind("[3]", 0), 0u) << texts[1];
   EXPECT_EQ(g_window.today[0].given[6], kGivenMark);
+
+  // Whatever reads today's page from the file again, which lacks the mark (choosing the
+  // agenda, today's day page opened and closed), the alarm does not come again.
+  session->menu("Filer", "  STANDARD");
+  session->click_object("calendar-window-form", 10 + 1 + 17);
+  ASSERT_TRUE(session->dialog_up());
+  session->click_object("day-page-dialog", calobj::kDayPageExit);
+  session->wait_ms(120'000);
+  int announced = 0;
+  for (const std::string &text : alert_texts())
+    if (text.find("Klokken er nu") != std::string::npos) ++announced;
+  EXPECT_EQ(announced, 1);
+}
+
+// A settings file that cannot be written keeps the daily alarm as the file has it: the
+// switch and the alarm time do not change behind the alert that says so.
+TEST_F(Alarms, TheDailyAlarmChangesOnlyWhenTheSettingsFileTakesIt) {
+  SettingsBytes settings;
+  settings.alarm_time = 7 * 256 + 30;
+  settings.date_stamp = 5 * 256 + 17;
+  write("00000100", settings.bytes());
+  std::filesystem::permissions(session->file(agenda_path("00000100")),
+                               std::filesystem::perms::owner_read);
+  session->start();
+  open_calendar();
+  session->auto_answer(1);
+  session->click_object("calendar-window-form", calobj::kAlarmToggle);
+  ASSERT_EQ(session->alerts().size(), 1u); // not saved
+  EXPECT_EQ(g_window.alarm_enabled, 0);
+  OBJECT *form = g_trees.calendar_window_form;
+  EXPECT_TRUE(form[calobj::kAlarmToggle].ob_state & DISABLED);
+  session->run([] { set_alarm_hour(9); });
+  EXPECT_EQ(session->alerts().size(), 2u);
+  EXPECT_EQ(g_storage.settings.alarm_time, 7 * 256 + 30);
+  session->wait_ms(120'000);
+  EXPECT_EQ(session->alerts().size(), 2u); // switched off, as the file says
+  EXPECT_EQ(read("00000100"), settings.bytes());
 }
 
 TEST_F(Alarms, ANewDayRefillsTodaysAlarms) {

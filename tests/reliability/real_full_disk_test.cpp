@@ -1,0 +1,123 @@
+// Every writing operation on a real file system that is full (a small tmpfs, filled to its
+// last block just before the operation): it shows the full-disk alert or its own, never a
+// system error, loses nothing, leaves no card file listed without its index header, and
+// once space is free it works after a restart.
+#include "tests/reliability/operations.h"
+#include "tests/support/small_disk.h"
+
+namespace reliability {
+namespace {
+
+// Listed card files whose index exists without its header.
+std::vector<std::string> indexes_without_header(const fs::path &drive) {
+  std::vector<std::string> wrong;
+  fs::path kartotek = drive / "ZODIREDE" / "KARTOTEK";
+  Bytes info = read_bytes(kartotek / "INFOFILE");
+  for (std::size_t i = 0; i + 12 <= info.size(); i += 12) {
+    if (word_at(info, i + 9) == 0 && i != 0) continue;
+    std::string name(reinterpret_cast<const char *>(&info[i]),
+                     strnlen(reinterpret_cast<const char *>(&info[i]), 8));
+    fs::path ndx = kartotek / (name + ".NDX");
+    if (fs::exists(ndx) && fs::file_size(ndx) < 33) wrong.push_back(name + ".NDX");
+  }
+  return wrong;
+}
+
+class RealFullDisk : public RichDrive {
+protected:
+  void SetUp() override {
+    if (!disk_.unavailable().empty()) GTEST_SKIP() << disk_.unavailable();
+  }
+  // A fresh drive folder on the small disk (removed by run_operation).
+  harness::Options on_disk() {
+    harness::Options o;
+    o.folder = disk_.path() / ("C" + std::to_string(++folders_));
+    fs::create_directories(o.folder);
+    return o;
+  }
+  int folders_ = 0;
+  testdisk::SmallDisk disk_{2 * 1024 * 1024};
+};
+
+// The operation (its steps before it, then it) on `drive`; the alerts it showed.
+std::vector<std::string> run_operation(const Operation &op, const SavedDrive &drive,
+                                       SavedDrive &result, const harness::Options &o,
+                                       const std::function<void()> &just_before = {},
+                                       bool again = false) {
+  std::vector<std::string> alerts;
+  struct Remove {
+    fs::path folder;
+    ~Remove() {
+      std::error_code ec;
+      if (!folder.empty()) fs::remove_all(folder, ec);
+    }
+  } remove{o.folder};
+  harness::Session s(o);
+  drive.load_into(s);
+  s.start();
+  // Done again, the steps before it may meet what the first time made ("exists").
+  if (again) s.auto_answer(1);
+  op.prepare(s);
+  if (again) s.auto_answer(0);
+  std::size_t first = s.alerts().size();
+  if (just_before) just_before();
+  op.act(s);
+  for (int i = 0; i < 20 && s.alert_up(); ++i)
+    s.answer_alert(1);
+  EXPECT_FALSE(s.finished()) << "the program ended";
+  for (std::size_t i = first; i < s.alerts().size(); ++i)
+    alerts.push_back(s.alerts()[i].text_utf8);
+  EXPECT_EQ(indexes_without_header(s.drive()), std::vector<std::string>{});
+  result.save_from(s);
+  return alerts;
+}
+
+TEST_F(RealFullDisk, EveryOperationTellsAndLosesNothingAndWorksAgainAfterARestart) {
+  for (const Operation &op : operations()) {
+    SCOPED_TRACE(op.name);
+    // What the user has just before the operation, and after it on a disk with room.
+    SavedDrive prepared, clean, full;
+    {
+      harness::Session s;
+      drive().load_into(s);
+      s.start();
+      op.prepare(s);
+      prepared.save_from(s);
+    }
+    UserData before = data_after_fresh_start(prepared);
+    std::size_t clean_alerts = run_operation(op, drive(), clean, {}).size();
+    UserData after = data_after_fresh_start(clean);
+
+    std::vector<std::string> alerts =
+        run_operation(op, drive(), full, on_disk(), [&] { disk_.fill(); });
+    disk_.free_space();
+    for (const std::string &text : alerts)
+      EXPECT_EQ(text.find("Fejl nr."), std::string::npos) << "a system error: " << text;
+    UserData on_full = data_after_fresh_start(full);
+    std::string mixed = mixed_state(on_full, before, after);
+    if (!mixed.empty() && op.also_acceptable && on_full == op.also_acceptable(before, after))
+      mixed.clear();
+    EXPECT_EQ(mixed, "") << on_full.describe();
+    const bool done = on_full == after;
+    if (!done) {
+      EXPECT_GT(alerts.size(), clean_alerts) << "not done, and nothing said";
+    }
+
+    if (on_full == before) {
+      // With room again, the program started afresh on what the full disk left does it.
+      SavedDrive again;
+      for (const std::string &text : run_operation(op, full, again, on_disk(), {}, true)) {
+        EXPECT_EQ(text.find("Disken er fuld"), std::string::npos) << text;
+      }
+      op.check_effect(on_full, data_after_fresh_start(again));
+    }
+    std::printf("[ figures  ] %-34s on a full disk: %s, %zu alerts (%zu with room)\n", op.name,
+                done                ? "done"
+                : on_full == before ? "not done"
+                                    : "partly done",
+                alerts.size(), clean_alerts);
+  }
+}
+
+} // namespace
+} // namespace reliability
