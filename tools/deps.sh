@@ -1,7 +1,7 @@
 # Sourced by ./run and ./test: makes sure Debian's packages for the build are installed.
 # As root it installs what is missing with apt-get; otherwise it prints the line to run.
 
-mirvo_build_packages="cmake g++ make pkg-config libsdl2-dev libpng-dev console-setup-linux libgtest-dev libgmock-dev googletest libbenchmark-dev"
+mirvo_build_packages="cmake g++ make pkg-config libsdl2-dev libdbus-1-dev libpng-dev console-setup-linux libgtest-dev libgmock-dev googletest libbenchmark-dev"
 
 mirvo_need_packages() {
   local missing=()

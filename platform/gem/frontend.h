@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace gem {
 
@@ -33,6 +34,8 @@ public:
   virtual void busy() {}
   // The mouse form (ARROW, BUSY_BEE, ...) or its visibility changed.
   virtual void mouse_form(int /*form*/, bool /*visible*/) {}
+  // An alert is up, with these text lines (8-bit): a window out of sight asks to be seen.
+  virtual void alert_shown(const std::vector<std::string> & /*lines*/) {}
   // An alert was answered: the headless runner prints "alert: TEXT -> BUTTON".
   virtual void alert_answered(const std::string & /*text*/, int /*button*/) {}
 };

@@ -296,6 +296,34 @@ void SdlFrontEnd::present() {
   screen.dirty = GRECT{};
 }
 
+// [SECTION] Attention
+
+void SdlFrontEnd::alert_shown(const std::vector<std::string> &lines) {
+  const Uint32 flags = SDL_GetWindowFlags(window_);
+  const bool out_of_sight = (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0 ||
+                            (flags & SDL_WINDOW_INPUT_FOCUS) == 0;
+  if (!out_of_sight) return;
+  if (flags & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(window_);
+  if (flags & SDL_WINDOW_HIDDEN) SDL_ShowWindow(window_);
+  SDL_RaiseWindow(window_);
+  SDL_FlashWindow(window_, SDL_FLASH_UNTIL_FOCUSED);
+  // The first line of the alert is the notification's summary, the others its body.
+  std::string summary, body;
+  for (const std::string &line : lines) {
+    std::string text = charset::to_utf8(line);
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    if (summary.empty())
+      summary = text;
+    else
+      body += (body.empty() ? "" : "\n") + text;
+  }
+  if (summary.empty()) summary = "Mirvo";
+  notifier_.notify(summary, body);
+  present();
+}
+
 // [SECTION] Mouse forms
 
 SDL_Cursor *SdlFrontEnd::cursor_for(int form) {

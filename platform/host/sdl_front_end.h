@@ -9,10 +9,12 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <SDL2/SDL.h>
 
 #include "platform/gem/frontend.h"
+#include "platform/host/desktop_notifier.h"
 #include "platform/host/sdl_audio.h"
 
 namespace host {
@@ -30,6 +32,11 @@ public:
   void present() override;
   void busy() override;
   void mouse_form(int form, bool visible) override;
+  // An alert that comes while the window is minimised, hidden or without the keyboard
+  // focus (an alarm while the user works elsewhere): the window is brought back and to the
+  // front, asks the window manager for attention, and a desktop notification carries the
+  // alert's text.
+  void alert_shown(const std::vector<std::string> &lines) override;
   // An alert that the program's end answered: said on stderr, since nobody saw it.
   void alert_answered(const std::string &text, int button) override;
 
@@ -59,6 +66,7 @@ private:
   int wanted_form_ = 0, shown_form_ = -1;
   bool wanted_visible_ = true, shown_visible_ = false;
   SdlAudio audio_;
+  DesktopNotifier notifier_;
   std::thread watcher_;
   int watcher_stop_[2] = {-1, -1};
   static constexpr std::uint64_t kBusyFrameMs = 16; // at most 60 pictures a second

@@ -1,5 +1,6 @@
 // The real SDL window under Xvfb while the program works on its own: what it draws during a
-// long purge is on the screen.
+// long purge is on the screen, and an alarm that comes while another window covers it
+// brings it to the front, asks for attention and sends a desktop notification.
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/gem/vdi.h"
+#include "tests/host/fake_notifications.h"
 #include "tests/host/program.h"
 
 namespace {
@@ -91,10 +93,20 @@ protected:
     return r.status;
   }
 
-  // The id and the screen position of the window named "Mirvo".
-  bool find_window(std::string &id, int &x, int &y) {
-    if (xdotool({"search", "--sync", "--onlyvisible", "--name", "^Mirvo$"}, &id) != 0) return false;
-    id = id.substr(0, id.find('\n'));
+  // The id and the screen position of a window named "Mirvo" (not `other`).
+  bool find_window(std::string &id, int &x, int &y, const std::string &other = "") {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    id.clear();
+    while (id.empty() && std::chrono::steady_clock::now() < until) {
+      std::string found;
+      if (xdotool({"search", "--onlyvisible", "--name", "^Mirvo$"}, &found) == 0) {
+        std::stringstream ids(found);
+        for (std::string line; std::getline(ids, line);)
+          if (!line.empty() && line != other) id = line;
+      }
+      if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (id.empty()) return false;
     std::string geometry;
     if (xdotool({"getwindowgeometry", "--shell", id}, &geometry) != 0) return false;
     std::stringstream g(geometry);
@@ -111,10 +123,33 @@ protected:
     return r.status == 0 && read_rgb(shot.string(), out);
   }
 
+  // The environment of a program in the window: this display, and a session bus address
+  // (one that does not exist when none is given, so that SDL starts no bus of its own).
+  std::map<std::string, std::string> program_env(const std::string &bus = "") const {
+    std::map<std::string, std::string> e = env;
+    e["ASAN_OPTIONS"] = "detect_leaks=0"; // X's libraries keep memory to the end
+    e["DBUS_SESSION_BUS_ADDRESS"] =
+        bus.empty() ? "unix:path=" + (dir.path() / "no-bus").string() : bus;
+    return e;
+  }
+
   TempDir dir;
   std::map<std::string, std::string> env;
   std::unique_ptr<hosttest::Background> xvfb_;
 };
+
+long differing_pixels(const Rgb &expected, const Rgb &shot, int x, int y) {
+  if (x < 0 || y < 0 || x + expected.width > shot.width || y + expected.height > shot.height)
+    return static_cast<long>(expected.width) * expected.height;
+  long differ = 0;
+  for (int row = 0; row < expected.height; ++row) {
+    const auto *e = &expected.bytes[static_cast<std::size_t>(row * expected.width * 3)];
+    const auto *s = &shot.bytes[static_cast<std::size_t>(((y + row) * shot.width + x) * 3)];
+    for (int col = 0; col < expected.width * 3; col += 3)
+      differ += e[col] != s[col] || e[col + 1] != s[col + 1] || e[col + 2] != s[col + 2];
+  }
+  return differ;
+}
 
 // 10,000 appointment files of the month four months back, on a disk that takes its time
 // over each deletion (strace delays every unlink): the purge notice is in the window while
@@ -138,16 +173,12 @@ TEST_F(WindowAtWork, PurgeNoticeIsOnScreenDuringALongPurge) {
       read_rgb(std::string(MIRVO_SOURCE_DIR) + "/tests/golden/trees/purge-notice-4.png", notice));
   ASSERT_TRUE(start_display()) << hosttest::read_text(dir.path() / "xvfb.log");
 
-  std::map<std::string, std::string> program_env = env;
-  program_env["ASAN_OPTIONS"] = "detect_leaks=0";
-  // No session bus: SDL would start one of its own, which outlives the program.
-  program_env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + (dir.path() / "no-bus").string();
   // The program's own thread deletes; the processes it may start are not traced.
   hosttest::Background mirvo({"strace", "-qq", "-o", "/dev/null", "-e", "trace=unlink", "-e",
                               "inject=unlink:delay_exit=300", hosttest::mirvo_binary(), "--scale",
                               "1", "--drive", "C=" + drive.string(), "--clock",
                               "1990-05-17 10:15:00"},
-                             program_env, dir.path() / "mirvo.log");
+                             program_env(), dir.path() / "mirvo.log");
   std::string id;
   int x = -1, y = -1;
   ASSERT_TRUE(find_window(id, x, y)) << hosttest::read_text(dir.path() / "mirvo.log");
@@ -187,6 +218,95 @@ TEST_F(WindowAtWork, PurgeNoticeIsOnScreenDuringALongPurge) {
   while (mirvo.running() && std::chrono::steady_clock::now() < stop_by)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(mirvo.stop(5), 0) << hosttest::read_text(dir.path() / "mirvo.log");
+}
+
+// An appointment at 8:00 whose alarm is set for 10:16; the window is covered by another Mirvo
+// window, which has the keyboard. When the alarm comes, the window is in front again with the
+// alarm's alert (as the headless runner draws it), it asks the window manager for attention
+// (the urgency hint), and the notification service gets the alert's text.
+TEST_F(WindowAtWork, AlarmUnderAnotherWindowRaisesTheWindowAndNotifies) {
+  for (const char *tool : {"dbus-daemon", "xprop"})
+    if (!hosttest::on_path(tool))
+      GTEST_SKIP() << tool << " is not installed (packages dbus-daemon, x11-utils)";
+  // The appointment, typed in as a user does, on a drive of its own.
+  const fs::path setup = dir.make_drive("setup");
+  const Result typed = hosttest::run(
+      {hosttest::mirvo_binary(), "--headless", "--script",
+       dir.write("setup.script", "desk \"  Duzaveze\"\n"
+                                 "click-object calendar-window-form 28\n" // 17 May
+                                 "type \"Tandlæge\"\n"
+                                 "click-object day-page-dialog 35\n" // its alarm field
+                                 "type \"1016\"\n"
+                                 "click-object day-page-dialog 47\n")
+           .string(),
+       "--drive", "C=" + setup.string(), "--clock", "1990-05-17 09:00:00"});
+  ASSERT_EQ(typed.status, 0) << typed.err;
+  const fs::path window_drive = dir.path() / "window";
+  fs::copy(setup, window_drive, fs::copy_options::recursive);
+  // The alert as the headless runner shows it, 11 s before the alarm and 4 s after it.
+  const fs::path expected_png = dir.path() / "alarm.png";
+  const Result headless = hosttest::run(
+      {hosttest::mirvo_binary(), "--headless", "--script",
+       dir.write("alarm.script", "wait 15s\nshot " + expected_png.string() + "\nanswer-alert 1\n")
+           .string(),
+       "--drive", "C=" + setup.string(), "--clock", "1990-05-17 10:15:50"});
+  ASSERT_EQ(headless.status, 0) << headless.err;
+  ASSERT_NE(headless.out.find("Tandlæge"), std::string::npos) << headless.out;
+  Rgb expected;
+  ASSERT_TRUE(read_rgb(expected_png.string(), expected));
+
+  ASSERT_TRUE(start_display()) << hosttest::read_text(dir.path() / "xvfb.log");
+  hosttest::PrivateBus bus(dir.path());
+  ASSERT_FALSE(bus.address().empty()) << hosttest::read_text(dir.path() / "bus.log");
+  hosttest::FakeNotificationService service(bus.address());
+  ASSERT_TRUE(service.ready());
+
+  hosttest::Background mirvo({hosttest::mirvo_binary(), "--scale", "1", "--drive",
+                              "C=" + window_drive.string(), "--clock", "1990-05-17 10:15:50"},
+                             program_env(bus.address()), dir.path() / "mirvo.log");
+  std::string id;
+  int x = -1, y = -1;
+  ASSERT_TRUE(find_window(id, x, y)) << hosttest::read_text(dir.path() / "mirvo.log");
+  // The other window opens in the same place, over it, and takes the keyboard.
+  hosttest::Background cover({hosttest::mirvo_binary(), "--scale", "1", "--drive",
+                              "C=" + dir.make_drive("cover").string()},
+                             program_env(), dir.path() / "cover.log");
+  std::string cover_id;
+  int cx = -1, cy = -1;
+  ASSERT_TRUE(find_window(cover_id, cx, cy, id)) << hosttest::read_text(dir.path() / "cover.log");
+  ASSERT_EQ(cx, x);
+  ASSERT_EQ(cy, y);
+  ASSERT_EQ(xdotool({"windowfocus", cover_id}), 0);
+  Rgb shot;
+  ASSERT_TRUE(screenshot(shot));
+  EXPECT_GT(differing_pixels(expected, shot, x, y), 0) << "not covered";
+  EXPECT_TRUE(service.received().empty());
+
+  // The alarm: 10:16, a second after the full minute, then the tune.
+  long differ = -1;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (differ != 0 && std::chrono::steady_clock::now() < until) {
+    if (screenshot(shot)) differ = differing_pixels(expected, shot, x, y);
+    if (differ != 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_EQ(differ, 0) << "the window with the alarm did not come to the front";
+
+  ASSERT_TRUE(service.wait_for(1, 10)) << "no notification";
+  const auto got = service.received();
+  EXPECT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].app_name, "Mirvo");
+  EXPECT_EQ(got[0].summary, "GEM Mirvo:  STANDARD");
+  EXPECT_EQ(got[0].body, "Klokken er nu 10:16\nDu har en aftale kl.  8:00\nTandlæge");
+
+  // The urgency hint (bit 8 of WM_HINTS' flags) asks the window manager for attention.
+  const Result xprop = hosttest::run(
+      {"xprop", "-id", id, "-notype", "-f", "WM_HINTS", "32c", " $0\n", "WM_HINTS"}, env);
+  long flags = -1;
+  std::sscanf(xprop.out.c_str(), "WM_HINTS %ld", &flags);
+  EXPECT_TRUE(flags >= 0 && (flags & 0x100)) << xprop.out;
+
+  EXPECT_EQ(cover.stop(20), 0) << hosttest::read_text(dir.path() / "cover.log");
+  EXPECT_EQ(mirvo.stop(20), 0) << hosttest::read_text(dir.path() / "mirvo.log");
 }
 
 } // namespace

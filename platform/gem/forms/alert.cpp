@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/core/charset.h"
 #include "platform/gem/aes.h"
@@ -338,6 +339,12 @@ WORD form_alert(WORD defbutton, const char *text) {
     Pointer was = show_arrow_pointer();
     ~PointerBack() { restore_pointer(was); }
   } pointer;
+  if (auto *fe = gem::front_end()) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < alert.parts.line_count; ++i)
+      lines.emplace_back(alert.parts.lines[static_cast<std::size_t>(i)].data());
+    fe->alert_shown(lines);
+  }
   WORD exit = run_form(tree, -1, info);
   int button = (exit & 0x7FFF) - kAlertFirstButton + 1;
   if (button < 1 || button > alert.parts.button_count) button = 1;

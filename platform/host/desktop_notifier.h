@@ -1,0 +1,38 @@
+// Desktop notifications through the freedesktop notification service
+// (org.freedesktop.Notifications on the session bus), for alerts that come while the
+// window is out of sight. Without a session bus, or without the service on it, nothing
+// happens: the program never starts a bus of its own and never waits for an answer.
+#pragma once
+
+#include <string>
+
+struct DBusConnection;
+
+namespace host {
+
+class DesktopNotifier {
+public:
+  DesktopNotifier() = default;
+  ~DesktopNotifier();
+  DesktopNotifier(const DesktopNotifier &) = delete;
+  DesktopNotifier &operator=(const DesktopNotifier &) = delete;
+
+  // Sends one notification (UTF-8 texts; the body is escaped for the services that read
+  // markup). False when there is no session bus to send it on.
+  bool notify(const std::string &summary, const std::string &body);
+
+  // The session bus address in use: DBUS_SESSION_BUS_ADDRESS, else the user's bus socket
+  // $XDG_RUNTIME_DIR/bus when it exists, else "" (no bus).
+  static std::string session_bus_address();
+
+private:
+  bool connect();
+
+  DBusConnection *connection_ = nullptr;
+  bool tried_ = false;
+};
+
+// Text for a notification body: &, < and > written as markup entities.
+std::string notification_markup_escaped(const std::string &text);
+
+} // namespace host

@@ -1,0 +1,118 @@
+// Desktop notifications on a real D-Bus session bus of the test's own, with a stand-in for
+// the notification service: what reaches the service, and that a bus without the service,
+// or no bus at all, changes nothing.
+#include "platform/host/desktop_notifier.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "tests/host/fake_notifications.h"
+#include "tests/host/program.h"
+
+namespace host {
+namespace {
+
+// Sets environment variables for one test and puts the old values back.
+class Environment {
+public:
+  void set(const char *name, const std::optional<std::string> &value) {
+    const char *old = std::getenv(name);
+    saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+    apply(name, value);
+  }
+  ~Environment() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+      apply(it->first.c_str(), it->second);
+  }
+
+private:
+  static void apply(const char *name, const std::optional<std::string> &value) {
+    if (value)
+      setenv(name, value->c_str(), 1);
+    else
+      unsetenv(name);
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+class Notifications : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!hosttest::on_path("dbus-daemon"))
+      GTEST_SKIP() << "dbus-daemon is not installed (package dbus-daemon)";
+    bus = std::make_unique<hosttest::PrivateBus>(dir.path());
+    ASSERT_FALSE(bus->address().empty()) << hosttest::read_text(dir.path() / "bus.log");
+  }
+  hosttest::TempDir dir;
+  std::unique_ptr<hosttest::PrivateBus> bus;
+  Environment env;
+};
+
+TEST_F(Notifications, ReachTheServiceWithTheTextsMarkupEscaped) {
+  hosttest::FakeNotificationService service(bus->address());
+  ASSERT_TRUE(service.ready());
+  env.set("DBUS_SESSION_BUS_ADDRESS", bus->address());
+  DesktopNotifier notifier;
+  EXPECT_TRUE(notifier.notify("GEM Mirvo:  STANDARD", "Klokken er nu 10:16\nTandlæge & <b>"));
+  EXPECT_TRUE(notifier.notify("Mirvo", ""));
+  ASSERT_TRUE(service.wait_for(2, 10));
+  const auto got = service.received();
+  EXPECT_EQ(got[0].app_name, "Mirvo");
+  EXPECT_EQ(got[0].app_icon, "mirvo");
+  EXPECT_EQ(got[0].desktop_entry, "mirvo");
+  EXPECT_EQ(got[0].summary, "GEM Mirvo:  STANDARD");
+  EXPECT_EQ(got[0].body, "Klokken er nu 10:16\nTandlæge &amp; &lt;b&gt;");
+  EXPECT_EQ(got[0].urgency, 2); // critical: it stays until seen
+  EXPECT_EQ(got[0].expire_timeout, -1);
+  EXPECT_EQ(got[1].summary, "Mirvo");
+}
+
+// The user's bus socket under XDG_RUNTIME_DIR serves when no address is given.
+TEST_F(Notifications, TheRuntimeFoldersBusServesWithoutAnAddress) {
+  hosttest::FakeNotificationService service(bus->address());
+  ASSERT_TRUE(service.ready());
+  env.set("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+  env.set("XDG_RUNTIME_DIR", dir.path().string());
+  EXPECT_EQ(DesktopNotifier::session_bus_address(), bus->address());
+  DesktopNotifier notifier;
+  EXPECT_TRUE(notifier.notify("Mirvo", "Du bad om en alarm!"));
+  ASSERT_TRUE(service.wait_for(1, 10));
+  EXPECT_EQ(service.received()[0].body, "Du bad om en alarm!");
+}
+
+// A bus without the service: the message goes out and nothing waits for an answer; the
+// next notification goes out as well.
+TEST_F(Notifications, ABusWithoutTheServiceChangesNothing) {
+  env.set("DBUS_SESSION_BUS_ADDRESS", bus->address());
+  DesktopNotifier notifier;
+  EXPECT_TRUE(notifier.notify("Mirvo", "1"));
+  EXPECT_TRUE(notifier.notify("Mirvo", "2"));
+  // A service that comes later gets the notifications sent from then on.
+  hosttest::FakeNotificationService service(bus->address());
+  ASSERT_TRUE(service.ready());
+  EXPECT_TRUE(notifier.notify("Mirvo", "3"));
+  ASSERT_TRUE(service.wait_for(1, 10));
+  EXPECT_EQ(service.received()[0].body, "3");
+}
+
+TEST(NotificationsWithoutABus, NothingIsSentAndNoBusIsStarted) {
+  hosttest::TempDir dir;
+  Environment env;
+  // No address and no socket in the runtime folder: no bus at all.
+  env.set("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+  env.set("XDG_RUNTIME_DIR", dir.path().string());
+  EXPECT_EQ(DesktopNotifier::session_bus_address(), "");
+  DesktopNotifier none;
+  EXPECT_FALSE(none.notify("Mirvo", "x"));
+  // An address where no bus listens.
+  env.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir.path() / "no-bus").string());
+  DesktopNotifier nowhere;
+  EXPECT_FALSE(nowhere.notify("Mirvo", "x"));
+  EXPECT_FALSE(nowhere.notify("Mirvo", "y")); // tried once, not again
+}
+
+} // namespace
+} // namespace host
