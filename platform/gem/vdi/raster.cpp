@@ -215,11 +215,11 @@ std::uint16_t pattern_row(int pattern, int y) {
   return kPatterns[std::clamp(pattern, 0, 7)][y & 3];
 }
 
-void fill_rect(const GRECT &r, int colour, int pattern, Mode mode) {
-  Span s = clipped(r.g_x, r.g_y, r.g_w, r.g_h);
-  if (s.empty()) return;
-  mark_dirty(s);
-  if (!keep()) return;
+namespace {
+
+// The pixels of a fill, kept apart from the clipping so that a screen without pixels does not
+// set up the pattern lines' buffer at every call.
+[[gnu::noinline]] void fill_span(const Span &s, int colour, int pattern, Mode mode) {
   const int c = device_colour(colour);
   const int planes = state().screen.planes;
   PatternLines lines;
@@ -246,6 +246,15 @@ void fill_rect(const GRECT &r, int colour, int pattern, Mode mode) {
         if ((bits >> (15 - (x & 15))) & 1) p[x] = static_cast<std::uint8_t>(c);
     }
   }
+}
+
+} // namespace
+
+void fill_rect(const GRECT &r, int colour, int pattern, Mode mode) {
+  Span s = clipped(r.g_x, r.g_y, r.g_w, r.g_h);
+  if (s.empty()) return;
+  mark_dirty(s);
+  if (keep()) fill_span(s, colour, pattern, mode);
 }
 
 void xor_rect(const GRECT &r) {
