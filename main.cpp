@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <SDL2/SDL.h>
+
 #include "accessory/accessory.h"
 #include "accessory/trees.h"
 #include "calendar/calendar.h"
@@ -20,6 +22,7 @@
 #include "platform/gem/screen.h"
 #include "platform/host/command_line.h"
 #include "platform/host/end_signals.h"
+#include "platform/host/front_requests.h"
 #include "platform/host/launch_files.h"
 #include "platform/host/render_trees.h"
 #include "platform/host/script_parser.h"
@@ -53,6 +56,19 @@ public:
 private:
   std::vector<sound::Sink *> sinks_;
 };
+
+// Another Mirvo holds the data folder. Started from the program menu there is no
+// terminal to read: the running one is asked to come to the front, and the message also
+// shows in a window of its own when there is a display.
+int second_start(const std::filesystem::path &folder, const std::string &message) {
+  const bool raised = host::front_requests::ask(folder);
+  fail(kExitFailed, message);
+  const std::string text = "Mirvo cannot start: " + message + "." +
+                           (raised ? "\n\nThe Mirvo that uses it is in front now." : "");
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Mirvo", text.c_str(), nullptr);
+  return kExitFailed;
+}
 
 mclock::DateTime host_local_now() {
   mclock::use_host_time();
@@ -121,7 +137,10 @@ int main(int argc, char **argv) {
     for (const host::DriveOption &d : options.drives) {
       const std::filesystem::path folder = std::filesystem::weakly_canonical(d.folder);
       if (std::find(locked.begin(), locked.end(), folder) == locked.end()) {
-        if (!dos::lock_drive(d.folder, error)) return fail(kExitFailed, error);
+        if (!dos::lock_drive(d.folder, error)) {
+          if (options.headless) return fail(kExitFailed, error);
+          return second_start(d.folder, error);
+        }
         locked.push_back(folder);
       }
       dos::map_drive(d.letter, d.folder);
@@ -168,7 +187,14 @@ int main(int argc, char **argv) {
     if (!options.wav.empty()) sounds.add(&wav);
     front_end = runner.get();
   } else {
-    window = host::SdlFrontEnd::open(options.scale, error);
+    // A second start on the data folder brings this window to the front.
+    std::filesystem::path data_folder;
+    for (const host::DriveOption &d : options.drives)
+      if (std::toupper(static_cast<unsigned char>(d.letter)) ==
+          std::toupper(static_cast<unsigned char>(options.current_drive)))
+        data_folder = d.folder;
+    const int requests = data_folder.empty() ? -1 : host::front_requests::listen(data_folder);
+    window = host::SdlFrontEnd::open(options.scale, error, requests);
     if (!window) return fail(kExitFailed, error);
     sounds.add(&window->audio());
     if (!options.wav.empty()) sounds.add(&wav);

@@ -16,6 +16,7 @@
 #include "platform/gem/screen.h"
 #include "platform/gem/vdi.h"
 #include "platform/host/end_signals.h"
+#include "platform/host/front_requests.h"
 #include "platform/host/mouse_forms.h"
 #include "platform/host/sdl_key_codes.h"
 
@@ -35,7 +36,13 @@ int fitting_scale() {
 
 } // namespace
 
-std::unique_ptr<SdlFrontEnd> SdlFrontEnd::open(int scale, std::string &error) {
+std::unique_ptr<SdlFrontEnd> SdlFrontEnd::open(int scale, std::string &error, int front_requests) {
+  struct CloseUnlessTaken {
+    int &fd;
+    ~CloseUnlessTaken() {
+      if (fd >= 0) ::close(fd);
+    }
+  } close_requests{front_requests};
   // The click that brings the window forward also counts, as on a PC screen.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // The screen is copied into the window's own surface: no OpenGL is loaded for it.
@@ -67,6 +74,9 @@ std::unique_ptr<SdlFrontEnd> SdlFrontEnd::open(int scale, std::string &error) {
   SDL_StartTextInput();
   fe->apply_mouse_form();
   fe->repaint_all();
+  fe->front_requests_ = front_requests;
+  front_requests = -1;
+  fe->front_event_ = SDL_RegisterEvents(1);
   fe->start_watcher();
   return fe;
 }
@@ -87,21 +97,31 @@ void SdlFrontEnd::start_watcher() {
     return;
   }
   const int signals = end_signals::wake_fd(), stop = watcher_stop_[0];
-  watcher_ = std::thread([signals, stop] {
+  const int requests = front_requests_;
+  const Uint32 front_event = front_event_;
+  watcher_ = std::thread([signals, stop, requests, front_event] {
     for (;;) {
-      pollfd fds[2] = {{stop, POLLIN, 0}, {signals, POLLIN, 0}};
-      if (::poll(fds, signals >= 0 ? 2 : 1, -1) < 0) {
+      // A negative fd is left out by poll.
+      pollfd fds[3] = {{stop, POLLIN, 0}, {signals, POLLIN, 0}, {requests, POLLIN, 0}};
+      if (::poll(fds, 3, -1) < 0) {
         if (errno == EINTR) continue;
         return;
       }
       if (fds[0].revents) return;
+      // SDL_PushEvent is thread-safe and wakes the wait in SDL_WaitEvent.
       if (fds[1].revents & POLLIN) {
         char bytes[16];
         while (::read(signals, bytes, sizeof bytes) > 0) {
         }
         SDL_Event quit{};
         quit.type = SDL_QUIT;
-        SDL_PushEvent(&quit); // thread-safe; wakes SDL_WaitEvent
+        SDL_PushEvent(&quit);
+      }
+      if ((fds[2].revents & POLLIN) && front_requests::take(requests) &&
+          front_event != static_cast<Uint32>(-1)) {
+        SDL_Event front{};
+        front.type = front_event;
+        SDL_PushEvent(&front);
       }
     }
   });
@@ -119,6 +139,13 @@ void SdlFrontEnd::stop_watcher() {
       ::close(fd);
       fd = -1;
     }
+  if (front_requests_ >= 0) ::close(front_requests_);
+  front_requests_ = -1;
+}
+
+void SdlFrontEnd::bring_to_front() {
+  if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(window_);
+  SDL_RaiseWindow(window_);
 }
 
 bool SdlFrontEnd::wait_input(InputEvent &event, std::int64_t deadline_ms, bool /*idle*/) {
@@ -166,6 +193,10 @@ void SdlFrontEnd::handle(const SDL_Event &e) {
     mouse_x_ = std::clamp(wx / scale_, 0, vdi::kScreenW - 1);
     mouse_y_ = std::clamp(wy / scale_, 0, vdi::kScreenH - 1);
   };
+  if (e.type == front_event_) {
+    bring_to_front();
+    return;
+  }
   switch (e.type) {
     case SDL_QUIT:
       push(InputEvent::Quit);

@@ -23,7 +23,9 @@ class SdlFrontEnd final : public gem::FrontEnd {
 public:
   // Opens the window; scale 0 takes the largest whole scale that fits the display. On
   // failure returns nullptr and says why.
-  static std::unique_ptr<SdlFrontEnd> open(int scale, std::string &error);
+  // `front_requests` is a listening socket of front_requests::listen (or -1): a request
+  // that comes through it brings the window to the front. The front end closes it.
+  static std::unique_ptr<SdlFrontEnd> open(int scale, std::string &error, int front_requests = -1);
   ~SdlFrontEnd() override;
   SdlFrontEnd(const SdlFrontEnd &) = delete;
   SdlFrontEnd &operator=(const SdlFrontEnd &) = delete;
@@ -54,6 +56,8 @@ private:
   // turns what comes into SDL events, which wake the wait in SDL.
   void start_watcher();
   void stop_watcher();
+  // Raises the window, restored first when it was minimised.
+  void bring_to_front();
 
   SDL_Window *window_ = nullptr;
   int scale_ = 1;
@@ -71,6 +75,8 @@ private:
   int watcher_stop_[2] = {-1, -1};
   static constexpr std::uint64_t kBusyFrameMs = 16; // at most 60 pictures a second
   std::uint64_t last_present_ms_ = 0;
+  int front_requests_ = -1;
+  Uint32 front_event_ = static_cast<Uint32>(-1);
 };
 
 } // namespace host

@@ -362,4 +362,72 @@ TEST_F(RealWindow, EveryWayOfEndingKeepsTheCardLineAndTheDayPage) {
 #endif
 }
 
+// A second start on the data folder, as from the program menu with no terminal: the
+// running Mirvo comes to the front (above a window that covered it), the message shows in
+// a window of its own on top, and once it is closed the second program ends with status 1
+// and the same message on stderr. The first one runs on.
+TEST_F(RealWindow, ASecondStartBringsTheFirstToTheFrontAndSaysWhy) {
+#ifndef X_WINDOW_TOOL
+  GTEST_SKIP() << "built without the x_window tool (libx11-dev)";
+#else
+  const auto xvfb = start_x();
+  ASSERT_TRUE(xvfb) << "Xvfb did not start: " << hosttest::read_text(dir.path() / "xvfb.log");
+  auto x_window = [&](const std::vector<std::string> &args) {
+    std::vector<std::string> argv = {X_WINDOW_TOOL};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return hosttest::run(argv, env, 20);
+  };
+  // SDL's message box draws with the X server's core fonts.
+  const Result fonts =
+      hosttest::run({"xlsfonts", "-fn", "-*-*-medium-r-normal--*-120-*-*-*-*-*-*"}, env, 20);
+  if (fonts.status != 0 || fonts.out.empty())
+    GTEST_SKIP() << "the X server has no core fonts for a message box (package xfonts-base)";
+
+  std::map<std::string, std::string> program_env = env;
+  program_env["ASAN_OPTIONS"] = "detect_leaks=0";
+  const auto drive = dir.make_drive("shared");
+  const std::vector<std::string> start = {hosttest::mirvo_binary(), "--scale", "1",   "--drive",
+                                          "C=" + drive.string(),    "--clock", kClock};
+  hosttest::Background first(start, program_env, dir.path() / "first.log");
+  std::string id;
+  int x = -1, y = -1, w = 0, h = 0;
+  ASSERT_TRUE(find_window(id, x, y, w, h)) << hosttest::read_text(dir.path() / "first.log");
+  const std::string first_id = std::to_string(std::stoul(id));
+
+  hosttest::Background cover({X_WINDOW_TOOL, "cover", "0", "0", "1024", "768"}, env,
+                             dir.path() / "cover.log");
+  std::string cover_id;
+  for (int i = 0; i < 100 && cover_id.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    cover_id = hosttest::read_text(dir.path() / "cover.log");
+    cover_id = cover_id.substr(0, cover_id.find('\n'));
+  }
+  ASSERT_FALSE(cover_id.empty());
+  ASSERT_EQ(x_window({"above", cover_id, first_id}).status, 0) << "the cover is not on top";
+
+  hosttest::Background second(start, program_env, dir.path() / "second.log");
+  // The message box: a second window titled "Mirvo".
+  std::string box;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (box.empty() && std::chrono::steady_clock::now() < until) {
+    std::stringstream ids(x_window({"named", "Mirvo"}).out);
+    for (std::string line; std::getline(ids, line);)
+      if (!line.empty() && line != first_id) box = line;
+    if (box.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_FALSE(box.empty()) << "no message box; " << hosttest::read_text(dir.path() / "second.log");
+  EXPECT_EQ(x_window({"above", first_id, cover_id}).status, 0)
+      << "the running Mirvo did not come to the front";
+  EXPECT_EQ(x_window({"raised", box}).status, 0) << "the message box is not on top";
+  EXPECT_TRUE(second.running()) << "the second program did not wait for the message to be read";
+
+  ASSERT_EQ(x_window({"close", box}).status, 0);
+  EXPECT_EQ(second.end_with(0, 20), 1);
+  const std::string said = hosttest::read_text(dir.path() / "second.log");
+  EXPECT_NE(said.find("is in use by another Mirvo"), std::string::npos) << said;
+  EXPECT_TRUE(first.running());
+  EXPECT_EQ(first.stop(20), 0);
+#endif
+}
+
 } // namespace

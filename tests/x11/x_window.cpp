@@ -4,6 +4,8 @@
 //   x_window cover X Y W H   maps a plain window there and keeps it until killed; prints its id
 //   x_window above A B       exit status 0 when window A is above window B in the stacking
 //   x_window raised ID       exit status 0 when window ID is the topmost mapped window
+//   x_window named NAME      prints the mapped top-level windows titled NAME, bottom to top
+//                            (WM_NAME or _NET_WM_NAME, whatever their encoding)
 // Window ids are decimal or 0x hexadecimal, as xdotool prints and takes them.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -24,7 +27,8 @@ Window parse_id(const char *text) {
 }
 
 int usage() {
-  std::fputs("usage: x_window close ID | cover X Y W H | above A B | raised ID\n", stderr);
+  std::fputs("usage: x_window close ID | cover X Y W H | above A B | raised ID | named NAME\n",
+             stderr);
   return 2;
 }
 
@@ -93,6 +97,23 @@ int place_of(const std::vector<Window> &order, Window w) {
   return -1;
 }
 
+std::string title_of(Display *d, Window w) {
+  for (const char *property : {"_NET_WM_NAME", "WM_NAME"}) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(d, w, XInternAtom(d, property, False), 0, 1024, False, AnyPropertyType,
+                           &type, &format, &count, &after, &data) == Success &&
+        data) {
+      std::string title(reinterpret_cast<char *>(data), count);
+      XFree(data);
+      if (format == 8) return title;
+    }
+  }
+  return "";
+}
+
 int cover(Display *d, int x, int y, int w, int h) {
   const int screen = DefaultScreen(d);
   Window win = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(w),
@@ -135,6 +156,10 @@ int main(int argc, char **argv) {
     const int a = place_of(order, top_level_of(d, parse_id(argv[2])));
     const int b = place_of(order, top_level_of(d, parse_id(argv[3])));
     status = a >= 0 && b >= 0 && a > b ? 0 : 1;
+  } else if (command == "named" && argc == 3) {
+    for (Window w : stacking(d))
+      if (title_of(d, w) == argv[2]) std::printf("%lu\n", w);
+    status = 0;
   } else if (command == "raised" && argc == 3) {
     const std::vector<Window> order = stacking(d);
     status = !order.empty() && order.back() == top_level_of(d, parse_id(argv[2])) ? 0 : 1;
