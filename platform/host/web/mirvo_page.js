@@ -412,6 +412,7 @@ var MirvoPage = {
 
   syncStorage: async function() {
     MirvoPage.changed = false;
+    var started = performance.now();
     await new Promise(function(resolve) {
       FS.syncfs(false, function(err) {
         if (err) {
@@ -419,6 +420,7 @@ var MirvoPage = {
           MirvoPage.message('Could not keep the data in the browser\'s storage: ' + err, false);
         }
         MirvoPage.syncs = (MirvoPage.syncs || 0) + 1;
+        MirvoPage.lastSyncMs = performance.now() - started;
         resolve();
       });
     });

@@ -33,7 +33,11 @@ EM_JS(void, mirvo_js_set_cursor,
       (int form, int visible, const unsigned char *pixels, int hot_x, int hot_y),
       { MirvoPage.setCursor(form, visible, pixels, hot_x, hot_y); });
 // The program waits for its user with nothing left to do (tests wait for this).
-EM_JS(void, mirvo_js_quiet, (int quiet), { MirvoPage.quiet = quiet != 0; });
+EM_JS(void, mirvo_js_quiet, (int quiet), {
+  MirvoPage.quiet = quiet != 0;
+  // The first time: the desktop is up (page load to desktop, measured by bench/web).
+  if (quiet && !MirvoPage.desktopAt) MirvoPage.desktopAt = performance.now();
+});
 EM_JS(int, mirvo_js_hidden, (), { return document.hidden ? 1 : 0; });
 EM_JS(void, mirvo_js_notify, (const char *utf8), { MirvoPage.notify(UTF8ToString(utf8)); });
 
