@@ -3,8 +3,6 @@
 // brings it to the front, asks for attention and sends a desktop notification.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -17,43 +15,17 @@
 #include "platform/gem/vdi.h"
 #include "tests/host/fake_notifications.h"
 #include "tests/host/program.h"
+#include "tests/host/screenshots.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using hosttest::differing_pixels;
+using hosttest::read_rgb;
 using hosttest::Result;
+using hosttest::Rgb;
+using hosttest::shows;
 using hosttest::TempDir;
-
-struct Rgb {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> bytes; // 3 per pixel
-};
-
-bool read_rgb(const std::string &path, Rgb &out) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  out.width = static_cast<int>(image.width);
-  out.height = static_cast<int>(image.height);
-  out.bytes.assign(PNG_IMAGE_SIZE(image), 0);
-  return png_image_finish_read(&image, nullptr, out.bytes.data(), 0, nullptr) != 0;
-}
-
-// Whether `part` appears anywhere in the area (x, y, w, h) of `shot`.
-bool shows(const Rgb &shot, const Rgb &part, int x, int y, int w, int h) {
-  for (int py = y; py + part.height <= std::min(y + h, shot.height); ++py)
-    for (int px = x; px + part.width <= std::min(x + w, shot.width); ++px) {
-      bool same = true;
-      for (int row = 0; same && row < part.height; ++row) {
-        const auto *a = &part.bytes[static_cast<std::size_t>(row * part.width * 3)];
-        const auto *b = &shot.bytes[static_cast<std::size_t>(((py + row) * shot.width + px) * 3)];
-        same = std::equal(a, a + part.width * 3, b);
-      }
-      if (same) return true;
-    }
-  return false;
-}
 
 std::size_t files_in(const fs::path &folder) {
   std::size_t n = 0;
@@ -137,19 +109,6 @@ protected:
   std::map<std::string, std::string> env;
   std::unique_ptr<hosttest::Background> xvfb_;
 };
-
-long differing_pixels(const Rgb &expected, const Rgb &shot, int x, int y) {
-  if (x < 0 || y < 0 || x + expected.width > shot.width || y + expected.height > shot.height)
-    return static_cast<long>(expected.width) * expected.height;
-  long differ = 0;
-  for (int row = 0; row < expected.height; ++row) {
-    const auto *e = &expected.bytes[static_cast<std::size_t>(row * expected.width * 3)];
-    const auto *s = &shot.bytes[static_cast<std::size_t>(((y + row) * shot.width + x) * 3)];
-    for (int col = 0; col < expected.width * 3; col += 3)
-      differ += e[col] != s[col] || e[col + 1] != s[col + 1] || e[col + 2] != s[col + 2];
-  }
-  return differ;
-}
 
 // 10,000 appointment files of the month four months back, on a disk that takes its time
 // over each deletion (strace delays every unlink): the purge notice is in the window while

@@ -3,8 +3,6 @@
 // renders for the same steps.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -18,44 +16,18 @@
 #include "platform/gem/screen.h"
 #include "platform/gem/vdi.h"
 #include "tests/host/program.h"
+#include "tests/host/screenshots.h"
 #include "tests/support/harness.h"
 
 namespace {
 
+using hosttest::differing_pixels;
+using hosttest::read_rgb;
 using hosttest::Result;
+using hosttest::Rgb;
 using hosttest::TempDir;
 
 constexpr const char *kClock = "1990-05-17 10:15:00";
-
-struct Rgb {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> bytes; // 3 per pixel
-};
-
-bool read_rgb(const std::string &path, Rgb &out) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  out.width = static_cast<int>(image.width);
-  out.height = static_cast<int>(image.height);
-  out.bytes.assign(PNG_IMAGE_SIZE(image), 0);
-  return png_image_finish_read(&image, nullptr, out.bytes.data(), 0, nullptr) != 0;
-}
-
-// Pixels of `expected` (the whole GEM screen) that differ from the screenshot at (x, y).
-long differing_pixels(const Rgb &expected, const Rgb &shot, int x, int y) {
-  if (x < 0 || y < 0 || x + expected.width > shot.width || y + expected.height > shot.height)
-    return static_cast<long>(expected.width) * expected.height;
-  long differ = 0;
-  for (int row = 0; row < expected.height; ++row) {
-    const auto *e = &expected.bytes[static_cast<std::size_t>(row * expected.width * 3)];
-    const auto *s = &shot.bytes[static_cast<std::size_t>(((y + row) * shot.width + x) * 3)];
-    for (int col = 0; col < expected.width * 3; col += 3)
-      if (e[col] != s[col] || e[col + 1] != s[col + 1] || e[col + 2] != s[col + 2]) ++differ;
-  }
-  return differ;
-}
 
 // "NAME ... at X Y W H" from print-screen: the centre of the rectangle.
 bool centre_of(const std::string &out, const std::string &prefix, int &cx, int &cy) {
