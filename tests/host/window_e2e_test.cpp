@@ -198,8 +198,9 @@ TEST_F(RealWindow, MenusMouseAndKeyboardShowWhatTheHeadlessRunnerRenders) {
 
 // Every way a desktop ends a program keeps what is being typed: a card line being edited
 // and an open day page with typed text are both on the disk after the window manager's
-// close (WM_DELETE_WINDOW), SIGTERM (a logout) and SIGHUP (the terminal closed), and the
-// program ends with status 0. What is on the disk is read back by the program itself.
+// close (WM_DELETE_WINDOW), SIGTERM (a logout), SIGHUP (the terminal closed), SIGINT
+// (Ctrl+C in it) and Ctrl+Q in the window, and the program ends with status 0. What is on the disk
+// is read back by the program itself.
 TEST_F(RealWindow, EveryWayOfEndingKeepsTheCardLineAndTheDayPage) {
 #ifndef X_WINDOW_TOOL
   GTEST_SKIP() << "built without the x_window tool (libx11-dev)";
@@ -263,10 +264,12 @@ TEST_F(RealWindow, EveryWayOfEndingKeepsTheCardLineAndTheDayPage) {
 
   struct Way {
     const char *name;
-    int signal; // 0: the window manager's close
+    int signal;      // sent to the program; 0 none
+    const char *key; // typed into the window; nullptr none (nor either: the WM's close)
   };
-  for (const Way way :
-       {Way{"WM_DELETE_WINDOW", 0}, Way{"SIGTERM", SIGTERM}, Way{"SIGHUP", SIGHUP}}) {
+  for (const Way way : {Way{"WM_DELETE_WINDOW", 0, nullptr}, Way{"SIGTERM", SIGTERM, nullptr},
+                        Way{"SIGHUP", SIGHUP, nullptr}, Way{"SIGINT", SIGINT, nullptr},
+                        Way{"Ctrl+Q", 0, "ctrl+q"}}) {
     SCOPED_TRACE(way.name);
     const auto drive = dir.make_drive(std::string("window-") + way.name);
     const auto log = dir.path() / (std::string("mirvo-") + way.name + ".log");
@@ -312,7 +315,9 @@ TEST_F(RealWindow, EveryWayOfEndingKeepsTheCardLineAndTheDayPage) {
     ASSERT_EQ(wait_for_picture(typed, x, y, std::string("typed-") + way.name), 0)
         << "the window does not show the typed line and page";
 
-    if (way.signal == 0) {
+    if (way.key) {
+      ASSERT_EQ(xdotool({"key", way.key}), 0);
+    } else if (way.signal == 0) {
       const Result closed = hosttest::run({X_WINDOW_TOOL, "close", id}, env, 20);
       ASSERT_EQ(closed.status, 0) << closed.err;
     }

@@ -361,4 +361,22 @@ TEST(EventPass, MessageFirstThenTheKeyToTheWindowOnTopBefore) {
   s.run([] { EXPECT_EQ(g_browser.line_editing, 1) << "the key went to the card window"; });
 }
 
+// The desktop's own bar is up at the start only: once the accessory has put one of its
+// bars up, a click on the grey desktop leaves it, and closing a window puts the other
+// tool's bar up, never the desktop's.
+TEST(DesktopBar, ComesBackNeitherByAClickOnTheDesktopNorByClosingAWindow) {
+  harness::Session s;
+  s.start();
+  EXPECT_EQ(s.menu_bar_role(), "desktop");
+  s.desk("  Redozevu");
+  EXPECT_EQ(s.menu_bar_role(), "card-menu-bar");
+  s.click(630, 470);
+  EXPECT_EQ(s.menu_bar_role(), "card-menu-bar");
+  s.menu("Filer", "Afslut");
+  EXPECT_TRUE(s.windows().empty());
+  EXPECT_EQ(s.menu_bar_role(), "calendar-menu-bar");
+  s.click(630, 470);
+  EXPECT_EQ(s.menu_bar_role(), "calendar-menu-bar");
+}
+
 } // namespace
