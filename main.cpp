@@ -178,11 +178,6 @@ int main(int argc, char **argv) {
   if (options.headless) {
     runner =
         std::make_unique<host::ScriptRunner>(std::move(script), options.script, stdout, stderr);
-    const gem::NamedTrees &trees = accessory_trees();
-    std::vector<std::string> roles;
-    for (int i = 0; i < trees.count; ++i)
-      roles.emplace_back(trees.role(i));
-    runner->set_tree_roles(roles);
     sounds.add(runner.get());
     if (!options.wav.empty()) sounds.add(&wav);
     front_end = runner.get();

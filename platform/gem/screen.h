@@ -39,6 +39,7 @@ using TreeResolver = OBJECT *(*)(const std::string &role);
 void set_tree_resolver(TreeResolver resolver, const char *const *roles, int role_count);
 OBJECT *tree_by_role(const std::string &role); // nullptr when unknown
 std::string role_of_tree(const OBJECT *tree);  // "" when not a named tree
+std::vector<std::string> tree_roles();         // the role names installed, in their order
 
 // An application's trees as a whole, for pictures of them (--render-trees): each one's
 // role name, whether it is a menu bar, and a fresh fix-up of them all for a screen of

@@ -1,9 +1,13 @@
 #include "platform/host/screen_targets.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/core/charset.h"
 #include "platform/gem/aes.h"
+#include "platform/gem/aes/inspect.h"
+#include "platform/gem/forms/forms.h"
+#include "platform/gem/screen.h"
 #include "platform/gem/vdi.h"
 
 namespace host {
@@ -47,6 +51,45 @@ int parent_object(const OBJECT *tree, int object) {
     current = next;
   }
   return -1;
+}
+
+bool inside(const GRECT &r, int x, int y) {
+  return x >= r.g_x && y >= r.g_y && x < r.g_x + r.g_w && y < r.g_y + r.g_h;
+}
+
+bool intersect(const GRECT &a, const GRECT &b, GRECT &out) {
+  const int x1 = std::max(a.g_x, b.g_x), y1 = std::max(a.g_y, b.g_y);
+  const int x2 = std::min(a.g_x + a.g_w, b.g_x + b.g_w),
+            y2 = std::min(a.g_y + a.g_h, b.g_y + b.g_h);
+  if (x2 <= x1 || y2 <= y1) return false;
+  out = GRECT{static_cast<std::int16_t>(x1), static_cast<std::int16_t>(y1),
+              static_cast<std::int16_t>(x2 - x1), static_cast<std::int16_t>(y2 - y1)};
+  return true;
+}
+
+// The first entry whose text matches exactly, else the first that matches with the blanks
+// around trimmed.
+template <typename T, typename Accept>
+const T *find_by_text(const std::vector<T> &entries, const std::string &utf8, Accept accept) {
+  for (bool trimmed : {false, true})
+    for (const T &e : entries)
+      if (accept(e) && text_matches(e.text, utf8, trimmed)) return &e;
+  return nullptr;
+}
+
+Target click_at(const GRECT &r) {
+  Target t;
+  t.point = centre(r);
+  return t;
+}
+
+Target open_then_click(const gem::MenuTitle &title, const GRECT &item) {
+  Target t;
+  t.point = centre(item);
+  t.title_object = title.object;
+  t.title_point = centre(title.rect);
+  t.title_utf8 = charset::to_utf8(title.text);
+  return t;
 }
 
 } // namespace
@@ -105,6 +148,129 @@ std::string object_type_name(std::uint16_t ob_type) {
 bool text_matches(const std::string &screen8, const std::string &utf8, bool trimmed) {
   const std::string shown = charset::to_utf8(screen8);
   return trimmed ? trim(shown) == trim(utf8) : shown == utf8;
+}
+
+// [SECTION] Names in messages
+
+std::string quoted(const std::string &utf8) {
+  return "\"" + utf8 + "\"";
+}
+
+std::string list_of(const std::vector<std::string> &utf8_texts) {
+  std::string s;
+  for (const std::string &t : utf8_texts)
+    s += (s.empty() ? "" : ", ") + quoted(t);
+  return s.empty() ? "none" : s;
+}
+
+std::string bar_name(OBJECT *bar) {
+  const std::string role = gem::role_of_tree(bar);
+  return role.empty() ? "desktop" : role;
+}
+
+std::string dialog_name(OBJECT *tree) {
+  const std::string role = gem::role_of_tree(tree);
+  return role.empty() ? "unnamed" : role;
+}
+
+// [SECTION] Acting by meaning
+
+Target menu_target(const std::string &title, const std::string &item) {
+  const gem::FormInfo &form = gem::current_form();
+  if (form.tree)
+    throw NotOnScreen{std::string("the menus take no input while ") +
+                      (form.alert ? "an alert" : "a dialog") + " is shown"};
+  OBJECT *bar = gem::menu_bar_tree();
+  const std::vector<gem::MenuTitle> titles = gem::menu_titles();
+  if (titles.empty()) throw NotOnScreen{"the menu bar " + bar_name(bar) + " has no titles"};
+  const gem::MenuTitle *t =
+      title.empty() ? &titles.front()
+                    : find_by_text(titles, title, [](const gem::MenuTitle &) { return true; });
+  if (!t) {
+    std::vector<std::string> names;
+    for (const gem::MenuTitle &m : titles)
+      names.push_back(charset::to_utf8(m.text));
+    throw NotOnScreen{"no menu title " + quoted(title) + " in the bar " + bar_name(bar) +
+                      " (titles: " + list_of(names) + ")"};
+  }
+  const std::vector<gem::MenuItem> items = gem::menu_items(t->object);
+  const bool desk_only = title.empty();
+  const gem::MenuItem *i = find_by_text(
+      items, item, [&](const gem::MenuItem &m) { return !desk_only || m.desk_entry >= 0; });
+  if (!i) {
+    std::vector<std::string> names;
+    for (const gem::MenuItem &m : items)
+      if (!desk_only || m.desk_entry >= 0) names.push_back(charset::to_utf8(m.text));
+    if (desk_only)
+      throw NotOnScreen{"no Desk entry " + quoted(item) + " (entries: " + list_of(names) + ")"};
+    throw NotOnScreen{"no item " + quoted(item) + " in the menu " + quoted(title) +
+                      " (items: " + list_of(names) + ")"};
+  }
+  if (!i->enabled) throw NotOnScreen{"the menu item " + quoted(item) + " is disabled"};
+  return open_then_click(*t, i->rect);
+}
+
+Target object_target(OBJECT *tree, int object, const std::string &name) {
+  const int count = object_count(tree);
+  if (object < 0 || object >= count)
+    throw NotOnScreen{name + " has objects 0 to " + std::to_string(count - 1)};
+  if (object_hidden(tree, object))
+    throw NotOnScreen{"object " + std::to_string(object) + " of " + name + " is hidden"};
+
+  const gem::FormInfo &form = gem::current_form();
+  const GRECT rect = object_screen_rect(tree, object);
+  if (form.tree == tree) return click_at(rect);
+  if (form.tree)
+    throw NotOnScreen{name + " takes no clicks while " +
+                      (form.alert ? "the alert " + quoted(charset::to_utf8(form.alert_text))
+                                  : "the dialog " + dialog_name(form.tree)) +
+                      " is shown"};
+
+  if (tree == gem::menu_bar_tree()) {
+    const std::vector<gem::MenuTitle> titles = gem::menu_titles();
+    for (const gem::MenuTitle &t : titles) {
+      if (t.object == object) return click_at(t.rect);
+      for (const gem::MenuItem &i : gem::menu_items(t.object))
+        if (i.object == object) return open_then_click(t, i.rect);
+    }
+    // Anything else of the bar shows only where the bar itself is.
+    const int bar_bottom = titles.empty() ? 0 : titles.front().rect.g_y + titles.front().rect.g_h;
+    if (object == ROOT || rect.g_y >= bar_bottom)
+      throw NotOnScreen{"object " + std::to_string(object) + " of " + name +
+                        " is neither a title nor an item of the bar"};
+    return click_at(rect);
+  }
+
+  // A window form: the accessory keeps the root at its window's work area.
+  const std::vector<gem::WindowInfo> windows = gem::windows();
+  for (auto w = windows.rbegin(); w != windows.rend(); ++w) {
+    if (!w->open || w->work.g_x != tree[ROOT].ob_x || w->work.g_y != tree[ROOT].ob_y) continue;
+    GRECT visible;
+    if (!intersect(rect, w->work, visible))
+      throw NotOnScreen{"object " + std::to_string(object) + " of " + name +
+                        " lies outside the work area of window " + std::to_string(w->handle)};
+    const Target t = click_at(visible);
+    for (auto above = windows.rbegin(); above != w; ++above)
+      if (above->open && inside(above->outer, t.point.x, t.point.y))
+        throw NotOnScreen{"object " + std::to_string(object) + " of " + name +
+                          " is covered by window " + std::to_string(above->handle)};
+    return t;
+  }
+  throw NotOnScreen{name + " is not on the screen"};
+}
+
+Target alert_button_target(int button) {
+  const gem::FormInfo &form = gem::current_form();
+  if (!form.alert || !form.tree) throw NotOnScreen{"no alert is shown"};
+  const int object = gem::forms::alert_button_object(form.tree, button);
+  if (object < 0) {
+    int count = 0;
+    while (gem::forms::alert_button_object(form.tree, count + 1) >= 0)
+      ++count;
+    throw NotOnScreen{"the alert " + quoted(charset::to_utf8(form.alert_text)) + " has " +
+                      std::to_string(count) + (count == 1 ? " button" : " buttons")};
+  }
+  return click_at(object_screen_rect(form.tree, object));
 }
 
 } // namespace host

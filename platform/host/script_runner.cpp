@@ -23,34 +23,9 @@ namespace {
 
 using gem::InputEvent;
 
-std::string quoted(const std::string &utf8) {
-  return "\"" + utf8 + "\"";
-}
-
-std::string list_of(const std::vector<std::string> &utf8_texts) {
-  std::string s;
-  for (const std::string &t : utf8_texts)
-    s += (s.empty() ? "" : ", ") + quoted(t);
-  return s.empty() ? "none" : s;
-}
-
 std::string rect_text(const GRECT &r) {
   return std::to_string(r.g_x) + " " + std::to_string(r.g_y) + " " + std::to_string(r.g_w) + " " +
          std::to_string(r.g_h);
-}
-
-bool inside(const GRECT &r, int x, int y) {
-  return x >= r.g_x && y >= r.g_y && x < r.g_x + r.g_w && y < r.g_y + r.g_h;
-}
-
-bool intersect(const GRECT &a, const GRECT &b, GRECT &out) {
-  const int x1 = std::max(a.g_x, b.g_x), y1 = std::max(a.g_y, b.g_y);
-  const int x2 = std::min(a.g_x + a.g_w, b.g_x + b.g_w),
-            y2 = std::min(a.g_y + a.g_h, b.g_y + b.g_h);
-  if (x2 <= x1 || y2 <= y1) return false;
-  out = GRECT{static_cast<std::int16_t>(x1), static_cast<std::int16_t>(y1),
-              static_cast<std::int16_t>(x2 - x1), static_cast<std::int16_t>(y2 - y1)};
-  return true;
 }
 
 const char *mouse_form_name(int form) {
@@ -74,26 +49,6 @@ const char *mouse_form_name(int form) {
     default:
       return "user defined";
   }
-}
-
-// The first entry whose text matches exactly, else the first that matches with the blanks
-// around trimmed.
-template <typename T, typename Accept>
-const T *find_by_text(const std::vector<T> &entries, const std::string &utf8, Accept accept) {
-  for (bool trimmed : {false, true})
-    for (const T &e : entries)
-      if (accept(e) && text_matches(e.text, utf8, trimmed)) return &e;
-  return nullptr;
-}
-
-std::string bar_name(OBJECT *bar) {
-  const std::string role = gem::role_of_tree(bar);
-  return role.empty() ? "desktop" : role;
-}
-
-std::string dialog_name(OBJECT *tree) {
-  const std::string role = gem::role_of_tree(tree);
-  return role.empty() ? "unnamed" : role;
 }
 
 } // namespace
@@ -335,127 +290,44 @@ void ScriptRunner::run_line(const ScriptLine &line) {
   }
 }
 
-void ScriptRunner::queue_alert_answer(int button) {
-  OBJECT *tree = gem::current_form().tree;
-  const int object = gem::forms::alert_button_object(tree, button);
-  if (object < 0) {
-    int count = 0;
-    while (gem::forms::alert_button_object(tree, count + 1) >= 0)
-      ++count;
-    throw LineFailed{"the alert " + quoted(charset::to_utf8(gem::current_form().alert_text)) +
-                     " has " + std::to_string(count) + (count == 1 ? " button" : " buttons")};
+// Acts as a person does: a click, or for a menu item onto the title first and, once its
+// drop-down is down, onto the item and click.
+void ScriptRunner::act(const Target &target) {
+  if (target.title_object < 0) {
+    queue_click(target.point.x, target.point.y);
+    return;
   }
-  const Point p = centre(object_screen_rect(tree, object));
-  queue_click(p.x, p.y);
+  queue(InputEvent::MouseMove, target.title_point.x, target.title_point.y);
+  menu_click_ = MenuClick{target.title_object, target.title_utf8, target.point};
+}
+
+// A line naming a thing that is not on the screen, or cannot be acted on, fails with what
+// stands in the way.
+template <typename Find> void ScriptRunner::act_on(Find find) {
+  Target target;
+  try {
+    target = find();
+  } catch (const NotOnScreen &e) {
+    throw LineFailed{e.what()};
+  }
+  act(target);
+}
+
+void ScriptRunner::queue_alert_answer(int button) {
+  act_on([&] { return alert_button_target(button); });
   answer_pending_ = alerts_answered_;
 }
 
-// A menu choice as a person makes it: onto the title, and once its drop-down is down,
-// onto the item and click. An empty title means the Desk title, with `item` a Desk entry.
 void ScriptRunner::choose_menu(const std::string &title, const std::string &item) {
-  const gem::FormInfo &form = gem::current_form();
-  if (form.tree)
-    throw LineFailed{std::string("the menus take no input while ") +
-                     (form.alert ? "an alert" : "a dialog") + " is shown"};
-  OBJECT *bar = gem::menu_bar_tree();
-  const std::vector<gem::MenuTitle> titles = gem::menu_titles();
-  if (titles.empty()) throw LineFailed{"the menu bar " + bar_name(bar) + " has no titles"};
-  const gem::MenuTitle *t =
-      title.empty() ? &titles.front()
-                    : find_by_text(titles, title, [](const gem::MenuTitle &) { return true; });
-  if (!t) {
-    std::vector<std::string> names;
-    for (const gem::MenuTitle &m : titles)
-      names.push_back(charset::to_utf8(m.text));
-    throw LineFailed{"no menu title " + quoted(title) + " in the bar " + bar_name(bar) +
-                     " (titles: " + list_of(names) + ")"};
-  }
-  const std::vector<gem::MenuItem> items = gem::menu_items(t->object);
-  const bool desk_only = title.empty();
-  const gem::MenuItem *i = find_by_text(
-      items, item, [&](const gem::MenuItem &m) { return !desk_only || m.desk_entry >= 0; });
-  if (!i) {
-    std::vector<std::string> names;
-    for (const gem::MenuItem &m : items)
-      if (!desk_only || m.desk_entry >= 0) names.push_back(charset::to_utf8(m.text));
-    if (desk_only)
-      throw LineFailed{"no Desk entry " + quoted(item) + " (entries: " + list_of(names) + ")"};
-    throw LineFailed{"no item " + quoted(item) + " in the menu " + quoted(title) +
-                     " (items: " + list_of(names) + ")"};
-  }
-  if (!i->enabled) throw LineFailed{"the menu item " + quoted(item) + " is disabled"};
-  open_menu_then_click(*t, centre(i->rect));
-}
-
-void ScriptRunner::open_menu_then_click(const gem::MenuTitle &title, Point target) {
-  const Point p = centre(title.rect);
-  queue(InputEvent::MouseMove, p.x, p.y);
-  menu_click_ = MenuClick{title.object, charset::to_utf8(title.text), target};
+  act_on([&] { return menu_target(title, item); });
 }
 
 void ScriptRunner::click_object(const std::string &role, int object) {
   OBJECT *tree = gem::tree_by_role(role);
   if (!tree)
-    throw LineFailed{"no tree named " + quoted(role) + " (trees: " + list_of(roles_) + ")"};
-  const int count = object_count(tree);
-  if (object >= count) throw LineFailed{role + " has objects 0 to " + std::to_string(count - 1)};
-  if (object_hidden(tree, object))
-    throw LineFailed{"object " + std::to_string(object) + " of " + role + " is hidden"};
-
-  const gem::FormInfo &form = gem::current_form();
-  const GRECT rect = object_screen_rect(tree, object);
-  if (form.tree == tree) {
-    const Point p = centre(rect);
-    queue_click(p.x, p.y);
-    return;
-  }
-  if (form.tree)
-    throw LineFailed{role + " takes no clicks while " +
-                     (form.alert ? "the alert " + quoted(charset::to_utf8(form.alert_text))
-                                 : "the dialog " + dialog_name(form.tree)) +
-                     " is shown"};
-
-  if (tree == gem::menu_bar_tree()) {
-    const std::vector<gem::MenuTitle> titles = gem::menu_titles();
-    for (const gem::MenuTitle &t : titles) {
-      if (t.object == object) {
-        const Point p = centre(t.rect);
-        queue_click(p.x, p.y);
-        return;
-      }
-      for (const gem::MenuItem &i : gem::menu_items(t.object))
-        if (i.object == object) {
-          open_menu_then_click(t, centre(i.rect));
-          return;
-        }
-    }
-    // Anything else of the bar shows only where the bar itself is.
-    const int bar_bottom = titles.empty() ? 0 : titles.front().rect.g_y + titles.front().rect.g_h;
-    if (object == ROOT || rect.g_y >= bar_bottom)
-      throw LineFailed{"object " + std::to_string(object) + " of " + role +
-                       " is neither a title nor an item of the bar"};
-    const Point p = centre(rect);
-    queue_click(p.x, p.y);
-    return;
-  }
-
-  // A window form: the accessory keeps the root at its window's work area.
-  const std::vector<gem::WindowInfo> windows = gem::windows();
-  for (auto w = windows.rbegin(); w != windows.rend(); ++w) {
-    if (!w->open || w->work.g_x != tree[ROOT].ob_x || w->work.g_y != tree[ROOT].ob_y) continue;
-    GRECT visible;
-    if (!intersect(rect, w->work, visible))
-      throw LineFailed{"object " + std::to_string(object) + " of " + role +
-                       " lies outside the work area of window " + std::to_string(w->handle)};
-    const Point p = centre(visible);
-    for (auto above = windows.rbegin(); above != w; ++above)
-      if (above->open && inside(above->outer, p.x, p.y))
-        throw LineFailed{"object " + std::to_string(object) + " of " + role +
-                         " is covered by window " + std::to_string(above->handle)};
-    queue_click(p.x, p.y);
-    return;
-  }
-  throw LineFailed{role + " is not on the screen"};
+    throw LineFailed{"no tree named " + quoted(role) + " (trees: " + list_of(gem::tree_roles()) +
+                     ")"};
+  act_on([&] { return object_target(tree, object, role); });
 }
 
 void ScriptRunner::expect_alert(const std::string &text) {
@@ -476,7 +348,8 @@ void ScriptRunner::expect_alert(const std::string &text) {
 void ScriptRunner::print_object(const std::string &role, int object) {
   OBJECT *tree = gem::tree_by_role(role);
   if (!tree)
-    throw LineFailed{"no tree named " + quoted(role) + " (trees: " + list_of(roles_) + ")"};
+    throw LineFailed{"no tree named " + quoted(role) + " (trees: " + list_of(gem::tree_roles()) +
+                     ")"};
   const int count = object_count(tree);
   if (object >= count) throw LineFailed{role + " has objects 0 to " + std::to_string(count - 1)};
   const OBJECT &o = tree[object];

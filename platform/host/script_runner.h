@@ -29,8 +29,6 @@ public:
   // a line that cannot be carried out to `err`.
   ScriptRunner(Script script, std::string name, std::FILE *out, std::FILE *err);
 
-  // The tree names that scripts may use, for messages that list them.
-  void set_tree_roles(std::vector<std::string> roles) { roles_ = std::move(roles); }
   bool wait_input(gem::InputEvent &event, std::int64_t deadline_ms, bool idle) override;
   void mouse_form(int form, bool visible) override;
   void alert_answered(const std::string &text, int button) override;
@@ -57,8 +55,9 @@ private:
   void queue(gem::InputEvent::Kind kind, int x, int y, std::uint16_t key = 0, int shift = 0);
   void queue_click(int x, int y);
   void queue_alert_answer(int button); // throws LineFailed
+  void act(const Target &target);
+  template <typename Find> void act_on(Find find); // throws LineFailed
   void choose_menu(const std::string &title, const std::string &item);
-  void open_menu_then_click(const gem::MenuTitle &title, Point target);
   void click_object(const std::string &role, int object);
   void expect_alert(const std::string &text);
   void print_object(const std::string &role, int object);
@@ -69,7 +68,6 @@ private:
   std::string name_;
   std::FILE *out_;
   std::FILE *err_;
-  std::vector<std::string> roles_;
   std::size_t next_ = 0;
   const ScriptLine *current_ = nullptr; // the line whose input or wait is under way
 

@@ -11,7 +11,6 @@
 #include "platform/gem/aes.h"
 #include "platform/host/script_parser.h"
 #include "platform/host/script_runner.h"
-#include "resource/resource.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -37,10 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     dos::map_drive('C', drive);
     dos::set_current_drive('C');
     host::ScriptRunner runner(std::move(script), "fuzz", null_out, null_out);
-    std::vector<std::string> roles;
-    for (int i = 0; i < TREE_COUNT; ++i)
-      roles.emplace_back(tree_role_name(i));
-    runner.set_tree_roles(roles);
     sound::set_sink(&runner);
     gem::Options options;
     gem::start(options, &runner);

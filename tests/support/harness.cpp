@@ -36,6 +36,7 @@
 #include "platform/gem/frontend.h"
 #include "platform/gem/vdi.h"
 #include "platform/host/key_codes.h"
+#include "platform/host/screen_targets.h"
 
 namespace harness {
 
@@ -46,20 +47,6 @@ std::string utf8(const char *text8) {
 }
 
 namespace {
-
-std::string trimmed(const std::string &s) {
-  std::size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return "";
-  std::size_t b = s.find_last_not_of(' ');
-  return s.substr(a, b - a + 1);
-}
-
-// A text on the screen matches what a test names: exactly, or with the blanks around
-// both trimmed.
-bool same_text(const std::string &screen8, const std::string &wanted_utf8) {
-  std::string shown = charset::to_utf8(screen8);
-  return shown == wanted_utf8 || trimmed(shown) == trimmed(wanted_utf8);
-}
 
 fs::path make_temp_folder() {
   std::string tmpl = (fs::temp_directory_path() / "mirvo-test-XXXXXX").string();
@@ -612,56 +599,39 @@ void Session::type(const std::string &text) {
   settle();
 }
 
+// Acts on a thing named by its meaning, by the rules the script runner follows too: a
+// click, or for a menu item onto the title first and then onto the item once the
+// drop-down is down.
+void Session::act(const char *what, const std::function<host::Target()> &find) {
+  require_running(*impl_, what);
+  host::Target target;
+  try {
+    target = find();
+  } catch (const host::NotOnScreen &e) {
+    throw Error(std::string(what) + ": " + e.what());
+  }
+  if (target.title_object >= 0) {
+    move(target.title_point.x, target.title_point.y);
+    if (gem::open_menu_title() != target.title_object)
+      throw Error(std::string(what) + ": the menu " + host::quoted(target.title_utf8) +
+                  " did not drop down");
+  }
+  click(target.point.x, target.point.y);
+}
+
 void Session::click_object(OBJECT *tree, int object) {
-  if (!tree || object < 0) throw Error("click_object: no such object");
-  WORD x = 0, y = 0;
-  objc_offset(tree, static_cast<WORD>(object), &x, &y);
-  click(x + tree[object].ob_width / 2, y + tree[object].ob_height / 2);
+  if (!tree) throw Error("click_object: no such tree");
+  const std::string role = gem::role_of_tree(tree);
+  act("click_object",
+      [&] { return host::object_target(tree, object, role.empty() ? "the tree" : role); });
 }
 
 void Session::menu(const std::string &title_utf8, const std::string &item_utf8) {
-  require_running(*impl_, "menu");
-  const gem::MenuTitle *title = nullptr;
-  auto titles = gem::menu_titles();
-  for (const auto &t : titles)
-    if (same_text(t.text, title_utf8)) {
-      title = &t;
-      break;
-    }
-  if (!title) throw Error("menu: no title \"" + title_utf8 + "\" in the menu bar");
-  const GRECT tr = title->rect;
-  const int title_object = title->object;
-  move(tr.g_x + tr.g_w / 2, tr.g_y + tr.g_h / 2);
-  if (gem::open_menu_title() != title_object)
-    throw Error("menu: the menu \"" + title_utf8 + "\" did not drop down");
-  for (const auto &item : gem::menu_items(title_object)) {
-    if (!same_text(item.text, item_utf8)) continue;
-    if (!item.enabled) {
-      click(0, 479); // a click beside the menu closes it
-      throw Error("menu: the item \"" + item_utf8 + "\" is disabled");
-    }
-    click(item.rect.g_x + item.rect.g_w / 2, item.rect.g_y + item.rect.g_h / 2);
-    return;
-  }
-  click(0, 479);
-  throw Error("menu: no item \"" + item_utf8 + "\" under \"" + title_utf8 + "\"");
+  act("menu", [&] { return host::menu_target(title_utf8, item_utf8); });
 }
 
 void Session::desk(const std::string &entry_utf8) {
-  require_running(*impl_, "desk");
-  auto titles = gem::menu_titles();
-  if (titles.empty()) throw Error("desk: the menu bar has no titles");
-  const GRECT tr = titles.front().rect;
-  const int title_object = titles.front().object;
-  move(tr.g_x + tr.g_w / 2, tr.g_y + tr.g_h / 2);
-  if (gem::open_menu_title() != title_object) throw Error("desk: the Desk menu did not drop down");
-  for (const auto &item : gem::menu_items(title_object)) {
-    if (item.desk_entry < 0 || !same_text(item.text, entry_utf8)) continue;
-    click(item.rect.g_x + item.rect.g_w / 2, item.rect.g_y + item.rect.g_h / 2);
-    return;
-  }
-  click(0, 479);
-  throw Error("desk: no Desk-menu entry \"" + entry_utf8 + "\"");
+  act("desk", [&] { return host::menu_target("", entry_utf8); });
 }
 
 void Session::wait_ms(std::int64_t ms) {
@@ -688,18 +658,7 @@ void Session::run(std::function<void()> fn) {
 // [SECTION] Alerts
 
 void Session::answer_alert(int button) {
-  require_running(*impl_, "answer_alert");
-  const gem::FormInfo &f = gem::current_form();
-  if (!f.alert || !f.tree) throw Error("answer_alert: no alert is up");
-  std::vector<int> buttons;
-  for (int i = 0;; ++i) {
-    const OBJECT &o = f.tree[i];
-    if ((o.ob_flags & EXIT) && !(o.ob_flags & HIDETREE)) buttons.push_back(i);
-    if (o.ob_flags & LASTOB) break;
-  }
-  if (button < 1 || button > static_cast<int>(buttons.size()))
-    throw Error("answer_alert: the alert has no button " + std::to_string(button));
-  click_object(f.tree, buttons[static_cast<std::size_t>(button - 1)]);
+  act("answer_alert", [&] { return host::alert_button_target(button); });
 }
 
 void Session::auto_answer(int button) {
@@ -739,6 +698,9 @@ int Session::top_window() const {
 }
 OBJECT *Session::menu_bar() const {
   return gem::menu_bar_tree();
+}
+std::string Session::menu_bar_role() const {
+  return gem::role_of_tree(gem::menu_bar_tree());
 }
 
 std::vector<std::string> Session::desk_entries_utf8() const {

@@ -25,6 +25,7 @@
 #include "platform/core/sound.h"
 #include "platform/gem/gem_types.h"
 #include "platform/gem/screen.h"
+#include "platform/host/screen_targets.h"
 
 namespace harness {
 
@@ -83,7 +84,9 @@ public:
   void type(const std::string &utf8);          // each character typed (charset::typed_byte)
   // The program is asked to end, as the window's close button and a signal ask it.
   void quit();
-  // A click at the centre of an object as it is on the screen (objc_offset).
+  // These act by meaning, by the script runner's rules (platform/host/screen_targets.h),
+  // and throw Error where a person could not act so. A click on an object where it shows:
+  // in the form that is up, as a title or item of the menu bar, or in its window.
   void click_object(OBJECT *tree, int object);
   void click_object(const std::string &role, int object);
   void desk(const std::string &entry_utf8); // a Desk-menu entry by its text
@@ -99,7 +102,7 @@ public:
     std::string text_utf8; // the alert string as form_alert got it, in UTF-8
     int button = 0;        // the button chosen, from 1
   };
-  void answer_alert(int button);            // clicks the button of the alert that is up
+  void answer_alert(int button);            // clicks button `button` (from 1) of the alert up
   void auto_answer(int button);             // answer every alert as it shows; 0 = off
   const std::vector<Alert> &alerts() const; // every alert answered so far
   bool alert_up() const;
@@ -110,8 +113,10 @@ public:
   bool dialog_up() const;                       // a form_do runs (not an alert)
   std::vector<gem::WindowInfo> windows() const; // open windows, bottom to top
   int top_window() const;
-  OBJECT *menu_bar() const;          // the bar that is up
-  std::string menu_bar_role() const; // its role name, "desktop" for GEM's own bar
+  OBJECT *menu_bar() const; // the bar that is up
+  // Its role name, "desktop" for GEM's own bar; the accessory's bars are named once the
+  // accessory has been started (start()).
+  std::string menu_bar_role() const;
   std::vector<std::string> desk_entries_utf8() const;
   std::uint8_t pixel(int x, int y) const; // VDI colour index on the screen
   const std::vector<sound::Event> &sounds() const;
@@ -126,6 +131,8 @@ public:
   struct Impl;
 
 private:
+  void act(const char *what, const std::function<host::Target()> &find);
+
   std::unique_ptr<Impl> impl_;
 };
 

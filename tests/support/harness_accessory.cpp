@@ -16,12 +16,7 @@ void Session::click_object(const std::string &role, int object) {
   install_tree_names();
   OBJECT *tree = gem::tree_by_role(role);
   if (!tree) throw Error("click_object: no tree \"" + role + "\"");
-  click_object(tree, object);
-}
-
-std::string Session::menu_bar_role() const {
-  install_tree_names();
-  return gem::role_of_tree(gem::menu_bar_tree());
+  act("click_object", [&] { return host::object_target(tree, object, role); });
 }
 
 } // namespace harness

@@ -175,6 +175,10 @@ OBJECT *tree_by_role(const std::string &role) {
   return s.resolver(role);
 }
 
+std::vector<std::string> tree_roles() {
+  return state().roles;
+}
+
 std::string role_of_tree(const OBJECT *tree) {
   State &s = state();
   if (!tree) return "";
