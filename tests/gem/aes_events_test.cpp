@@ -2,9 +2,13 @@
 // wind_update holding the user's actions, and the graf_* calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "platform/gem/aes/inspect.h"
+#include "platform/gem/aes/manager.h"
 #include "tests/gem/aes_client.h"
 
 namespace {
@@ -287,6 +291,50 @@ TEST(GrafMovebox, TheOutlineIsSeenOnTheWayAndGoneAfter) {
   }
   EXPECT_GE(between, 2);
   EXPECT_TRUE(vdi::screen().pixels == before);
+  gem::start(gem::Options{}, nullptr);
+}
+
+// On the host's clock the outline's pauses end by a fixed time from its start, and once
+// the user's input is waiting there are no more of them; the input is kept for later.
+TEST(GrafMovebox, OnTheHostClockItsPausesAreCappedAndInputEndsThem) {
+  struct Watcher : gem::FrontEnd {
+    std::vector<std::int64_t> deadlines;
+    bool give_input = false;
+    bool wait_input(gem::InputEvent &event, std::int64_t deadline, bool) override {
+      deadlines.push_back(deadline);
+      if (give_input) {
+        event.kind = gem::InputEvent::ButtonDown;
+        event.x = 300;
+        event.y = 200;
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(deadline - mclock::now_ms()));
+      return false;
+    }
+  };
+  mclock::use_host_time();
+  for (bool input : {false, true}) {
+    SCOPED_TRACE(input ? "input waiting" : "no input");
+    Watcher watcher;
+    watcher.give_input = input;
+    gem::start(gem::Options{}, &watcher);
+    const std::vector<std::uint8_t> before = vdi::screen().pixels;
+    const std::int64_t t0 = mclock::now_ms();
+    graf_movebox(100, 50, 20, 40, 400, 300);
+    EXPECT_TRUE(vdi::screen().pixels == before);
+    ASSERT_FALSE(watcher.deadlines.empty());
+    const std::int64_t last = *std::max_element(watcher.deadlines.begin(), watcher.deadlines.end());
+    EXPECT_LE(last - t0, 25); // about 24 ms from the start, whatever the drawing costs
+    EXPECT_GE(last - t0, 4);  // but seen for more than an instant
+    if (input) {
+      EXPECT_EQ(watcher.deadlines.size(), 1u);
+      ASSERT_EQ(gem::detail::state().pending.size(), 1u);
+      EXPECT_EQ(gem::detail::state().pending.front().kind, gem::InputEvent::ButtonDown);
+    } else {
+      EXPECT_GE(last - t0, 20);
+      EXPECT_TRUE(gem::detail::state().pending.empty());
+    }
+  }
   gem::start(gem::Options{}, nullptr);
 }
 

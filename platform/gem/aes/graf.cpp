@@ -79,19 +79,23 @@ WORD graf_watchbox(OBJECT *tree, WORD object, WORD instate, WORD outstate) {
 
 WORD graf_movebox(WORD w, WORD h, WORD sx, WORD sy, WORD dx, WORD dy) {
   State &s = state();
-  constexpr int kSteps = 8;
-  constexpr int kStepMs = 12;
+  // The moving outline is decoration: on a real clock it is seen for a few frames and takes
+  // kTotalMs in all however the drawing goes, and no time at all once the user's input is
+  // waiting (which is kept for later); a virtual clock keeps it instant.
+  constexpr int kSteps = 6;
+  constexpr int kTotalMs = 24;
+  const bool paced = !mclock::is_virtual() && s.front_end;
+  const std::int64_t start = paced ? mclock::now_ms() : 0;
   vdi::clear_clip();
   for (int i = 1; i <= kSteps; ++i) {
     GRECT r{static_cast<std::int16_t>(sx + (dx - sx) * i / kSteps),
             static_cast<std::int16_t>(sy + (dy - sy) * i / kSteps), w, h};
     vdi::xor_outline(r);
     present();
-    // On a real clock the outline is seen moving; a virtual clock keeps it instant.
-    if (!mclock::is_virtual() && s.front_end) {
-      const std::int64_t until = mclock::now_ms() + kStepMs;
+    const std::int64_t until = start + std::int64_t{kTotalMs} * i / kSteps;
+    while (paced && s.pending.empty() && mclock::now_ms() < until) {
       InputEvent ev;
-      while (mclock::now_ms() < until && s.front_end->wait_input(ev, until, false)) {
+      if (s.front_end->wait_input(ev, until, false)) {
         track_mouse(ev);
         s.pending.push_back(ev);
       }
