@@ -1,13 +1,17 @@
 # Sourced by ./run and ./test: makes sure Debian's packages for the build are installed.
 # As root it installs what is missing with apt-get; otherwise it prints the line to run.
 
-mirvo_build_packages="cmake g++ make pkg-config libsdl2-dev libdbus-1-dev libpng-dev console-setup-linux libgtest-dev libgmock-dev googletest libbenchmark-dev"
+mirvo_build_packages="cmake g++ make ninja-build pkg-config libsdl2-dev libdbus-1-dev libpng-dev console-setup-linux libgtest-dev libgmock-dev googletest libbenchmark-dev"
 
 mirvo_need_packages() {
+  # One dpkg-query for all of them; a package it does not know prints nothing.
+  local installed
+  installed=" $(dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null |
+    awk '/ install ok installed$/ {printf "%s ", $1}') "
   local missing=()
   local p
   for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    [[ "$installed" == *" $p "* ]] || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -eq 0 ]; then
@@ -40,4 +44,13 @@ mirvo_web_build() {
     (cd "$here" && cmake --preset web >/dev/null) || return 1
   fi
   cmake --build "$here/build/web" --target mirvo -j"${mirvo_jobs:-6}"
+}
+
+# The generator for a new build folder: Ninja when it is installed (its check of a build
+# that is up to date takes a few milliseconds), else make. A folder already configured
+# keeps the generator it has.
+mirvo_generator_args() {
+  if [ ! -f "$1/CMakeCache.txt" ] && command -v ninja >/dev/null; then
+    echo "-G Ninja"
+  fi
 }

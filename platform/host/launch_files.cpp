@@ -1,6 +1,7 @@
 // Files named on the command line: bounded reads, and the scramble key file.
 #include "platform/host/launch_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -14,13 +15,21 @@ bool read_bounded_file(const std::string &path, std::size_t max_bytes, std::stri
     error = "cannot read " + path + ": " + std::strerror(errno);
     return false;
   }
-  bytes.assign(max_bytes + 1, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (in.bad()) {
-    error = "cannot read " + path;
-    return false;
+  // In pieces, so that only what the file holds is ever allocated and touched (a script of
+  // a line must not cost the whole cap).
+  constexpr std::size_t kPiece = 64 * 1024;
+  bytes.clear();
+  while (bytes.size() <= max_bytes) {
+    const std::size_t have = bytes.size();
+    bytes.resize(have + std::min(kPiece, max_bytes + 1 - have));
+    in.read(bytes.data() + have, static_cast<std::streamsize>(bytes.size() - have));
+    bytes.resize(have + static_cast<std::size_t>(in.gcount()));
+    if (in.bad()) {
+      error = "cannot read " + path;
+      return false;
+    }
+    if (!in) break; // the end of the file
   }
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
   return true;
 }
 
