@@ -355,24 +355,9 @@ TEST(Desktop, AfslutEndsTheProgram) {
 }
 
 // Ending the program ends the application first: the accessory hears AC_CLOSE and gets
-// to act on it (close its files, keep what was typed) before the program ends.
-TEST(Desktop, AfslutLetsTheAccessoryCloseFirst) {
-  ClientSession cs;
-  cs.start();
-  cs.gem([&] { wind_open(wind_create(NAME, 0, 19, 640, 461), 95, 60, 300, 200); });
-  cs.forget();
-  cs.session.menu(" Filer ", "  Afslut");
-  EXPECT_TRUE(cs.session.finished());
-  EXPECT_TRUE(cs.session.ended_by_shutdown());
-  auto m = cs.client.messages();
-  ASSERT_EQ(m.size(), 1u);
-  EXPECT_EQ(m[0][0], AC_CLOSE);
-  EXPECT_TRUE(cs.session.windows().empty());
-}
-
-// The window's close button and the signals (a Quit event from the front end), Ctrl+Q
-// and the desktop's "  Afslut" end the program the same way: the application ends, the
-// accessory hears AC_CLOSE, and the program ends when it waits again.
+// to act on it (close its files, keep what was typed) before the program ends. The
+// window's close button and the signals (a Quit event from the front end), Ctrl+Q and the
+// desktop's "  Afslut" all end it that way.
 TEST(Desktop, EveryWayOfEndingClosesTheApplicationFirst) {
   const std::vector<std::pair<const char *, std::function<void(harness::Session &)>>> ways = {
       {"Quit", [](harness::Session &s) { s.quit(); }},
