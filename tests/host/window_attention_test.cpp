@@ -179,11 +179,14 @@ TEST_F(WindowAtWork, PurgeNoticeIsOnScreenDuringALongPurge) {
   EXPECT_EQ(mirvo.stop(5), 0) << hosttest::read_text(dir.path() / "mirvo.log");
 }
 
-// An appointment at 8:00 whose alarm is set for 10:16; the window is covered by another Mirvo
-// window, which has the keyboard. When the alarm comes, the window is in front again with the
-// alarm's alert (as the headless runner draws it), it asks the window manager for attention
-// (the urgency hint), and the notification service gets the alert's text.
-TEST_F(WindowAtWork, AlarmUnderAnotherWindowRaisesTheWindowAndNotifies) {
+// An appointment at 8:00 whose alarm is set for 10:16, and the window out of sight: covered
+// by another Mirvo window, which has the keyboard, or unmapped as a window manager does when
+// it minimises a window. When the alarm comes, the window is in front again with the alarm's
+// alert (as the headless runner draws it), it asks the window manager for attention (the
+// urgency hint), and the notification service gets the alert's text.
+class AlarmOutOfSight : public WindowAtWork, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(AlarmOutOfSight, BringsTheWindowToTheFrontAndNotifies) {
   for (const char *tool : {"dbus-daemon", "xprop"})
     if (!hosttest::on_path(tool))
       GTEST_SKIP() << tool << " is not installed (packages dbus-daemon, x11-utils)";
@@ -226,19 +229,25 @@ TEST_F(WindowAtWork, AlarmUnderAnotherWindowRaisesTheWindowAndNotifies) {
   std::string id;
   int x = -1, y = -1;
   ASSERT_TRUE(find_window(id, x, y)) << hosttest::read_text(dir.path() / "mirvo.log");
-  // The other window opens in the same place, over it, and takes the keyboard.
-  hosttest::Background cover({hosttest::mirvo_binary(), "--scale", "1", "--drive",
-                              "C=" + dir.make_drive("cover").string()},
-                             program_env(), dir.path() / "cover.log");
-  std::string cover_id;
-  int cx = -1, cy = -1;
-  ASSERT_TRUE(find_window(cover_id, cx, cy, id)) << hosttest::read_text(dir.path() / "cover.log");
-  ASSERT_EQ(cx, x);
-  ASSERT_EQ(cy, y);
-  ASSERT_EQ(xdotool({"windowfocus", cover_id}), 0);
+  std::unique_ptr<hosttest::Background> cover;
+  if (GetParam() == "covered") {
+    // The other window opens in the same place, over it, and takes the keyboard.
+    cover = std::make_unique<hosttest::Background>(
+        std::vector<std::string>{hosttest::mirvo_binary(), "--scale", "1", "--drive",
+                                 "C=" + dir.make_drive("cover").string()},
+        program_env(), dir.path() / "cover.log");
+    std::string cover_id;
+    int cx = -1, cy = -1;
+    ASSERT_TRUE(find_window(cover_id, cx, cy, id)) << hosttest::read_text(dir.path() / "cover.log");
+    ASSERT_EQ(cx, x);
+    ASSERT_EQ(cy, y);
+    ASSERT_EQ(xdotool({"windowfocus", cover_id}), 0);
+  } else {
+    ASSERT_EQ(xdotool({"windowunmap", "--sync", id}), 0);
+  }
   Rgb shot;
   ASSERT_TRUE(screenshot(shot));
-  EXPECT_GT(differing_pixels(expected, shot, x, y), 0) << "not covered";
+  EXPECT_GT(differing_pixels(expected, shot, x, y), 0) << "still in sight";
   EXPECT_TRUE(service.received().empty());
 
   // The alarm: 10:16, a second after the full minute, then the tune.
@@ -257,15 +266,30 @@ TEST_F(WindowAtWork, AlarmUnderAnotherWindowRaisesTheWindowAndNotifies) {
   EXPECT_EQ(got[0].summary, "GEM Mirvo:  STANDARD");
   EXPECT_EQ(got[0].body, "Klokken er nu 10:16\nDu har en aftale kl.  8:00\nTandlæge");
 
-  // The urgency hint (bit 8 of WM_HINTS' flags) asks the window manager for attention.
+  // The urgency hint (bit 8 of WM_HINTS' flags) asks the window manager for attention
+  // until the window has the keyboard; mapped again without a window manager, it may
+  // already have it.
   const Result xprop = hosttest::run(
       {"xprop", "-id", id, "-notype", "-f", "WM_HINTS", "32c", " $0\n", "WM_HINTS"}, env);
   long flags = -1;
   std::sscanf(xprop.out.c_str(), "WM_HINTS %ld", &flags);
-  EXPECT_TRUE(flags >= 0 && (flags & 0x100)) << xprop.out;
+  std::string focus;
+  xdotool({"getwindowfocus"}, &focus);
+  const bool focused = focus.substr(0, focus.find('\n')) == id;
+  const bool urgent = flags >= 0 && (flags & 0x100) != 0;
+  if (GetParam() == "covered") {
+    EXPECT_TRUE(urgent) << xprop.out;
+  } else {
+    EXPECT_TRUE(urgent || focused) << xprop.out << "focus: " << focus;
+  }
 
-  EXPECT_EQ(cover.stop(20), 0) << hosttest::read_text(dir.path() / "cover.log");
+  if (cover) {
+    EXPECT_EQ(cover->stop(20), 0) << hosttest::read_text(dir.path() / "cover.log");
+  }
   EXPECT_EQ(mirvo.stop(20), 0) << hosttest::read_text(dir.path() / "mirvo.log");
 }
+
+INSTANTIATE_TEST_SUITE_P(Window, AlarmOutOfSight, ::testing::Values("covered", "unmapped"),
+                         [](const ::testing::TestParamInfo<std::string> &p) { return p.param; });
 
 } // namespace
