@@ -401,8 +401,8 @@ void free_list_close() {
 
 // Opens N.FRE (creating it when missing) and loads free_count. A damaged list (no count,
 // a negative count, a count beyond the words the file holds) counts the numbers it soundly
-// holds: none, or the words present; the next take or give writes its count anew. 0 when
-// the list cannot be opened; the user has then been told.
+// holds: none, or the words present, and its count is written anew. 0 when the list cannot
+// be opened; the user has then been told.
 WORD free_list_open() {
   auto &s = store();
   std::uint8_t word[2] = {};
@@ -446,6 +446,13 @@ WORD free_list_open() {
                                                 : whole_items(static_cast<std::uint16_t>(h),
                                                               static_cast<std::uint32_t>(claimed),
                                                               cf::free_word_offset));
+  if (n != 2 || claimed != s.free_count) {
+    // The count the list soundly holds goes in at once, so that the file is whole again;
+    // should that fail, the list is still read as above.
+    cf::put_le16(word, 0, static_cast<std::uint16_t>(s.free_count));
+    dos::dos_seek(h, 0);
+    if (!dos_failed()) dos::dos_write(h, 2, word);
+  }
   return 1;
 }
 

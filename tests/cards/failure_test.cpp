@@ -122,8 +122,8 @@ TEST_F(CardFailure, FreeListThatCannotBeOpenedIsNotUsed) {
 }
 
 // A damaged free list never stops the card file: it is read as what it soundly holds (no
-// number, or the words present), the add still gives no card's record, and the next write of
-// the list makes it sound again.
+// number, or the words present), its count is written anew, and the add still gives no
+// card's record.
 TEST_F(CardFailure, DamagedFreeListIsReadAsWhatItHolds) {
   struct Case {
     const char *what;
@@ -132,13 +132,13 @@ TEST_F(CardFailure, DamagedFreeListIsReadAsWhatItHolds) {
     int dan;                       // the record Dan gets
     Bytes after_add, after_delete; // the list after adding Dan, and after deleting him
   } cases[] = {
-      {"an empty file", {0, 1, 2}, {}, 3, {}, free_list_bytes({1, 3})},
-      {"one byte", {0, 1, 2}, {5}, 3, {5}, free_list_bytes({1, 3})},
+      {"an empty file", {0, 1, 2}, {}, 3, free_list_bytes({0}), free_list_bytes({1, 3})},
+      {"one byte", {0, 1, 2}, {5}, 3, free_list_bytes({0}), free_list_bytes({1, 3})},
       {"a negative count",
        {0, 1, 2},
        free_list_bytes({-1, 7}),
        3,
-       free_list_bytes({-1, 7}),
+       free_list_bytes({0, 7}),
        free_list_bytes({1, 3})},
       {"a count beyond its words, the word there free",
        {0, 2, 3},
