@@ -176,6 +176,7 @@ void card_key(OBJECT *tree, WORD key) {
 void begin_line_edit(WORD object) {
   auto &b = g_browser;
   if (g_card_store.card_count == 0 || g_card_store.current_record < 0) return;
+  if (!b.line_editing && !card_file_writable()) return;
   if (b.line_editing && b.edit_line_object != object) end_line_edit();
   close_card_files();
   if (!b.line_editing) {

@@ -39,6 +39,11 @@ struct CardStoreState {
   // Whether the last opening of the data file and of the index created them.
   WORD data_created = 0;
   WORD index_created = 0;
+  // Set when the current card file's files could be opened for reading only (a read-only
+  // drive or files): its cards are shown, and every change is refused with one alert.
+  WORD data_read_only = 0;
+  WORD index_read_only = 0;
+  WORD read_only = 0;
 
   // Set when the free list must be checked against the index at the next opening of the
   // index: after a card file is chosen, and after a take that failed behind a commit.

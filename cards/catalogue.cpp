@@ -194,7 +194,9 @@ void delete_card_file() {
   auto &s = g_card_store;
   WORD slot = g_card_catalogue.current_slot;
   end_line_edit();
+  WORD writable = !open_card_files() || card_file_writable();
   close_card_files();
+  if (!writable) return;
   char *text = g_alert_buffer;
   str_copy(text, "[3][ A D V A R S E L !!! |Redozevu ");
   std::strncat(text, s.slots[slot].name, cf::kSlotNameChars);

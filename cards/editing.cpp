@@ -51,6 +51,7 @@ void take_typed_title() {
 void add_card() {
   end_line_edit();
   WORD files_open = open_card_files();
+  if (files_open && !card_file_writable()) return;
   // A full card file says so before a title is typed in vain.
   if (files_open && g_card_store.card_count >= cf::kMaxCards) {
     form_alert(1, alert_card_file_full());
@@ -73,6 +74,7 @@ void delete_card() {
   auto &s = g_card_store;
   end_line_edit();
   WORD files_open = open_card_files();
+  if (files_open && !card_file_writable()) return;
   obj_text_set(dialog(), kHeadline, DK("Slet kort"));
   obj_flags_change(dialog(), kOkButton, DEFAULT, 0);
   obj_flags_change(dialog(), kCancelButton, DEFAULT, 1);
@@ -140,7 +142,7 @@ bool copy_index_with_new_entry(const TitleKey new_key, WORD record, WORD &positi
 
 WORD insert_card(const char *title) {
   auto &s = g_card_store;
-  if (!open_card_files()) return 0;
+  if (!open_card_files() || !card_file_writable()) return 0;
   if (s.card_count >= cf::kMaxCards) {
     form_alert(1, alert_card_file_full());
     return 0;
@@ -191,7 +193,8 @@ WORD insert_card(const char *title) {
 
 WORD remove_card(WORD position) {
   auto &s = g_card_store;
-  if (!open_card_files() || position < 1 || position > s.card_count) return 0;
+  if (!open_card_files() || !card_file_writable() || position < 1 || position > s.card_count)
+    return 0;
   if (!read_index_entry(position)) return 0;
   WORD record = entry_record();
   // The new index is written in full before the record is given back, and it replaces

@@ -55,6 +55,15 @@ bool dos_failed() {
 
 } // namespace
 
+const char *alert_read_only() {
+  return DK("[1][Kartoteket er skrivebeskyttet |og kan ikke ændres.][ OK ]");
+}
+WORD card_file_writable() {
+  if (!store().read_only) return 1;
+  form_alert(1, alert_read_only());
+  return 0;
+}
+
 const char *alert_free_list_unusable() {
   return DK("[3][Listen over ledige kort |kan ikke bruges.|Kartoteket er ikke ændret.][ OK ]");
 }
@@ -106,12 +115,19 @@ WORD stored_card_file_name_is_safe(const char *name) {
 
 namespace {
 
-// Opens a file of the card file for reading and writing, creating it when it does not
-// exist. A failed create is reported and never taken for a handle.
-WORD open_or_create(CardFileKind kind, WORD &handle, bool &created) {
+// Opens a file of the card file for reading and writing (for reading only when writing is
+// refused: `read_only`), creating it when it does not exist. A failed create is reported
+// and never taken for a handle.
+WORD open_or_create(CardFileKind kind, WORD &handle, bool &created, WORD &read_only) {
   created = false;
+  read_only = 0;
   card_file_name(kind);
   std::uint16_t h = dos::dos_open(store().name_buffer, 2);
+  if (dos_failed() && h == dos::ERROR_ACCESS_DENIED) {
+    h = dos::dos_open(store().name_buffer, 0);
+    if (!dos_failed()) read_only = 1;
+    if (dos_failed()) h = dos::ERROR_ACCESS_DENIED;
+  }
   if (dos_failed()) {
     if (h != dos::ERROR_FILE_NOT_FOUND) {
       form_error(static_cast<WORD>(h));
@@ -229,7 +245,7 @@ WORD open_data_file() {
   if (s.data_open) return 1;
   bool created = false;
   s.data_created = 0;
-  if (!open_or_create(CardFileKind::data, s.data_handle, created)) return 0;
+  if (!open_or_create(CardFileKind::data, s.data_handle, created, s.data_read_only)) return 0;
   s.data_open = 1;
   s.data_created = created ? 1 : 0;
   return 1;
@@ -241,6 +257,12 @@ WORD open_index_file() {
   card_file_name(CardFileKind::index);
   std::uint16_t h = dos::dos_open(s.name_buffer, 2);
   bool created = false;
+  s.index_read_only = 0;
+  if (dos_failed() && h == dos::ERROR_ACCESS_DENIED) {
+    h = dos::dos_open(s.name_buffer, 0);
+    if (!dos_failed()) s.index_read_only = 1;
+    if (dos_failed()) h = dos::ERROR_ACCESS_DENIED;
+  }
   if (dos_failed()) {
     if (h != dos::ERROR_FILE_NOT_FOUND) {
       form_error(static_cast<WORD>(h));
@@ -297,6 +319,7 @@ WORD open_card_files() {
   if (s.data_open && s.index_open) return 1;
   WORD data = open_data_file();
   WORD index = open_index_file();
+  s.read_only = s.data_read_only || s.index_read_only ? 1 : 0;
   return data && index ? 1 : 0;
 }
 
@@ -619,7 +642,7 @@ void encode_slot_table(std::uint8_t *bytes) {
 void catalogue_load() {
   auto &s = store();
   catalogue_file_name(s.entry_buffer);
-  std::uint16_t h = dos::dos_open(s.entry_buffer, 2);
+  std::uint16_t h = dos::dos_open(s.entry_buffer, 0); // read only: a read-only drive shows it
   if (dos_failed()) {
     // Only a missing catalogue is replaced; any other failure keeps the file as it is.
     if (h == dos::ERROR_FILE_NOT_FOUND)

@@ -53,3 +53,6 @@ WORD catalogue_save();
 
 // Alert texts of the card index's own failures.
 const char *alert_free_list_unusable();
+const char *alert_read_only();
+// 1 when the current card file can be changed; otherwise the read-only alert is shown.
+WORD card_file_writable();

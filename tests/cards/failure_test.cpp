@@ -271,18 +271,44 @@ TEST_F(CardFailure, ReadOnlyDriveWithoutCardFilesKeepsTheWindowClosed) {
   EXPECT_FALSE(std::filesystem::exists(kfile("STANDARD.NDX")));
 }
 
-TEST_F(CardFailure, ReadOnlyDriveKeepsTheWindowClosedAndLosesNothing) {
+// A card file on a read-only drive (a backup on read-only media) is shown from files opened
+// for reading only; every change is refused with one alert and nothing is lost.
+TEST_F(CardFailure, ReadOnlyDriveShowsTheCardsAndRefusesEveryChange) {
   three_cards();
   s.menu("Filer", "Afslut");
   s.run([] { dos::set_drive_read_only('C', true); });
   s.auto_answer(1);
   s.desk("  Redozevu");
-  // Opening for writing is refused: the window stays closed and nothing is lost.
-  EXPECT_GE(s.alerts().size(), 1u);
-  s.run([] { dos::set_drive_read_only('C', false); });
-  s.desk("  Redozevu");
+  EXPECT_TRUE(s.alerts().empty());
+  EXPECT_EQ(window_title(), " GEM Redozevu: STANDARD ");
   EXPECT_EQ(card_count(), 3);
-  expect_card_file_unchanged();
+  s.menu("A - N", "B");
+  EXPECT_EQ(current_card(), 2); // browsing works
+  const std::string kReadOnly =
+      "[1][Kartoteket er skrivebeskyttet |og kan ikke \u00e6ndres.][ OK ]";
+  struct Change {
+    const char *what;
+    std::function<void()> make;
+  } changes[] = {
+      {"add a card", [&] { s.menu("Kort", "Nyt"); }},
+      {"delete a card", [&] { s.menu("Kort", "Slet"); }},
+      {"edit a line", [&] { s.click_object("card-window-form", obj::kLine1 + 1); }},
+      {"delete the card file", [&] { s.menu("Filer", "Slet"); }},
+  };
+  for (const Change &c : changes) {
+    SCOPED_TRACE(c.what);
+    std::size_t before = s.alerts().size();
+    c.make();
+    ASSERT_EQ(s.alerts().size(), before + 1);
+    EXPECT_EQ(s.alerts().back().text_utf8, kReadOnly);
+    EXPECT_FALSE(s.dialog_up());
+    expect_card_file_unchanged();
+  }
+  s.run([] { dos::set_drive_read_only('C', false); });
+  s.menu("Filer", "Afslut");
+  s.desk("  Redozevu");
+  add("Dan");
+  EXPECT_EQ(card_count(), 4);
 }
 
 TEST_F(CardFailure, CardFileWhoseIndexCannotBeOpenedShowsNoCardsOfAnother) {
