@@ -193,13 +193,15 @@ CardFile read_card_file(const CardFileBytes &files, Problems &problems) {
 
   // Every data record 0 .. cards + free - 1 named exactly once.
   const std::size_t total = out.cards.size() + free_records.size();
-  std::size_t records = total; // every record number named, and those that should be
-  for (const Card &card : out.cards)
-    records = std::max<std::size_t>(records, card.record + 1u);
-  for (std::uint16_t r : free_records)
-    records = std::max<std::size_t>(records, r + 1u);
-  std::vector<int> card_of(records, 0); // position of the card naming each record, 0 none
-  std::vector<bool> free_of(records, false);
+  // Who names each record: a table for the records that should be (below total), a map for
+  // the numbers beyond, so that a damaged number costs no table of 65536 entries.
+  struct Named {
+    std::vector<int> below;
+    std::map<std::uint16_t, int> beyond;
+    int &operator[](std::uint16_t r) { return r < below.size() ? below[r] : beyond[r]; }
+  };
+  Named card_of{std::vector<int>(total, 0), {}}; // position of the card naming each record
+  Named free_of{std::vector<int>(total, 0), {}}; // 1 when the free list names it
   for (const Card &card : out.cards) {
     const std::uint64_t at = index_record_offset(static_cast<std::uint32_t>(card.position));
     if (card.record >= total)
@@ -229,10 +231,10 @@ CardFile read_card_file(const CardFileBytes &files, Problems &problems) {
     if (free_of[r])
       add_problem(problems, files.fre_file, at,
                   "lists data record " + std::to_string(r) + " twice");
-    free_of[r] = true;
+    free_of[r] = 1;
   }
   for (std::size_t r = 0; r < total; ++r)
-    if (card_of[r] == 0 && !free_of[r])
+    if (card_of.below[r] == 0 && !free_of.below[r])
       add_problem(problems, files.dta_file, data_record_offset(static_cast<std::uint32_t>(r)),
                   "data record " + std::to_string(r) +
                       " is named neither by a card nor by the free list");
