@@ -74,9 +74,14 @@ inline Private &private_folders() {
 // Every file of a drive folder lies in ZODIREDE\KARTOTEK or ZODIREDE\AGENDAS.
 inline void check_drive_folder(const fs::path &drive) {
   std::error_code ec;
+  const std::string prefix = drive.string() + "/";
   for (auto it = fs::recursive_directory_iterator(drive, ec);
        it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    fs::path rel = fs::relative(it->path(), drive, ec);
+    // The iterator names every entry below the folder as given and follows no link, so the
+    // path relative to it is the rest of the name (fs::relative would resolve links anew).
+    const std::string whole = it->path().string();
+    if (whole.compare(0, prefix.size(), prefix) != 0) finding("outside the drive: " + whole);
+    fs::path rel = whole.substr(prefix.size());
     std::vector<std::string> parts;
     for (const auto &p : rel)
       parts.push_back(p.string());
