@@ -24,6 +24,7 @@ const firstRun = [
                 ['type', 'Tandlæge på Østerbro']]],
   ['day-closed', [['click-object', 'day-page-dialog', 47]]],
 ];
+const calendarAlone = [['calendar-alone', [['desk', '  Duzaveze']]]];
 const secondRun = [
   ['again-cards', [['desk', '  Redozevu']]],
   ['again-day', [['desk', '  Duzaveze'], ['click-object', 'calendar-window-form', 28]]],
@@ -84,6 +85,11 @@ describe('the page in Chromium', {skip}, () => {
       const r = web.run([web.mirvo, '--headless', '--script', file, '--drive', 'C=' + headlessDrive, '--clock', kClock]);
       assert.equal(r.status, 0, r.out + r.err);
     }
+    const alone = path.join(tmp, 'alone.script');
+    fs.writeFileSync(alone, script(calendarAlone, pictures));
+    const r = web.run([web.mirvo, '--headless', '--script', alone, '--drive', 'C=' + web.makeDrive(path.join(tmp, 'alone-C')),
+                       '--clock', kClock]);
+    assert.equal(r.status, 0, r.out + r.err);
     ({server, url} = await web.serve(path.resolve(web.webDir)));
     url += '?clock=' + encodeURIComponent(kClock);
     browser = await web.launch();
@@ -226,6 +232,52 @@ describe('the page in Chromium', {skip}, () => {
     assert.ok(await raw.evaluate(() => MirvoPage.tones > 0), 'the alarm plays');
     await raw.waitForFunction(() => window.shown.length > 0);
     assert.match((await raw.evaluate(() => window.shown))[0], /^Mirvo: .*Tandlæge/s);
+    await context.close();
+  });
+  test('the screen scales by whole device pixels, the pointer is the program\'s mouse form, one speaker sounds', async () => {
+    const cases = [
+      {viewport: {width: 1400, height: 1100}, deviceScaleFactor: 1, cssWidth: 1280},
+      {viewport: {width: 800, height: 640}, deviceScaleFactor: 2, cssWidth: 640},
+      {viewport: {width: 600, height: 400}, deviceScaleFactor: 1, cssWidth: 640}, // never below 1
+    ];
+    for (const c of cases) {
+      const context = await browser.newContext({viewport: c.viewport, deviceScaleFactor: c.deviceScaleFactor});
+      const page = new web.MirvoPage(await context.newPage());
+      await page.open(url);
+      const box = await page.page.evaluate(() => {
+        const s = document.getElementById('screen');
+        return {w: s.getBoundingClientRect().width, h: s.getBoundingClientRect().height,
+                rendering: getComputedStyle(s).imageRendering, cursor: s.style.cursor, form: s.dataset.mouseForm};
+      });
+      assert.equal(box.w, c.cssWidth, JSON.stringify(c));
+      assert.equal(box.h, c.cssWidth * 3 / 4);
+      assert.equal(box.rendering, 'pixelated');
+      assert.match(box.cursor, /^url\("data:image\/png;base64,[^"]+"\) \d+ \d+, default$/);
+      assert.equal(box.form, '0'); // the arrow
+      // The mouse lands where the program draws: a Desk entry chosen at this scale.
+      await page.desk('Duzaveze');
+      const expected = web.readPng(path.join(pictures, 'calendar-alone.png'));
+      assert.equal(web.differingPixels(expected.rgb, await page.pixels()), 0, JSON.stringify(c));
+      await context.close();
+    }
+
+    // Sound starts with the first click; a new tone ends the one sounding.
+    const context = await browser.newContext();
+    const page = new web.MirvoPage(await context.newPage());
+    await page.open(url);
+    await page.click(320, 300);
+    const speaker = await page.page.evaluate(async () => {
+      const state = MirvoPage.audio && MirvoPage.audio.state;
+      MirvoPage.tone(440, 2000);
+      const first = MirvoPage.oscillator;
+      const ended = new Promise(resolve => first.addEventListener('ended', () => resolve(true)));
+      MirvoPage.tone(880, 2000);
+      const replaced = MirvoPage.oscillator !== first && MirvoPage.oscillator.frequency.value === 880;
+      const firstEnded = await Promise.race([ended, new Promise(r => setTimeout(() => r(false), 1000))]);
+      MirvoPage.tone(0, 100); // a rest: silence
+      return {state, replaced, firstEnded, rest: MirvoPage.oscillator === null};
+    });
+    assert.deepEqual(speaker, {state: 'running', replaced: true, firstEnded: true, rest: true});
     await context.close();
   });
 });
