@@ -41,8 +41,9 @@ export async function serve(root) {
 }
 
 export async function launch() {
-  // Chromium's sandbox does not run as root.
-  const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
+  // Chromium's sandbox does not run as root; a container's small /dev/shm is not used.
+  const args = ['--disable-dev-shm-usage'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   return chromium.launch({executablePath: chromiumPath, args});
 }
 
