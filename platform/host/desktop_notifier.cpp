@@ -54,6 +54,10 @@ std::string DesktopNotifier::session_bus_address() {
 }
 
 DesktopNotifier::~DesktopNotifier() {
+  if (pending_) {
+    dbus_pending_call_cancel(pending_);
+    dbus_pending_call_unref(pending_);
+  }
   if (connection_) {
     dbus_connection_close(connection_);
     dbus_connection_unref(connection_);
@@ -113,16 +117,50 @@ bool DesktopNotifier::notify(const std::string &summary, const std::string &body
   append_hint(hints, "desktop-entry", DBUS_TYPE_STRING, &desktop_entry);
   dbus_message_iter_close_container(&args, &hints);
   dbus_message_iter_append_basic(&args, DBUS_TYPE_INT32, &expire_timeout);
-  // Sent without waiting for the answer; answers (or the bus's "no such service") are
-  // read and dropped here and at the next notification.
-  dbus_message_set_no_reply(m, TRUE);
-  const bool sent = dbus_connection_send(connection_, m, nullptr) != 0;
+  // Sent without waiting for the answer (the notification's id, or the bus's "no such
+  // service"): it is read when it has come, at the next notification or withdrawal.
+  take_answers();
+  if (pending_) {
+    dbus_pending_call_cancel(pending_);
+    dbus_pending_call_unref(pending_);
+    pending_ = nullptr;
+  }
+  shown_id_ = 0;
+  const bool sent = dbus_connection_send_with_reply(connection_, m, &pending_, 10000) != 0;
   dbus_message_unref(m);
   dbus_connection_flush(connection_);
-  dbus_connection_read_write(connection_, 0);
-  while (DBusMessage *incoming = dbus_connection_pop_message(connection_))
-    dbus_message_unref(incoming);
   return sent;
+}
+
+void DesktopNotifier::take_answers() {
+  if (!connection_) return;
+  dbus_connection_read_write(connection_, 0);
+  while (dbus_connection_dispatch(connection_) == DBUS_DISPATCH_DATA_REMAINS) {
+  }
+  if (!pending_ || !dbus_pending_call_get_completed(pending_)) return;
+  if (DBusMessage *reply = dbus_pending_call_steal_reply(pending_)) {
+    dbus_uint32_t id = 0;
+    if (dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN &&
+        dbus_message_get_args(reply, nullptr, DBUS_TYPE_UINT32, &id, DBUS_TYPE_INVALID))
+      shown_id_ = id;
+    dbus_message_unref(reply);
+  }
+  dbus_pending_call_unref(pending_);
+  pending_ = nullptr;
+}
+
+void DesktopNotifier::withdraw() {
+  take_answers();
+  if (shown_id_ == 0) return;
+  DBusMessage *m = dbus_message_new_method_call(kService, kPath, kService, "CloseNotification");
+  if (!m) return;
+  const dbus_uint32_t id = shown_id_;
+  dbus_message_append_args(m, DBUS_TYPE_UINT32, &id, DBUS_TYPE_INVALID);
+  dbus_message_set_no_reply(m, TRUE);
+  dbus_connection_send(connection_, m, nullptr);
+  dbus_message_unref(m);
+  dbus_connection_flush(connection_);
+  shown_id_ = 0;
 }
 
 } // namespace host

@@ -7,6 +7,7 @@
 #include <string>
 
 struct DBusConnection;
+struct DBusPendingCall;
 
 namespace host {
 
@@ -20,6 +21,9 @@ public:
   // Sends one notification (UTF-8 texts; the body is escaped for the services that read
   // markup). False when there is no session bus to send it on.
   bool notify(const std::string &summary, const std::string &body);
+  // Takes the last notification back (its alert was answered), if the service has said by
+  // now which one it is; never waits for it.
+  void withdraw();
 
   // The session bus address in use: DBUS_SESSION_BUS_ADDRESS, else the user's bus socket
   // $XDG_RUNTIME_DIR/bus when it exists, else "" (no bus).
@@ -27,8 +31,11 @@ public:
 
 private:
   bool connect();
+  void take_answers(); // reads what came in without waiting; the Notify answer gives the id
 
   DBusConnection *connection_ = nullptr;
+  DBusPendingCall *pending_ = nullptr; // the Notify call whose answer has not been read
+  unsigned shown_id_ = 0;              // the service's id of the notification on show
   bool tried_ = false;
 };
 

@@ -254,6 +254,8 @@ void SdlFrontEnd::handle(const SDL_Event &e) {
 }
 
 void SdlFrontEnd::alert_answered(const std::string &text, int button) {
+  // The alert has been seen: its notification is no longer news.
+  notifier_.withdraw();
   if (!gem::quit_requested()) return;
   std::fprintf(stderr, "mirvo: while ending, the alert %s was answered with button %d\n",
                charset::to_utf8(text).c_str(), button);

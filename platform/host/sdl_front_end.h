@@ -39,7 +39,8 @@ public:
   // front, asks the window manager for attention, and a desktop notification carries the
   // alert's text.
   void alert_shown(const std::vector<std::string> &lines) override;
-  // An alert that the program's end answered: said on stderr, since nobody saw it.
+  // An alert answered takes its notification back. One that the program's end answered is
+  // said on stderr, since nobody saw it.
   void alert_answered(const std::string &text, int button) override;
 
   sound::Sink &audio() { return audio_; }

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "tests/host/fake_notifications.h"
 #include "tests/host/program.h"
@@ -70,6 +72,27 @@ TEST_F(Notifications, ReachTheServiceWithTheTextsMarkupEscaped) {
   EXPECT_EQ(got[1].summary, "Mirvo");
 }
 
+// An answered alert takes its notification back, once the service has told its id: only the
+// last one, and only once.
+TEST_F(Notifications, WithdrawClosesTheLastNotificationOnce) {
+  hosttest::FakeNotificationService service(bus->address());
+  ASSERT_TRUE(service.ready());
+  env.set("DBUS_SESSION_BUS_ADDRESS", bus->address());
+  DesktopNotifier notifier;
+  notifier.withdraw(); // nothing shown yet: nothing to close
+  ASSERT_TRUE(notifier.notify("Mirvo", "first"));
+  ASSERT_TRUE(notifier.notify("Mirvo", "second"));
+  ASSERT_TRUE(service.wait_for(2, 10));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (service.closed().empty() && std::chrono::steady_clock::now() < until) {
+    notifier.withdraw();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  notifier.withdraw();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(service.closed(), std::vector<unsigned>{2});
+}
+
 // The user's bus socket under XDG_RUNTIME_DIR serves when no address is given.
 TEST_F(Notifications, TheRuntimeFoldersBusServesWithoutAnAddress) {
   hosttest::FakeNotificationService service(bus->address());
@@ -96,6 +119,7 @@ TEST_F(Notifications, ABusWithoutTheServiceChangesNothing) {
   EXPECT_TRUE(notifier.notify("Mirvo", "3"));
   ASSERT_TRUE(service.wait_for(1, 10));
   EXPECT_EQ(service.received()[0].body, "3");
+  notifier.withdraw(); // whatever has come back by now; never a wait
 }
 
 TEST(NotificationsWithoutABus, NothingIsSentAndNoBusIsStarted) {

@@ -127,6 +127,13 @@ void FakeNotificationService::serve() {
           dbus_message_unref(reply);
         }
         ++next_id;
+      } else if (dbus_message_is_method_call(m, "org.freedesktop.Notifications",
+                                             "CloseNotification")) {
+        dbus_uint32_t id = 0;
+        if (dbus_message_get_args(m, nullptr, DBUS_TYPE_UINT32, &id, DBUS_TYPE_INVALID)) {
+          std::lock_guard<std::mutex> lock(mutex_);
+          closed_.push_back(id);
+        }
       }
       dbus_message_unref(m);
     }
@@ -136,6 +143,11 @@ void FakeNotificationService::serve() {
 std::vector<Notification> FakeNotificationService::received() {
   std::lock_guard<std::mutex> lock(mutex_);
   return received_;
+}
+
+std::vector<unsigned> FakeNotificationService::closed() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return closed_;
 }
 
 bool FakeNotificationService::wait_for(std::size_t n, int timeout_s) {

@@ -1,6 +1,6 @@
 // A private D-Bus session bus (dbus-daemon of its own, with a socket in a test folder) and
 // a stand-in for the desktop's notification service on it, which writes down every Notify
-// call it gets.
+// call it gets (answering with ids 1, 2, ...) and every CloseNotification.
 #pragma once
 
 #include <atomic>
@@ -46,6 +46,7 @@ public:
 
   bool ready() const { return connection_ != nullptr; }
   std::vector<Notification> received();
+  std::vector<unsigned> closed(); // the ids of CloseNotification calls, in order
   // Waits up to timeout_s for at least n notifications.
   bool wait_for(std::size_t n, int timeout_s);
 
@@ -56,6 +57,7 @@ private:
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::vector<Notification> received_;
+  std::vector<unsigned> closed_;
   std::thread thread_;
 };
 

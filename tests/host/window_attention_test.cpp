@@ -183,7 +183,8 @@ TEST_F(WindowAtWork, PurgeNoticeIsOnScreenDuringALongPurge) {
 // by another Mirvo window, which has the keyboard, or unmapped as a window manager does when
 // it minimises a window. When the alarm comes, the window is in front again with the alarm's
 // alert (as the headless runner draws it), it asks the window manager for attention (the
-// urgency hint), and the notification service gets the alert's text.
+// urgency hint), and the notification service gets the alert's text, which it is told to
+// take back once the alert has been answered.
 class AlarmOutOfSight : public WindowAtWork, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(AlarmOutOfSight, BringsTheWindowToTheFrontAndNotifies) {
@@ -286,7 +287,13 @@ TEST_P(AlarmOutOfSight, BringsTheWindowToTheFrontAndNotifies) {
   if (cover) {
     EXPECT_EQ(cover->stop(20), 0) << hosttest::read_text(dir.path() / "cover.log");
   }
+  // Ending the program answers the alert, which takes the notification back.
+  EXPECT_TRUE(service.closed().empty());
   EXPECT_EQ(mirvo.stop(20), 0) << hosttest::read_text(dir.path() / "mirvo.log");
+  const auto closed_by = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (service.closed().empty() && std::chrono::steady_clock::now() < closed_by)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(service.closed(), std::vector<unsigned>{1});
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, AlarmOutOfSight, ::testing::Values("covered", "unmapped"),
