@@ -168,7 +168,8 @@ var MirvoPage = {
       c.style.cursor = 'none';
       return;
     }
-    var s = Math.min(MirvoPage.scale, 4);
+    // Cursor pictures are sized in CSS pixels: as large as a screen pixel shows.
+    var s = Math.max(1, Math.min(4, Math.round(MirvoPage.scale / (window.devicePixelRatio || 1))));
     var key = form + ':' + s;
     if (!MirvoPage.cursors[key]) {
       var pic = document.createElement('canvas');

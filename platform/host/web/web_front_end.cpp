@@ -120,15 +120,13 @@ bool WebFrontEnd::wait_input(InputEvent &event, std::int64_t deadline_ms, bool i
     // before the program stands still.
     web_storage::sync_if_changed();
     apply_mouse_form();
-    if (idle && mirvo_js_hidden()) {
-      const gem::FormInfo &form = gem::current_form();
-      static std::string notified;
-      if (form.alert && form.alert_text != notified) {
-        notified = form.alert_text;
-        mirvo_js_notify(alert_text_utf8(form.alert_text).c_str());
-      } else if (!form.alert) {
-        notified.clear();
-      }
+    // An alert (an alarm) that comes up while the tab is not in view is also a notification.
+    const gem::FormInfo &form = gem::current_form();
+    if (!form.alert) {
+      notified_alert_.clear();
+    } else if (idle && form.alert_text != notified_alert_ && mirvo_js_hidden()) {
+      notified_alert_ = form.alert_text;
+      mirvo_js_notify(alert_text_utf8(form.alert_text).c_str());
     }
     const int timeout =
         deadline_ms < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(deadline_ms - now, INT_MAX));

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "platform/gem/frontend.h"
@@ -45,6 +46,7 @@ private:
   bool waiting_idle_ = false;       // in a wait for the user
   std::int64_t last_yield_ms_ = 0;  // when a busy program last let the browser paint
   std::vector<std::uint32_t> rgba_; // the screen as the canvas takes it
+  std::string notified_alert_;      // the alert last shown as a notification
   int wanted_form_ = 0, shown_form_ = -1;
   bool wanted_visible_ = true, shown_visible_ = false;
 };
