@@ -42,6 +42,8 @@ std::array<unsigned char, ::kScrambleKeyBytes> g_scramble_key = [] {
 
 const char *const kDamagedDirectoryAlert =
     DK("[1][ Agendafilen er beskadiget: | dagen kunne ikke gemmes. ][ OK ]");
+const char *const kUnreadPageAlert =
+    DK("[1][ Dagen kunne ikke læses: | siden er ikke gemt. ][ OK ]");
 const char *const kSettingsAlert =
     DK("[1][ Indstillingerne kunne | ikke gemmes på disken. ][ OK ]");
 
@@ -287,6 +289,8 @@ WORD access_day_page(WORD year, WORD month, WORD day, WORD agenda, WORD directio
   const PageId page{year, month, day, agenda};
   if (direction == 0 && g_storage.unreadable_page && g_storage.unreadable == page) {
     // Its load failed: the dialog does not hold this day, so writing it would lose the day.
+    // What was typed on the empty page shown instead is not stored; the user is told.
+    if (!day_page_is_empty()) form_alert(1, kUnreadPageAlert);
     return 0;
   }
   if (direction == 1) g_storage.unreadable_page = false;
@@ -310,6 +314,8 @@ WORD access_day_page(WORD year, WORD month, WORD day, WORD agenda, WORD directio
     std::uint16_t code = dos::g_regs.ax;
     if (code != dos::ERROR_FILE_NOT_FOUND) {
       form_error(static_cast<WORD>(code));
+      // The page shown is empty, never the day shown before under this date.
+      if (direction == 1) clear_day_page();
       mark_unreadable();
       return 0;
     }

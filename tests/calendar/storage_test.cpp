@@ -289,21 +289,52 @@ TEST_F(AgendaFiles, AFailedCreateOrShortWriteIsReportedAndNamesNothing) {
   EXPECT_EQ(Bytes(after.begin(), after.begin() + 64), directory_bytes({3}));
 }
 
-TEST_F(AgendaFiles, APageWhoseLoadFailedIsNotStoredOverTheDay) {
+// A day whose load failed shows an empty page, never the day shown before; it is not
+// stored over the day, and what was typed on it is said not to be stored.
+TEST_F(AgendaFiles, APageWhoseLoadFailedIsEmptyAndNotStoredOverTheDay) {
   DayRecord kept;
   kept.appointments[0] = "kept";
-  Bytes file = agenda_file(directory_bytes({3}), {kept});
-  write("01990587", file);
-  session->auto_answer(1);
-  session->run([&] {
-    clear_day_page();
-    set_page_text(calobj::kFirstAppointment, "another day's text");
-    dos::fail_call(0x3F, 1, dos::ERROR_ACCESS_DENIED); // reading the directory fails
-    EXPECT_EQ(access_day_page(1987, 4, 3, 1, 1), 0);
-    dos::clear_faults();
-    EXPECT_EQ(access_day_page(1987, 4, 3, 1, 0), 0);
-  });
-  EXPECT_EQ(read("01990587"), file);
+  const Bytes file = agenda_file(directory_bytes({3}), {kept});
+  struct Case {
+    const char *what;
+    std::function<void()> damage; // before the load
+  } cases[] = {
+      {"reading the directory fails", [] { dos::fail_call(0x3F, 1, dos::ERROR_ACCESS_DENIED); }},
+      {"the month file is a folder",
+       [&] {
+         std::filesystem::remove(session->file(agenda_path("01990587")));
+         std::filesystem::create_directory(session->file(agenda_path("01990587")));
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(session->file(agenda_path("01990587")));
+    write("01990587", file);
+    session->auto_answer(1);
+    std::size_t alerts = session->alerts().size();
+    session->run([&] {
+      clear_day_page();
+      set_page_text(calobj::kFirstAppointment, "another day's text");
+      c.damage();
+      EXPECT_EQ(access_day_page(1987, 4, 3, 1, 1), 0);
+      dos::clear_faults();
+      EXPECT_TRUE(day_page_is_empty());
+    });
+    EXPECT_EQ(session->alerts().size(), alerts + 1); // the load's failure
+    // Left as shown, it is not stored and nothing is said; typed on, it is said.
+    session->run([] { EXPECT_EQ(access_day_page(1987, 4, 3, 1, 0), 0); });
+    EXPECT_EQ(session->alerts().size(), alerts + 1);
+    session->run([] {
+      set_page_text(calobj::kFirstAppointment, "typed");
+      EXPECT_EQ(access_day_page(1987, 4, 3, 1, 0), 0);
+    });
+    ASSERT_EQ(session->alerts().size(), alerts + 2);
+    EXPECT_EQ(session->alerts().back().text_utf8,
+              "[1][ Dagen kunne ikke l\u00e6ses: | siden er ikke gemt. ][ OK ]");
+    if (std::filesystem::is_regular_file(session->file(agenda_path("01990587")))) {
+      EXPECT_EQ(read("01990587"), file);
+    }
+  }
 }
 
 // [SECTION] The settings file
