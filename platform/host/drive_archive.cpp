@@ -143,20 +143,14 @@ bool as_drive(std::vector<zip::Entry> &entries, std::string &error) {
   return true;
 }
 
-bool replace_drive(const fs::path &root, const std::vector<zip::Entry> &entries,
-                   std::string &error) {
+namespace {
+
+// Writes the entries as a drive into the empty folder `into`.
+bool write_drive(const fs::path &into, const std::vector<zip::Entry> &entries, std::string &error) {
   std::error_code ec;
-  for (const auto &child : fs::directory_iterator(root, ec)) {
-    if (child.path().filename().string().starts_with(".")) continue;
-    fs::remove_all(child.path(), ec);
-    if (ec) {
-      error = "cannot remove " + child.path().string() + ": " + ec.message();
-      return false;
-    }
-  }
   for (const zip::Entry &e : entries) {
     const fs::path target =
-        root / fs::path(e.folder() ? e.name.substr(0, e.name.size() - 1) : e.name);
+        into / fs::path(e.folder() ? e.name.substr(0, e.name.size() - 1) : e.name);
     fs::create_directories(e.folder() ? target : target.parent_path(), ec);
     if (ec) {
       error = "cannot make the folder for " + e.name + ": " + ec.message();
@@ -173,12 +167,49 @@ bool replace_drive(const fs::path &root, const std::vector<zip::Entry> &entries,
     }
   }
   for (const char *sub : {"KARTOTEK", "AGENDAS"}) {
-    fs::create_directories(root / kDataFolder / sub, ec);
+    fs::create_directories(into / kDataFolder / sub, ec);
     if (ec) {
       error = std::string("cannot make ZODIREDE/") + sub + ": " + ec.message();
       return false;
     }
   }
+  return true;
+}
+
+} // namespace
+
+bool replace_drive(const fs::path &root, const std::vector<zip::Entry> &entries,
+                   std::string &error) {
+  // The new drive is written beside the old one first, so that a load that cannot be
+  // written in whole leaves the old drive as it was; then the two change places.
+  std::error_code ec;
+  const fs::path loading = root.parent_path() / (root.filename().string() + ".loading");
+  const fs::path old = root.parent_path() / (root.filename().string() + ".old");
+  fs::remove_all(loading, ec);
+  fs::remove_all(old, ec);
+  if (!fs::create_directory(loading, ec) || !write_drive(loading, entries, error)) {
+    if (error.empty()) error = "cannot make " + loading.string() + ": " + ec.message();
+    fs::remove_all(loading, ec);
+    return false;
+  }
+  // The host's own hidden files (the lock) stay with the folder.
+  for (const auto &child : fs::directory_iterator(root, ec))
+    if (child.path().filename().string().starts_with("."))
+      fs::copy(child.path(), loading / child.path().filename(), fs::copy_options::recursive, ec);
+  fs::rename(root, old, ec);
+  if (ec) {
+    error = "cannot move the old drive aside: " + ec.message();
+    fs::remove_all(loading, ec);
+    return false;
+  }
+  fs::rename(loading, root, ec);
+  if (ec) {
+    error = "cannot put the new drive in place: " + ec.message();
+    std::error_code back;
+    fs::rename(old, root, back);
+    return false;
+  }
+  fs::remove_all(old, ec);
   return true;
 }
 

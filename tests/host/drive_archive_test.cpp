@@ -101,6 +101,20 @@ TEST(DriveArchive, ReplacingADriveKeepsOnlyTheLoadedFilesAndTheLock) {
   EXPECT_TRUE(fs::is_directory(root / "ZODIREDE" / "AGENDAS"));
 }
 
+TEST(DriveArchive, ALoadThatCannotBeWrittenLeavesTheOldDriveAsItWas) {
+  hosttest::TempDir dir;
+  const fs::path root = dir.make_drive("C");
+  std::ofstream(root / "ZODIREDE" / "KARTOTEK" / "OLD.DTA") << "old";
+  // A file and a folder of the same name: the second cannot be made.
+  std::string error;
+  EXPECT_FALSE(replace_drive(root, named({"ZODIREDE/KARTOTEK/X", "ZODIREDE/KARTOTEK/X/Y"}), error));
+  EXPECT_FALSE(error.empty());
+  std::ifstream in(root / "ZODIREDE" / "KARTOTEK" / "OLD.DTA");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+  EXPECT_FALSE(fs::exists(dir.path() / "C.loading"));
+  EXPECT_FALSE(fs::exists(dir.path() / "C.old"));
+}
+
 TEST(DriveArchive, ADownloadedDriveLoadsBackAsItWas) {
   hosttest::TempDir dir;
   const fs::path root = dir.make_drive("C");
