@@ -344,7 +344,10 @@ var MirvoPage = {
   notify: function(text) {
     MirvoPage.notified = text;
     if (window.Notification && Notification.permission === 'granted') {
-      try { new Notification('Mirvo', {body: text}); } catch (e) {}
+      try {
+        var n = new Notification('Mirvo', {body: text, tag: 'mirvo-alarm'});
+        n.onclick = function() { window.focus(); n.close(); }; // to the alarm's alert
+      } catch (e) {}
     }
   },
 
