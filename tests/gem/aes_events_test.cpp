@@ -321,6 +321,7 @@ TEST(GrafMovebox, OnTheHostClockItsPausesAreCappedAndInputEndsThem) {
     const std::vector<std::uint8_t> before = vdi::screen().pixels;
     const std::int64_t t0 = mclock::now_ms();
     graf_movebox(100, 50, 20, 40, 400, 300);
+    const std::int64_t took = mclock::now_ms() - t0;
     EXPECT_TRUE(vdi::screen().pixels == before);
     ASSERT_FALSE(watcher.deadlines.empty());
     const std::int64_t last = *std::max_element(watcher.deadlines.begin(), watcher.deadlines.end());
@@ -331,7 +332,9 @@ TEST(GrafMovebox, OnTheHostClockItsPausesAreCappedAndInputEndsThem) {
       ASSERT_EQ(gem::detail::state().pending.size(), 1u);
       EXPECT_EQ(gem::detail::state().pending.front().kind, gem::InputEvent::ButtonDown);
     } else {
-      EXPECT_GE(last - t0, 20);
+      // A loaded machine may oversleep a pause and skip the later ones; the outline is
+      // still on the screen for the whole time.
+      EXPECT_GE(took, 20);
       EXPECT_TRUE(gem::detail::state().pending.empty());
     }
   }
