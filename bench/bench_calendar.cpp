@@ -6,7 +6,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -72,6 +78,34 @@ void BM_LoadDayPage(benchmark::State &state) {
   });
 }
 BENCHMARK(BM_LoadDayPage)->UseRealTime();
+
+// Loading a day of a month that has no file, in an AGENDAS folder with 0 or 10,000 other
+// files that have not changed for a while (the open that fails must not cost a reading of
+// the folder).
+void BM_LoadDayOfMonthWithoutFile(benchmark::State &state) {
+  const auto agendas = session().drive() / "ZODIREDE" / "AGENDAS";
+  const int others = static_cast<int>(state.range(0));
+  for (int i = 0; i < others; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "ZZ%06d", i);
+    std::ofstream(agendas / name) << "x";
+  }
+  struct timespec times[2];
+  ::clock_gettime(CLOCK_REALTIME, &times[0]);
+  times[0].tv_sec -= 3600;
+  times[1] = times[0];
+  ::utimensat(AT_FDCWD, agendas.c_str(), times, 0);
+  session().run([&] {
+    for (auto _ : state)
+      benchmark::DoNotOptimize(access_day_page(1991, 0, 17, 1, 1));
+  });
+  for (int i = 0; i < others; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "ZZ%06d", i);
+    std::filesystem::remove(agendas / name);
+  }
+}
+BENCHMARK(BM_LoadDayOfMonthWithoutFile)->Arg(0)->Arg(10000)->UseRealTime();
 
 // What the day page dialog does between two form_do calls when the next day is chosen:
 // store the page, step the day, lay the grid out, load the next page. Every day of May 1990

@@ -2,6 +2,7 @@
 //
 // [SECTION] Registers and results
 // [SECTION] Names to host paths (confinement)
+// [SECTION] Folders' DOS names
 // [SECTION] Files: open, create, close, read, write, seek, delete, rename
 // [SECTION] Directory search: set DTA, find first, find next
 // [SECTION] Drive, clock and bell
@@ -111,6 +112,7 @@ std::uint32_t get32(const std::uint8_t *p) {
 }
 
 // [SECTION] Names to host paths (confinement)
+// [SECTION] Folders' DOS names
 
 bool inside(const std::string &root, const std::string &path) {
   if (root == "/") return true;
@@ -158,31 +160,70 @@ std::optional<Entry> pick(const std::string &root, const std::string &dir,
   return std::nullopt;
 }
 
-// Every host entry of a folder by the DOS name it shows as.
-std::map<std::string, std::vector<std::string>> dos_entries(const std::string &dir) {
-  std::map<std::string, std::vector<std::string>> out;
+// [SECTION] Folders' DOS names
+
+// A folder read this long after its last change is trusted while its time stays the same;
+// one read sooner may have missed a change made in the same tick of the file system's clock
+// (on some file systems two seconds), so it is read again next time.
+constexpr std::int64_t kSettledNs = 3'000'000'000;
+constexpr std::size_t kMaxFolders = 16; // folders whose names are kept
+
+std::int64_t ns_of(const struct timespec &t) {
+  return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+}
+
+bool same_time(const struct timespec &a, const struct timespec &b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Every host entry of a folder by the DOS name it shows as, as the folder is now; null when
+// it cannot be read.
+const FolderNames *folder_names(const std::string &dir) {
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    g_dos.folders.erase(dir);
+    return nullptr;
+  }
+  auto it = g_dos.folders.find(dir);
+  if (it != g_dos.folders.end()) {
+    const FolderNames &f = it->second;
+    if (f.device == st.st_dev && f.inode == st.st_ino && same_time(f.mtime, st.st_mtim) &&
+        ns_of(f.read_at) - ns_of(f.mtime) >= kSettledNs)
+      return &f;
+  }
+  FolderNames f;
+  f.device = st.st_dev;
+  f.inode = st.st_ino;
+  f.mtime = st.st_mtim;
+  ::clock_gettime(CLOCK_REALTIME, &f.read_at);
   DIR *d = ::opendir(dir.c_str());
-  if (!d) return out;
+  if (!d) {
+    g_dos.folders.erase(dir);
+    return nullptr;
+  }
   while (dirent *de = ::readdir(d)) {
-    if (auto name = names::from_host(de->d_name)) out[*name].push_back(de->d_name);
+    if (auto name = names::from_host(de->d_name)) f.by_dos_name[*name].push_back(de->d_name);
   }
   ::closedir(d);
-  return out;
+  if (it == g_dos.folders.end() && g_dos.folders.size() >= kMaxFolders) g_dos.folders.clear();
+  return &(g_dos.folders[dir] = std::move(f));
+}
+
+// Our own creates, deletes and renames: the folder is read afresh at its next use.
+void folder_changed(const std::string &dir) {
+  g_dos.folders.erase(dir);
 }
 
 std::optional<Entry> lookup(const std::string &root, const std::string &dir,
                             const std::string &dos_name) {
   // The exact upper-case host name wins whenever it is visible (see pick): the usual case,
-  // found without reading the folder.
+  // found without the folder's names.
   if (auto e = visible(root, dir, names::to_host(dos_name))) return e;
-  std::vector<std::string> candidates;
-  DIR *d = ::opendir(dir.c_str());
-  if (!d) return std::nullopt;
-  while (dirent *de = ::readdir(d)) {
-    auto name = names::from_host(de->d_name);
-    if (name && *name == dos_name) candidates.push_back(de->d_name);
-  }
-  ::closedir(d);
+  const FolderNames *folder = folder_names(dir);
+  if (!folder) return std::nullopt;
+  auto it = folder->by_dos_name.find(dos_name);
+  if (it == folder->by_dos_name.end()) return std::nullopt;
+  std::vector<std::string> candidates = it->second;
   return pick(root, dir, dos_name, candidates);
 }
 
@@ -311,6 +352,7 @@ void create_file(Registers &r) {
     // O_EXCL: a host entry that DOS cannot see (a link out, a FIFO) is never replaced.
     std::string path = where.dir + "/" + names::to_host(*canon);
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) folder_changed(where.dir);
   }
   if (fd < 0)
     return fail(r, errno == EEXIST ? std::uint16_t{ERROR_ACCESS_DENIED} : host_error(errno));
@@ -468,6 +510,7 @@ void delete_file(Registers &r) {
   if (e.is_dir() || e.read_only() || g_dos.drives[where.drive].read_only)
     return fail(r, ERROR_ACCESS_DENIED);
   if (::unlink(e.link_path.c_str()) != 0) return fail(r, host_error(errno));
+  folder_changed(where.dir);
   r.ax = 0;
 }
 
@@ -488,6 +531,8 @@ void rename_file(Registers &r) {
   // The target may still exist as a host entry DOS cannot see; it is never replaced.
 #ifdef RENAME_NOREPLACE
   if (::renameat2(AT_FDCWD, e.link_path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+    folder_changed(from.dir);
+    folder_changed(to.dir);
     r.ax = 0;
     return;
   }
@@ -497,6 +542,8 @@ void rename_file(Registers &r) {
   struct stat st {};
   if (::lstat(target.c_str(), &st) == 0) return fail(r, ERROR_ACCESS_DENIED);
   if (::rename(e.link_path.c_str(), target.c_str()) != 0) return fail(r, host_error(errno));
+  folder_changed(from.dir);
+  folder_changed(to.dir);
   r.ax = 0;
 }
 
@@ -559,10 +606,13 @@ void find_first(Registers &r) {
   const std::string &root = g_dos.drives[where.drive].root;
   Search search;
   search.id = g_dos.next_search_id++;
-  for (auto &[dos_name, candidates] : dos_entries(where.dir)) {
-    if (!names::matches(*pattern, dos_name)) continue;
-    if (auto e = pick(root, where.dir, dos_name, candidates))
-      search.entries.push_back(SearchEntry{dos_name, e->real_path});
+  if (const FolderNames *folder = folder_names(where.dir)) {
+    for (const auto &[dos_name, host_names] : folder->by_dos_name) {
+      if (!names::matches(*pattern, dos_name)) continue;
+      std::vector<std::string> candidates = host_names;
+      if (auto e = pick(root, where.dir, dos_name, candidates))
+        search.entries.push_back(SearchEntry{dos_name, e->real_path});
+    }
   }
   std::uint8_t *dta = current_dta();
   put16(dta + dta::kSignature, kDtaSignature);

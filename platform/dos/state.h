@@ -2,10 +2,13 @@
 // (after the host descriptors it holds are closed).
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <array>
 #include <cstdint>
+#include <ctime>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +88,17 @@ struct SearchEntry {
   std::string host_path; // where its size and time are read when it is returned
 };
 
+// The DOS names a host folder's entries show as, read once and used while the folder is
+// unchanged: failed opens and find first in a folder of thousands of files then cost a
+// look-up, not a reading of the folder.
+struct FolderNames {
+  dev_t device = 0;
+  ino_t inode = 0;
+  struct timespec mtime {};   // the folder's modification time when it was read
+  struct timespec read_at {}; // when it was read (host clock)
+  std::map<std::string, std::vector<std::string>> by_dos_name; // canonical -> host names
+};
+
 struct Search {
   std::uint32_t id = 0;
   std::vector<SearchEntry> entries;
@@ -123,6 +137,7 @@ struct State {
   bool armed = false;
   std::vector<std::unique_ptr<CachedFile>> files; // one per host file open
   CachedFile *dirty = nullptr;                    // the file with the dirty run, if any
+  std::map<std::string, FolderNames> folders;     // by host path
 
   State() {
     for (int h = 0; h < kStandardHandles; ++h) {
