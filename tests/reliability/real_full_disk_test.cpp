@@ -1,7 +1,7 @@
 // Every writing operation on a real file system that is full (a small tmpfs, filled to its
 // last block just before the operation): it shows the full-disk alert or its own, never a
 // system error, loses nothing, leaves no card file listed without its index header, and
-// once space is free it works after a restart.
+// once space is free it works, in the same program and after a restart.
 #include "tests/reliability/operations.h"
 #include "tests/support/small_disk.h"
 
@@ -39,11 +39,13 @@ protected:
   testdisk::SmallDisk disk_{2 * 1024 * 1024};
 };
 
-// The operation (its steps before it, then it) on `drive`; the alerts it showed.
+// The operation (its steps before it, then it) on `drive`; the alerts it showed. With
+// `then`, the same program goes on after it (`after_it`) and does it once more into `then`.
 std::vector<std::string> run_operation(const Operation &op, const SavedDrive &drive,
                                        SavedDrive &result, const harness::Options &o,
                                        const std::function<void()> &just_before = {},
-                                       bool again = false) {
+                                       bool again = false, SavedDrive *then = nullptr,
+                                       const std::function<void()> &after_it = {}) {
   std::vector<std::string> alerts;
   struct Remove {
     fs::path folder;
@@ -69,10 +71,25 @@ std::vector<std::string> run_operation(const Operation &op, const SavedDrive &dr
     alerts.push_back(s.alerts()[i].text_utf8);
   EXPECT_EQ(indexes_without_header(s.drive()), std::vector<std::string>{});
   result.save_from(s);
+  if (then) {
+    if (after_it) after_it();
+    try {
+      s.auto_answer(1);
+      op.prepare(s);
+      s.auto_answer(0);
+      op.act(s);
+      for (int i = 0; i < 20 && s.alert_up(); ++i)
+        s.answer_alert(1);
+    } catch (const harness::Error &) {
+      // Done the first time, it may not be there to do again; only a retry of what was
+      // not done is looked at.
+    }
+    then->save_from(s);
+  }
   return alerts;
 }
 
-TEST_F(RealFullDisk, EveryOperationTellsAndLosesNothingAndWorksAgainAfterARestart) {
+TEST_F(RealFullDisk, EveryOperationTellsLosesNothingAndWorksOnceThereIsRoomAgain) {
   for (const Operation &op : operations()) {
     SCOPED_TRACE(op.name);
     // What the user has just before the operation, and after it on a disk with room.
@@ -88,9 +105,10 @@ TEST_F(RealFullDisk, EveryOperationTellsAndLosesNothingAndWorksAgainAfterARestar
     std::size_t clean_alerts = run_operation(op, drive(), clean, {}).size();
     UserData after = data_after_fresh_start(clean);
 
-    std::vector<std::string> alerts =
-        run_operation(op, drive(), full, on_disk(), [&] { disk_.fill(); });
-    disk_.free_space();
+    SavedDrive retried;
+    std::vector<std::string> alerts = run_operation(
+        op, drive(), full, on_disk(), [&] { disk_.fill(); }, false, &retried,
+        [&] { disk_.free_space(); });
     for (const std::string &text : alerts)
       EXPECT_EQ(text.find("Fejl nr."), std::string::npos) << "a system error: " << text;
     UserData on_full = data_after_fresh_start(full);
@@ -104,7 +122,9 @@ TEST_F(RealFullDisk, EveryOperationTellsAndLosesNothingAndWorksAgainAfterARestar
     }
 
     if (on_full == before) {
-      // With room again, the program started afresh on what the full disk left does it.
+      // With room again, the same program does it, and so does the program started afresh
+      // on what the full disk left.
+      op.check_effect(on_full, data_after_fresh_start(retried));
       SavedDrive again;
       for (const std::string &text : run_operation(op, full, again, on_disk(), {}, true)) {
         EXPECT_EQ(text.find("Disken er fuld"), std::string::npos) << text;
