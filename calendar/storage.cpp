@@ -102,9 +102,7 @@ bool directory_empty() {
 }
 
 const char *default_slot_time(int slot) {
-  static const char *const times[kSlotsPerDay] = {" 800", " 900", "1000", "1100", "1200", "1300",
-                                                  "1400", "1500", "1600", "1700", "1800"};
-  return times[slot];
+  return kDefaultSlotTimes[slot];
 }
 
 // Empties a text buffer completely, so that no old bytes follow its NUL.

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "cards/catalogue.h"
+#include "layouts/card_file_names.h"
 #include "platform/core/charset.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/names.h"
@@ -86,29 +87,13 @@ void catalogue_file_name(char *buffer) {
   append_bounded(buffer, cf::kEntryBufferBytes, cf::kInfofileName);
 }
 
-namespace {
-
-WORD name_is_safe(const char *name, bool inner_blanks) {
-  int length = 0;
-  for (; length <= cf::kSlotNameChars && name[length] != 0; ++length) {
-    auto c = static_cast<std::uint8_t>(name[length]);
-    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-              c >= 0x80 || std::strchr("_-$#&!@%()^{}~'", c) != nullptr ||
-              (c == ' ' && inner_blanks && length > 0);
-    if (!ok) return 0;
-  }
-  return length >= 1 && length <= cf::kSlotNameChars ? 1 : 0;
-}
-
-} // namespace
-
 // A typed name must not be a DOS device either: its files would be the device.
 WORD card_file_name_is_safe(const char *name) {
-  return name_is_safe(name, false) && !dos::names::device_name(name) ? 1 : 0;
+  return card_file_name_chars_ok(name, false) && !dos::names::device_name(name) ? 1 : 0;
 }
 
 WORD stored_card_file_name_is_safe(const char *name) {
-  return name_is_safe(name, true);
+  return card_file_name_chars_ok(name, true);
 }
 
 // [SECTION] Opening and closing

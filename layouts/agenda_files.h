@@ -57,6 +57,10 @@ static_assert(kAppointmentsOffset == 114);
 static_assert(kNotesOffset == 455);
 static_assert(kRecordEnd == kRecordBytes);
 
+// The slot times of an empty day page: 8 to 18 o'clock, 8 and 9 with a leading blank.
+inline constexpr const char *kDefaultSlotTimes[kSlotsPerDay] = {
+    " 800", " 900", "1000", "1100", "1200", "1300", "1400", "1500", "1600", "1700", "1800"};
+
 // Fields in file order: 1 flag block + 11 alarm times + 3 reminders + 11 slot times +
 // 11 appointment lines + 6 note lines.
 inline constexpr int kRecordFields =

@@ -14,6 +14,22 @@ struct ClockState {
 };
 ClockState g_clock;
 
+std::int64_t host_local_ms() {
+  using namespace std::chrono;
+  auto now = system_clock::now();
+  std::time_t secs = system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&secs, &local);
+  auto ms_part = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+  return (static_cast<std::int64_t>(secs) + local.tm_gmtoff) * 1000 + ms_part;
+}
+
+std::int64_t local_ms() {
+  return g_clock.virtual_mode ? g_clock.virtual_local_ms : host_local_ms();
+}
+
+} // namespace
+
 std::int64_t days_from_civil(int y, int m, int d) {
   y -= m <= 2;
   const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -34,22 +50,6 @@ void civil_from_days(std::int64_t z, int &y, int &m, int &d) {
   m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
   y = static_cast<int>(yoe + era * 400 + (m <= 2));
 }
-
-std::int64_t host_local_ms() {
-  using namespace std::chrono;
-  auto now = system_clock::now();
-  std::time_t secs = system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&secs, &local);
-  auto ms_part = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-  return (static_cast<std::int64_t>(secs) + local.tm_gmtoff) * 1000 + ms_part;
-}
-
-std::int64_t local_ms() {
-  return g_clock.virtual_mode ? g_clock.virtual_local_ms : host_local_ms();
-}
-
-} // namespace
 
 void use_host_time() {
   g_clock = ClockState{};

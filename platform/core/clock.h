@@ -33,6 +33,10 @@ void set_dos_now(const DateTime &when);
 // Forgets any offset (a fresh start of the program).
 void reset_offset();
 
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar, and back.
+std::int64_t days_from_civil(int year, int month, int day);
+void civil_from_days(std::int64_t days, int &year, int &month, int &day);
+
 // Calendar helpers shared by the stand-in.
 bool valid_date(int year, int month, int day);
 int weekday_sunday0(int year, int month, int day); // 0 = Sunday, as DOS 2Ah gives in AL

@@ -39,9 +39,6 @@ std::vector<int> &held_locks() {
   return fds;
 }
 
-// A name that is not a valid 8.3 name, so that DOS never lists, opens or deletes it.
-constexpr const char *kLockName = ".mirvo-lock";
-
 } // namespace
 
 void reset() {
@@ -130,7 +127,7 @@ std::vector<std::string> make_data_directories(const std::filesystem::path &fold
 
 bool lock_drive(const std::filesystem::path &folder, std::string &message) {
   message.clear();
-  std::string path = (folder / kLockName).string();
+  std::string path = (folder / kLockFileName).string();
   bool writable = true;
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {

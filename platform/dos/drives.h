@@ -24,6 +24,10 @@ std::filesystem::path default_data_folder();
 std::vector<std::string> make_data_directories(const std::filesystem::path &folder,
                                                std::string &error);
 
+// The hidden file in a data folder that carries its lock (flock), with the process id of
+// the holder in it. Not a valid 8.3 name, so that DOS never lists, opens or deletes it.
+inline constexpr char kLockFileName[] = ".mirvo-lock";
+
 // One program per data folder: takes an advisory lock on a hidden file in `folder` (a name
 // DOS cannot see). The lock lasts until unlock_drives or the end of the process, however it
 // ends. False, with `message` saying why, when another program holds it; never waits.

@@ -134,8 +134,6 @@ TEST(CardFileReader, EachDamageIsFoundWithFileAndOffset) {
        "STANDARD.DTA", 651, "not a whole number of 217-byte records"},
       {"a card's record past the end", [](CardCase &c) { c.dta->resize(2 * 217); }, "STANDARD.DTA",
        434, "data record 2 of card 2 \"Bo\" lies beyond the end"},
-      {"more data records than accounted for", [](CardCase &c) { c.dta->resize(6 * 217, 0); },
-       "STANDARD.DTA", 868, "holds 6 records, more than the 4"},
       {"line without NUL",
        [](CardCase &c) { put_text(*c.dta, 2 * 217 + 31, std::string(31, 'x'), 31); },
        "STANDARD.DTA", 2 * 217 + 31, "line 2 of card 2 has no NUL"},
@@ -152,6 +150,24 @@ TEST(CardFileReader, EachDamageIsFoundWithFileAndOffset) {
     c.read(problems);
     expect_problem(problems, d.file, d.offset, d.says);
   }
+}
+
+// An add writes its card's record before the new index names it; a stop in between leaves
+// whole records past the last one in use, which the next adds take over: a note, no damage.
+// A part of a record there is still damage.
+TEST(CardFileReader, WholeRecordsPastTheLastInUseAreANote) {
+  CardCase c;
+  c.dta->resize(6 * 217, 0);
+  Problems problems;
+  c.read(problems);
+  EXPECT_FALSE(mirvo_data::has_damage(problems)) << describe(problems);
+  EXPECT_NE(describe(problems).find("STANDARD.DTA note: holds 6 records, more than the 4"),
+            std::string::npos)
+      << describe(problems);
+  c.dta->resize(6 * 217 + 5, 0);
+  Problems cut;
+  c.read(cut);
+  expect_problem(cut, "STANDARD.DTA", 6 * 217, "not a whole number of 217-byte records");
 }
 
 TEST(CardFileReader, WhatCanBeReadOfADamagedIndexIsStillShown) {

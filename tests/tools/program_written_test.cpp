@@ -287,6 +287,46 @@ TEST_F(ProgramWritten, NoCommandChangesAnythingOnTheDrive) {
   fs::remove(drive_ / "ZODIREDE" / "KARTOTEK" / "STANDARD.TMP");
 }
 
+// Every export imports back: exported, imported into an empty drive and exported again, it
+// is the same file (an iCalendar file but for DTSTAMP, the time its month file was written).
+TEST_F(ProgramWritten, ExportsImportIntoAnEmptyDriveAndExportTheSameAgain) {
+  const std::vector<std::vector<std::string>> exports = {{"cards", "STANDARD", "csv"},
+                                                         {"cards", "STANDARD", "vcard"},
+                                                         {"cards", "Æbler", "csv"},
+                                                         {"cards", "Æbler", "vcard"},
+                                                         {"agenda", "STANDARD", "ics"}};
+  auto without_stamps = [](const std::string &ics) {
+    std::string out, line;
+    std::istringstream in(ics);
+    while (std::getline(in, line))
+      if (line.rfind("DTSTAMP:", 0) != 0) out += line + "\n";
+    return out;
+  };
+  for (const auto &e : exports) {
+    SCOPED_TRACE(e[0] + " " + e[1] + " " + e[2]);
+    Ran first = tool({e[0], e[1], "--format", e[2]});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const fs::path file = home_->path() / ("round-trip." + e[2]);
+    write_text(file, first.out);
+    DriveDir empty;
+    Ran in = run_program(
+        {MIRVO_DATA_BINARY, "import", e[0], e[1], file.string(), "--drive", empty.path().string()},
+        home_->path());
+    ASSERT_EQ(in.status, 0) << in.out << in.err;
+    Ran again = run_program(
+        {MIRVO_DATA_BINARY, e[0], e[1], "--format", e[2], "--drive", empty.path().string()},
+        home_->path());
+    ASSERT_EQ(again.status, 0) << again.err;
+    if (e[2] == "ics")
+      EXPECT_EQ(without_stamps(again.out), without_stamps(first.out));
+    else
+      EXPECT_EQ(again.out, first.out);
+    Ran check =
+        run_program({MIRVO_DATA_BINARY, "check", "--drive", empty.path().string()}, home_->path());
+    EXPECT_EQ(check.status, 0) << check.out;
+  }
+}
+
 // [SECTION] Installing
 
 TEST(Installing, PutsProgramsPagesDesktopEntryAndIconInTheirPlaces) {

@@ -16,7 +16,9 @@
 #include "platform/dos/names.h"
 #include "tools/mirvo_data/drive.h"
 #include "tools/mirvo_data/exports.h"
+#include "tools/mirvo_data/import.h"
 #include "tools/mirvo_data/model.h"
+#include "tools/mirvo_data/reader.h"
 
 #ifndef MIRVO_VERSION
 #define MIRVO_VERSION "unknown"
@@ -33,9 +35,14 @@ const char kHelp[] =
     "       mirvo-data agenda NAME [--from YYYY-MM] [--to YYYY-MM]\n"
     "                  [--format text|json|ics] [--drive DIR] [--scramble-key FILE]\n"
     "       mirvo-data check [--drive DIR] [--scramble-key FILE]\n"
+    "       mirvo-data import cards NAME FILE [--format vcard|csv] [--columns LIST]\n"
+    "                  [--drive DIR] [--dry-run]\n"
+    "       mirvo-data import agenda NAME FILE.ics [--from DAY] [--to DAY]\n"
+    "                  [--drive DIR] [--scramble-key FILE] [--dry-run]\n"
     "\n"
-    "Reads Mirvo's card files and agendas without changing anything on the drive:\n"
-    "lists them, exports them and checks them.\n"
+    "Reads Mirvo's card files and agendas: lists them, exports them and checks them,\n"
+    "without changing anything on the drive. Only import changes it: it adds cards\n"
+    "and appointments, while no Mirvo runs on the drive.\n"
     "\n"
     "Commands:\n"
     "  list                 the card files (slot, name, in use, cards) and the agendas\n"
@@ -44,14 +51,28 @@ const char kHelp[] =
     "  agenda NAME          the day pages of agenda NAME in date order\n"
     "  check                checks every file of the drive against its layout and reports\n"
     "                       each problem with the file and the offset\n"
+    "  import cards NAME FILE\n"
+    "                       adds the contacts of a vCard or CSV file to card file NAME\n"
+    "                       (made in a free slot when there is none of that name)\n"
+    "  import agenda NAME FILE.ics\n"
+    "                       adds the events of an iCalendar file to agenda NAME (made\n"
+    "                       in a free entry when there is none of that name)\n"
     "\n"
     "Options:\n"
     "  --drive DIR          the folder of drive C: (default: $XDG_DATA_HOME/mirvo/C,\n"
     "                       else ~/.local/share/mirvo/C)\n"
     "  --format FORMAT      cards: text, csv, json or vcard; agenda: text, json or ics\n"
     "                       (text by default)\n"
-    "  --from YYYY-MM       agenda: the first month to show\n"
-    "  --to YYYY-MM         agenda: the last month to show\n"
+    "                       import cards: vcard or csv (by the file's content otherwise)\n"
+    "  --from YYYY-MM       agenda: the first month to show; import agenda: the first\n"
+    "                       day (YYYY-MM or YYYY-MM-DD) to take events of\n"
+    "  --to YYYY-MM         agenda: the last month to show; import agenda: the last day\n"
+    "                       (default: recurring events over the next 12 months, single\n"
+    "                       events all; with --from or --to all events in the range)\n"
+    "  --columns LIST       import cards from CSV: the columns of the title and lines 1..7\n"
+    "                       by header name or number, a+b joined (\"Name,Phone,E-mail\")\n"
+    "  --dry-run            import: tells what would be added, cut or replaced and\n"
+    "                       changes nothing\n"
     "  --scramble-key FILE  the 58-byte field scramble key the agenda files were written\n"
     "                       with (Mirvo's own by default)\n"
     "  --help               this text\n"
@@ -60,8 +81,9 @@ const char kHelp[] =
     "Agenda files carry two digits of the year: 85..99 stand for 1985..1999 and\n"
     "00..84 for 2000..2084.\n"
     "Exit status: 0 when all went well, 1 when damaged data were found (check, or an\n"
-    "export that shows what could be read), 2 when the drive or a file could not be\n"
-    "read or the command line is wrong.\n";
+    "export that shows what could be read) or an import was refused (the drive is\n"
+    "then unchanged), 2 when the drive or a file could not be read or the command\n"
+    "line is wrong.\n";
 
 // [SECTION] Options
 
@@ -72,8 +94,12 @@ struct Options {
   std::string format = "text";
   bool format_given = false;
   int from = 0, to = 1 << 30; // year * 12 + month - 1
+  std::optional<std::string> from_text, to_text;
   std::optional<std::string> scramble_key;
+  std::string columns;
+  bool dry_run = false;
   bool help = false, version = false;
+  ImportRequest import; // the import command's words
 };
 
 bool parse_month(const std::string &s, int &value) {
@@ -98,6 +124,10 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
       o.version = true;
       continue;
     }
+    if (a == "--dry-run") {
+      o.dry_run = true;
+      continue;
+    }
     if (a.rfind("--", 0) == 0) {
       std::string value;
       const auto eq = a.find('=');
@@ -105,7 +135,7 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
       if (eq != std::string::npos) {
         value = a.substr(eq + 1);
       } else if (key == "--drive" || key == "--format" || key == "--from" || key == "--to" ||
-                 key == "--scramble-key") {
+                 key == "--scramble-key" || key == "--columns") {
         if (i + 1 >= argc || argv[i + 1] == nullptr) {
           error = key + " needs a value";
           return false;
@@ -118,15 +148,11 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
         o.format = value;
         o.format_given = true;
       } else if (key == "--from") {
-        if (!parse_month(value, o.from)) {
-          error = "--from " + value + ": give the month as YYYY-MM";
-          return false;
-        }
+        o.from_text = value;
       } else if (key == "--to") {
-        if (!parse_month(value, o.to)) {
-          error = "--to " + value + ": give the month as YYYY-MM";
-          return false;
-        }
+        o.to_text = value;
+      } else if (key == "--columns") {
+        o.columns = value;
       } else if (key == "--scramble-key") {
         o.scramble_key = value;
       } else {
@@ -139,10 +165,59 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
   }
   if (o.help || o.version) return true;
   if (words.empty()) {
-    error = "no command given (list, cards, agenda or check)";
+    error = "no command given (list, cards, agenda, check or import)";
     return false;
   }
   o.command = words[0];
+  if (o.command == "import") {
+    if (words.size() < 2 || (words[1] != "cards" && words[1] != "agenda")) {
+      error = "import needs what to import: cards or agenda";
+      return false;
+    }
+    if (words.size() != 4) {
+      error = "import " + words[1] + " needs the name of the " +
+              (words[1] == "cards" ? "card file" : "agenda") + " and the file to read";
+      return false;
+    }
+    ImportRequest &q = o.import;
+    q.what = words[1];
+    q.name = words[2];
+    q.file = words[3];
+    q.columns = o.columns;
+    q.dry_run = o.dry_run;
+    q.from = o.from_text;
+    q.to = o.to_text;
+    if (o.format_given) {
+      const bool ok =
+          q.what == "cards" ? (o.format == "vcard" || o.format == "csv") : o.format == "ics";
+      if (!ok) {
+        error = "--format " + o.format + " is not a format of import " + q.what;
+        return false;
+      }
+      q.format = o.format;
+    }
+    if (!o.columns.empty() && (q.what != "cards" || q.format == "vcard")) {
+      error = "--columns is for import cards from CSV";
+      return false;
+    }
+    if ((o.from_text || o.to_text) && q.what != "agenda") {
+      error = "--from and --to are for agenda and import agenda";
+      return false;
+    }
+    return true;
+  }
+  if (o.dry_run || !o.columns.empty()) {
+    error = std::string(o.dry_run ? "--dry-run" : "--columns") + " is for import";
+    return false;
+  }
+  if (o.from_text && !parse_month(*o.from_text, o.from)) {
+    error = "--from " + *o.from_text + ": give the month as YYYY-MM";
+    return false;
+  }
+  if (o.to_text && !parse_month(*o.to_text, o.to)) {
+    error = "--to " + *o.to_text + ": give the month as YYYY-MM";
+    return false;
+  }
   const bool named = o.command == "cards" || o.command == "agenda";
   if (!named && o.command != "list" && o.command != "check") {
     error = "unknown command " + o.command;
@@ -177,150 +252,6 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
   return true;
 }
 
-// [SECTION] The drive's files
-
-const char kKartotek[] = "ZODIREDE\\KARTOTEK";
-const char kAgendas[] = "ZODIREDE\\AGENDAS";
-const char kSettingsName[] = "00000100";
-
-// Enough of each file to hold everything that it can mean.
-constexpr std::uint64_t kSmallFileLimit = 4096;
-constexpr std::uint64_t kIndexLimit =
-    static_cast<std::uint64_t>(card_files::kMaxCards + 1) * card_files::kIndexRecordBytes;
-constexpr std::uint64_t kDataLimit = 65536ull * card_files::kDataRecordBytes;
-constexpr std::uint64_t kFreeLimit = 65537ull * card_files::kFreeWordBytes;
-constexpr std::uint64_t kAgendaLimit = calfile::slot_offset(calfile::kDirectoryEntries);
-
-struct Reader {
-  Drive drive;
-  Problems problems;
-  bool unreadable = false;
-  std::optional<std::filesystem::path> kartotek, agendas;
-  ScrambleKey key = calfile::kStandardScrambleKey;
-
-  std::optional<FileBytes> read(const DirEntry &e, const std::string &dos_path, std::uint64_t limit,
-                                bool report_excess = true) {
-    FileBytes f;
-    std::string error;
-    if (e.is_dir) {
-      add_problem(problems, dos_path, std::nullopt, "is a folder, not a file");
-      unreadable = true;
-      return std::nullopt;
-    }
-    if (!Drive::read(e.host_path, limit, f, error)) {
-      add_problem(problems, dos_path, std::nullopt, "cannot be read: " + error);
-      unreadable = true;
-      return std::nullopt;
-    }
-    if (f.size > limit && report_excess)
-      add_problem(problems, dos_path, limit,
-                  "is " + std::to_string(f.size) +
-                      " bytes long, more than such a file can hold; "
-                      "the rest was not read");
-    return f;
-  }
-
-  std::string kartotek_path(const std::string &name) const {
-    return std::string(kKartotek) + "\\" + name;
-  }
-  std::string agendas_path(const std::string &name) const {
-    return std::string(kAgendas) + "\\" + name;
-  }
-
-  CardCatalogue catalogue() {
-    if (!kartotek) return builtin_card_catalogue();
-    const std::string path = kartotek_path(card_files::kInfofileName);
-    auto e = drive.find(*kartotek, card_files::kInfofileName);
-    if (!e) {
-      add_note(problems, path, "is missing: the built-in catalogue applies");
-      return builtin_card_catalogue();
-    }
-    auto f = read(*e, path, kSmallFileLimit);
-    if (!f) return builtin_card_catalogue();
-    return parse_infofile(f->bytes, path, problems);
-  }
-
-  CardFile card_file(const std::string &name8) {
-    CardFileBytes files;
-    auto one = [&](const char *ext, std::uint64_t limit, std::string &path,
-                   std::optional<std::vector<std::uint8_t>> &bytes, std::uint64_t &size) {
-      auto dos_name = dos::names::canonical(name8 + "." + ext);
-      path = kartotek_path(dos_name ? *dos_name : utf8(name8) + "." + ext);
-      if (!dos_name || !kartotek) return;
-      auto e = drive.find(*kartotek, *dos_name);
-      if (!e) return;
-      if (auto f = read(*e, path, limit)) {
-        bytes = std::move(f->bytes);
-        size = f->size;
-      }
-    };
-    if (!dos::names::canonical(name8 + ".DTA") || name8.find('.') != std::string::npos) {
-      add_problem(problems, std::string(kKartotek) + "\\INFOFILE", std::nullopt,
-                  "the card-file name \"" + utf8(name8) + "\" cannot name a file");
-      return {};
-    }
-    one("DTA", kDataLimit, files.dta_file, files.dta, files.dta_size);
-    one("NDX", kIndexLimit, files.ndx_file, files.ndx, files.ndx_size);
-    one("FRE", kFreeLimit, files.fre_file, files.fre, files.fre_size);
-    if (kartotek) {
-      auto tmp = dos::names::canonical(name8 + ".TMP");
-      if (tmp && drive.find(*kartotek, *tmp))
-        add_note(problems, kartotek_path(*tmp),
-                 "a temporary index left by an add or delete that did not end; the program "
-                 "replaces it at the next add or delete");
-    }
-    return read_card_file(files, problems);
-  }
-
-  Settings settings() {
-    if (!agendas) return default_settings();
-    const std::string path = agendas_path(kSettingsName);
-    auto e = drive.find(*agendas, kSettingsName);
-    if (!e) {
-      add_note(problems, path,
-               "is not there yet: the program's defaults apply until a setting changes");
-      return default_settings();
-    }
-    auto f = read(*e, path, kSmallFileLimit);
-    if (!f) return default_settings();
-    return parse_settings(f->bytes, path, problems);
-  }
-
-  struct MonthFile {
-    int agenda = 0, month = 0, yy = 0, year = 0;
-    DirEntry entry;
-  };
-
-  // Every agenda file of the folder in date order; `others` gets the rest of the names.
-  std::vector<MonthFile> month_files(std::vector<std::string> *others = nullptr) {
-    std::vector<MonthFile> out;
-    if (!agendas) return out;
-    for (DirEntry &e : drive.list(*agendas)) {
-      MonthFile m;
-      if (parse_agenda_file_name(e.dos_name, m.agenda, m.month, m.yy)) {
-        m.year = year_of_two_digits(m.yy);
-        m.entry = std::move(e);
-        out.push_back(std::move(m));
-      } else if (others && e.dos_name != kSettingsName) {
-        others->push_back(e.dos_name);
-      }
-    }
-    std::sort(out.begin(), out.end(), [](const MonthFile &a, const MonthFile &b) {
-      if (a.agenda != b.agenda) return a.agenda < b.agenda;
-      return a.year * 12 + a.month < b.year * 12 + b.month;
-    });
-    return out;
-  }
-
-  std::optional<AgendaMonth> month(const MonthFile &m, std::int64_t *mtime = nullptr) {
-    const std::string path = agendas_path(m.entry.dos_name);
-    auto f = read(m.entry, path, kAgendaLimit, false); // its check names the size
-    if (!f) return std::nullopt;
-    if (mtime) *mtime = f->mtime;
-    return read_agenda_file(f->bytes, f->size, path, m.agenda, m.month, m.yy, key, problems);
-  }
-};
-
 std::string describe(const Problem &p) {
   std::string s = p.file + ": ";
   if (p.note) s += "note: ";
@@ -331,36 +262,6 @@ std::string describe(const Problem &p) {
 void report_warnings(const Problems &problems, std::ostream &err) {
   for (const Problem &p : problems)
     err << "mirvo-data: " << (p.note ? "" : "warning: ") << describe(p) << "\n";
-}
-
-bool same_name(const std::string &a8, const std::string &b8) {
-  if (a8.size() != b8.size()) return false;
-  for (std::size_t i = 0; i < a8.size(); ++i)
-    if (dos::names::upper(static_cast<unsigned char>(a8[i])) !=
-        dos::names::upper(static_cast<unsigned char>(b8[i])))
-      return false;
-  return true;
-}
-
-// A name typed on the command line (UTF-8) in the program's 8-bit set; typed letters
-// first (æ 0x91, å 0x86), and a catalogue name matches either form of æ.
-std::string to_8bit(const std::string &utf8_text) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < utf8_text.size()) {
-    char32_t cp = charset::decode_utf8(utf8_text, i);
-    int b = charset::typed_byte(cp);
-    out += static_cast<char>(b < 0 ? '?' : b);
-  }
-  return out;
-}
-
-bool matches_name(const std::string &stored8, const std::string &typed8) {
-  if (same_name(stored8, typed8)) return true;
-  std::string a = stored8; // 0xB4 is the program's own æ
-  for (char &c : a)
-    if (static_cast<unsigned char>(c) == 0xB4) c = static_cast<char>(0x91);
-  return same_name(a, typed8);
 }
 
 int finish(const Reader &r) {
@@ -612,6 +513,7 @@ int run(int argc, char **argv, std::ostream &out, std::ostream &err) {
   }
   r.kartotek = r.drive.find_dir({"ZODIREDE", "KARTOTEK"});
   r.agendas = r.drive.find_dir({"ZODIREDE", "AGENDAS"});
+  if (o.command == "import") return run_import(r, o.import, out, err);
   const bool needs_cards = o.command != "agenda", needs_agendas = o.command != "cards";
   if (needs_cards && !r.kartotek) {
     err << "mirvo-data: " << folder.string() << " has no folder " << kKartotek << "\n";

@@ -59,6 +59,8 @@ std::vector<DirEntry> Drive::list(const std::filesystem::path &dir) const {
     while (dirent *de = ::readdir(d))
       if (auto name = dos::names::from_host(de->d_name)) found.emplace_back(*name, de->d_name);
     ::closedir(d);
+  } else {
+    unlisted.push_back(dir.string() + ": " + std::strerror(errno));
   }
   std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) {
     if (a.first != b.first) return a.first < b.first;

@@ -48,6 +48,8 @@ public:
                    std::string &error);
 
   mutable int refused_links = 0;
+  // Folders that could not be listed (and so showed no entries), with the reason.
+  mutable std::vector<std::string> unlisted;
 
 private:
   std::optional<std::filesystem::path> inside(const std::filesystem::path &p) const;

@@ -253,10 +253,13 @@ CardFile read_card_file(const CardFileBytes &files, Problems &problems) {
                 "its size " + std::to_string(files.dta_size) +
                     " is not a whole number of 217-byte records");
   else if (files.dta_size / kDataRecordBytes > total)
-    add_problem(problems, files.dta_file, static_cast<std::uint64_t>(total) * kDataRecordBytes,
-                "holds " + std::to_string(files.dta_size / kDataRecordBytes) +
-                    " records, more than the " + std::to_string(total) +
-                    " that cards and free list account for");
+    // Whole records past the last one in use: an add writes its card's record before the
+    // index names it, so a stop in between leaves one; the next add takes it over.
+    add_note(problems, files.dta_file,
+             "holds " + std::to_string(files.dta_size / kDataRecordBytes) +
+                 " records, more than the " + std::to_string(total) +
+                 " that cards and free list account for (left by an add that stopped; "
+                 "the next adds use them)");
   for (Card &card : out.cards) {
     const std::uint64_t at = data_record_offset(card.record);
     if (at + kDataRecordBytes > dta.size()) {

@@ -1,0 +1,44 @@
+// The content lines that vCard (RFC 2426, 6350 and the older 2.1) and iCalendar (RFC 5545)
+// files are made of: "GROUP.NAME;PARAM=VALUE,VALUE:value", folded over several lines.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace mirvo_data {
+
+struct ContentLine {
+  int line = 0;                                            // where it starts in the file, from 1
+  std::string name;                                        // upper case, without its group
+  std::vector<std::pair<std::string, std::string>> params; // name upper case; values as written
+  std::string value;                                       // raw: not unescaped or decoded
+
+  // A parameter's value ("" when absent); `has` for a bare 2.1 type such as ";CELL".
+  std::string param(std::string_view name_upper) const;
+  bool has_type(std::string_view type_upper) const; // TYPE=a,b or TYPE=a;TYPE=b or ;A
+};
+
+// Unfolds and splits a whole file. A physical line that starts with a blank or a tab goes
+// on the one before (RFC 5545 3.1). A quoted-printable value whose line ends in "=" goes
+// on in the next line, and a 2.1 base64 value runs up to the next empty line. Empty lines
+// are left out. A line that is no content line throws InputError naming it.
+std::vector<ContentLine> read_content_lines(std::string_view text);
+
+// TEXT values: \n and \N a line end, \\ \, \; \: the character itself.
+std::string unescape_text(std::string_view value);
+// A structured value split at its unescaped separators, each part unescaped.
+std::vector<std::string> split_unescaped(std::string_view value, char separator);
+// Quoted-printable (=XX) decoded; soft line breaks are already gone.
+std::string decode_quoted_printable(std::string_view value);
+
+std::string upper_ascii(std::string_view s);
+// A text split at its line ends (LF or CRLF); an empty text is one empty line.
+std::vector<std::string> split_lines(const std::string &text);
+
+// Throws InputError ("not KIND file", KIND "a vCard") unless the first line that is not empty
+// begins with `begin` ("BEGIN:VCARD"), so that another kind of file is named as such.
+void expect_first_line(std::string_view text, std::string_view begin, const char *kind);
+
+} // namespace mirvo_data
