@@ -351,8 +351,10 @@ void month_candidates(const Rule &r, int year, int month, int plain_day, std::ve
 
 // The days of the occurrences from the start on, in order: the start itself first (it is
 // always the first occurrence), then what the rule gives after it. Stops after last_day,
-// at COUNT, when `until_ok` says no, or at the limit.
-std::vector<long> expand_days(const Rule &r, long start_day, long last_day,
+// at COUNT, when `until_ok` says no, or at the limit. A daily or weekly rule without COUNT
+// starts at its period before `first_day`: what comes before cannot be wanted, and a rule
+// begun in year 1 would take long to walk.
+std::vector<long> expand_days(const Rule &r, long start_day, long first_day, long last_day,
                               const std::function<bool(long)> &until_ok) {
   std::vector<long> out;
   out.push_back(start_day);
@@ -366,7 +368,13 @@ std::vector<long> expand_days(const Rule &r, long start_day, long last_day,
     civil_from_days(day, y, m, d);
     return std::find(r.by_month.begin(), r.by_month.end(), m) != r.by_month.end();
   };
-  for (long period = 0; period < 2000000; ++period) {
+  long skip = 0;
+  if (r.count < 0 && first_day > start_day) {
+    const long step = r.interval * (r.freq == Rule::Freq::weekly ? 7 : 1);
+    if (r.freq == Rule::Freq::daily || r.freq == Rule::Freq::weekly)
+      skip = std::max(0L, (first_day - start_day) / step - 1);
+  }
+  for (long period = skip; period < skip + 2000000; ++period) {
     std::vector<long> candidates;
     long period_first = 0;
     switch (r.freq) {
@@ -528,10 +536,13 @@ public:
       const long time = w->wall() - start_day * kMinutesPerDay;
       for (const ContentLine &p : o.props) {
         if (p.name == "RRULE") {
+          // Time zones change once or twice a year; other rules are no zone's.
           Rule r;
-          if (!parse_rule(p, r, "") || !r.unsupported.empty()) continue;
+          if (!parse_rule(p, r, "") || !r.unsupported.empty() || r.freq != Rule::Freq::yearly ||
+              zone.onsets.size() > 4096)
+            continue;
           const auto until = r.until;
-          for (long d : expand_days(r, start_day, horizon,
+          for (long d : expand_days(r, start_day, start_day, horizon,
                                     [&](long day) { return !until || day <= until->day_number(); }))
             zone.onsets.emplace_back(d * kMinutesPerDay + time, *t);
         } else if (p.name == "RDATE") {
@@ -789,7 +800,8 @@ IcsRead read_ics(std::string_view text, const IcsRange &range) {
         return occurrence <= u.wall();
       };
       // Local days can differ from the zone's by one; a day more keeps the range's edge.
-      for (long day : expand_days(rule, start.day_number(), range.last_day + 1, until_ok))
+      for (long day :
+           expand_days(rule, start.day_number(), range.first_day - 1, range.last_day + 1, until_ok))
         walls.push_back(day * kMinutesPerDay + time_of_day);
     } else {
       walls.push_back(start.wall());
