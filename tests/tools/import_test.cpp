@@ -231,10 +231,11 @@ TEST(ImportSafety, RefusedWhileAMirvoHoldsTheDriveAndHeldWhileItWrites) {
     std::cout << "[  SKIPPED ] the lock held while writing: strace cannot run here\n";
   } else {
     // Slowed down at its renames, the import holds the lock: Mirvo cannot take it meanwhile.
-    const std::string cmd =
-        "strace -qq -o /dev/null -e inject=rename,renameat,renameat2:delay_enter=3000000 " +
-        shell_quote(MIRVO_DATA_BINARY) + " import cards STANDARD " + shell_quote(input.string()) +
-        " --drive " + shell_quote(drive.path().string()) + " > /dev/null 2>&1 &";
+    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null -e "
+                            "inject=rename,renameat,renameat2:delay_enter=3000000 " +
+                            shell_quote(MIRVO_DATA_BINARY) + " import cards STANDARD " +
+                            shell_quote(input.string()) + " --drive " +
+                            shell_quote(drive.path().string()) + " > /dev/null 2>&1 &";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     // Once, while the import waits at its rename (a try earlier could take the lock from it).
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -524,8 +525,9 @@ TEST(ImportSafety, AStopOrAFailureAtAnyFileSystemCallLeavesEachFileAsBeforeOrAft
     fs::remove_all(done);
     fs::copy(base.path(), done, fs::copy_options::recursive);
     auto command = [&](const fs::path &drive) {
-      std::string c =
-          "/usr/bin/env TZ=Europe/Copenhagen " + shell_quote(MIRVO_DATA_BINARY) + " import";
+      // The leak checker of a sanitizer build cannot run under ptrace.
+      std::string c = "/usr/bin/env TZ=Europe/Copenhagen ASAN_OPTIONS=detect_leaks=0 " +
+                      shell_quote(MIRVO_DATA_BINARY) + " import";
       for (const std::string &a : sc.import)
         c += " " + shell_quote(a);
       return c + " --drive " + shell_quote(drive.string());
@@ -551,9 +553,12 @@ TEST(ImportSafety, AStopOrAFailureAtAnyFileSystemCallLeavesEachFileAsBeforeOrAft
           fs::remove_all(drive);
           fs::copy(base.path(), drive, fs::copy_options::recursive);
           const std::string cmd = "strace -qq -o /dev/null -e inject=" + call + ":" + how +
-                                  ":when=" + std::to_string(n) + " " + command(drive) +
-                                  " > /dev/null 2>&1";
+                                  ":when=" + std::to_string(n) + " " + command(drive) + " > " +
+                                  shell_quote((work.path() / "said.txt").string()) + " 2>&1";
           const int status = std::system(cmd.c_str());
+          // A sanitizer's run-time that fails before the program starts ends with 0 too.
+          const bool reported_done =
+              read_text(work.path() / "said.txt").find("\nAdded ") != std::string::npos;
           ++stops;
           // Each file as it was or as it is meant to be, and the drive sound.
           const auto now = visible(drive).bytes;
@@ -580,7 +585,7 @@ TEST(ImportSafety, AStopOrAFailureAtAnyFileSystemCallLeavesEachFileAsBeforeOrAft
           }
           Ran check = data_tool({"check"}, drive, work.path());
           EXPECT_EQ(check.status, 0) << check.out;
-          if (status == 0) {
+          if (status == 0 && reported_done) {
             EXPECT_EQ(shown, probe_after);
           }
           // The same import again ends where an import that was never stopped ends.

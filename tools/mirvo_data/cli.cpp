@@ -449,6 +449,10 @@ int run_check(Reader &r, std::ostream &out) {
     add_note(r.problems, "",
              std::to_string(r.drive.refused_links) +
                  " links leading outside the drive folder were not followed");
+  for (const std::string &folder : r.drive.unlisted) {
+    add_problem(r.problems, folder, std::nullopt, "the folder cannot be read");
+    r.unreadable = true;
+  }
   int damage = 0;
   std::set<std::string> damaged_files;
   for (const Problem &p : r.problems) {
