@@ -308,7 +308,9 @@ void place_occurrences(const std::vector<Occurrence> &items, AgendaPlan &plan,
   }
 
   std::vector<AlarmRequest> requests;
-  for (auto &[day, list] : by_day) {
+  for (auto &entry : by_day) {
+    const long day = entry.first; // named, for the lambdas below
+    std::vector<DayItem> &list = entry.second;
     DayPage &page = page_for(day);
     auto slot_free = [&](int s) {
       return page.appointments[static_cast<std::size_t>(s)].empty() &&
