@@ -8,8 +8,11 @@
 // drawing call still runs its objects, clipping and rectangle lists).
 #pragma once
 
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdint>
 #include <cstdio>
@@ -50,9 +53,27 @@ inline fs::path memory_folder() {
   if (fs::is_directory(shm, ec) && access(shm.c_str(), W_OK | X_OK) == 0) return shm;
   return fs::temp_directory_path();
 }
+// libFuzzer ends a run without running atexit handlers (and a finding aborts), so the
+// private folder carries the process id in its name and each start removes those of
+// processes that have gone.
+inline void remove_folders_of_ended_runs(const fs::path &parent) {
+  std::error_code ec;
+  std::vector<fs::path> gone;
+  for (const auto &entry : fs::directory_iterator(parent, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("mirvo-fuzz-", 0) != 0) continue;
+    const long pid = std::atol(name.c_str() + 11);
+    if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+      gone.push_back(entry.path());
+  }
+  for (const fs::path &f : gone)
+    fs::remove_all(f, ec);
+}
 inline Private &private_folders() {
   static Private p = [] {
-    std::string tmpl = (memory_folder() / "mirvo-fuzz-XXXXXX").string();
+    remove_folders_of_ended_runs(memory_folder());
+    std::string tmpl =
+        (memory_folder() / ("mirvo-fuzz-" + std::to_string(getpid()) + "-XXXXXX")).string();
     if (!mkdtemp(tmpl.data())) finding("cannot make a temporary folder");
     Private q{fs::path(tmpl), fs::current_path(), {}, fs::path(tmpl) / "drive"};
     fs::create_directories(q.drive / "ZODIREDE" / "KARTOTEK");
