@@ -99,6 +99,8 @@ TEST(ImportFixtures, AnAddressBookExportBecomesCardsInTitleOrder) {
                        "character replaced"),
             std::string::npos)
       << r.out;
+  EXPECT_NE(r.out.find("\nIn all: 0 texts cut, 4 characters replaced.\n"), std::string::npos)
+      << r.out;
   Ran text = data_tool({"cards", "ADRESSER"}, drive.path(), drive.path());
   EXPECT_EQ(text.out,
             "Card file ADRESSER: 5 cards\n\n"

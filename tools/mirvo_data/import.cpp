@@ -42,12 +42,17 @@ std::string plural(std::size_t n, const char *one, const char *many) {
 void tell_conversion(const Converted &c, const std::string &what, std::size_t width, int line,
                      std::vector<Notice> &notices) {
   if (c.cut > 0)
-    notices.push_back(Notice{line, what + " cut to " + std::to_string(width) + " characters (" +
-                                       plural(c.cut, "character", "characters") + " left out): \"" +
-                                       c.cut_text + "\""});
+    notices.push_back(Notice{line,
+                             what + " cut to " + std::to_string(width) + " characters (" +
+                                 plural(c.cut, "character", "characters") + " left out): \"" +
+                                 c.cut_text + "\"",
+                             0, true});
   if (c.replaced > 0)
-    notices.push_back(Notice{line, what + ": " + plural(c.replaced, "character", "characters") +
-                                       " replaced (not in the character set)"});
+    notices.push_back(Notice{
+        line,
+        what + ": " + plural(static_cast<std::size_t>(c.replaced), "character", "characters") +
+            " replaced (not in the character set)",
+        static_cast<std::size_t>(c.replaced), false});
 }
 
 std::string hhmm(int minute) {
@@ -603,8 +608,15 @@ bool refuse_damage(const Reader &r, std::ostream &err) {
 }
 
 void print_notices(const std::vector<Notice> &notices, const std::string &file, std::ostream &out) {
-  for (const Notice &n : notices)
+  std::size_t cut = 0, replaced = 0;
+  for (const Notice &n : notices) {
     out << (n.line > 0 ? file + ":" + std::to_string(n.line) : file) << ": " << n.text << "\n";
+    cut += n.cut ? 1 : 0;
+    replaced += n.replaced;
+  }
+  if (cut > 0 || replaced > 0)
+    out << "In all: " << plural(cut, "text", "texts") << " cut, "
+        << plural(replaced, "character", "characters") << " replaced.\n";
 }
 
 // The drive's lock (not for a dry run, which changes nothing) and the folder to change;

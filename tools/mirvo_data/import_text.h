@@ -24,6 +24,8 @@ struct InputError : std::runtime_error {
 struct Notice {
   int line = 0; // 0: the file as a whole
   std::string text;
+  std::size_t replaced = 0; // characters the notice tells were replaced
+  bool cut = false;         // whether it tells of a text that was cut
 };
 
 // What one conversion changed.
