@@ -138,6 +138,17 @@ describe('the page in Chromium', {skip}, () => {
       assert.deepEqual(JSON.parse(page.out), JSON.parse(native.out), what.join(' '));
     }
 
+    // The Linux program started on the downloaded drive shows what the page showed.
+    const linux = path.join(tmp, 'linux');
+    fs.mkdirSync(linux);
+    const again = path.join(tmp, 'again.script');
+    fs.writeFileSync(again, script(secondRun, linux));
+    const started = web.run([web.mirvo, '--headless', '--script', again, '--drive', 'C=' + drive, '--clock', kClock]);
+    assert.equal(started.status, 0, started.out + started.err);
+    for (const [name] of secondRun)
+      assert.equal(web.differingPixels(web.readPng(path.join(linux, name + '.png')).rgb,
+                                       web.readPng(path.join(pictures, name + '.png')).rgb), 0, name);
+
     // A second tab on the same data is refused and says why; the first goes on.
     const second = new web.MirvoPage(await context.newPage());
     await second.open(url);
