@@ -96,35 +96,38 @@ export class MirvoPage {
     await this.quiet();
   }
 
-  // Onto the title, and once its drop-down is down, onto the item and click.
-  async menu(title, item) {
-    const p = await this.page.evaluate(([t, i]) => {
-      const out = _malloc(16);
-      const ok = MirvoPage.call('mirvo_menu_points', [t, i, out]);
-      const r = [HEAP32[out >> 2], HEAP32[(out >> 2) + 1], HEAP32[(out >> 2) + 2], HEAP32[(out >> 2) + 3]];
+  // Where the program says to act, by the headless runner's rules: [x, y, viaTitle, tx, ty].
+  async target(fn, args) {
+    const r = await this.page.evaluate(([f, a]) => {
+      const out = _malloc(20);
+      const ok = MirvoPage.call(f, [...a, out]);
+      const t = Array.from({length: 5}, (_, i) => HEAP32[(out >> 2) + i]);
       _free(out);
-      return ok ? r : null;
-    }, [title, item]);
-    if (!p) throw new Error(`no menu item ${title} / ${item}`);
-    await this.move(p[0], p[1]);
-    await this.move(p[2], p[3]);
-    await this.click(p[2], p[3]);
+      return ok ? t : MirvoPage.call('mirvo_answer', [], true);
+    }, [fn, args]);
+    if (typeof r === 'string') throw new Error(`${args.join(' ')}: ${r}`);
+    return r;
+  }
+
+  // A menu item: onto the title, and once its drop-down is down, onto the item and click.
+  async act(t) {
+    if (t[2]) {
+      await this.move(t[3], t[4]);
+      await this.move(t[0], t[1]);
+    }
+    await this.click(t[0], t[1]);
+  }
+
+  async menu(title, item) {
+    await this.act(await this.target('mirvo_menu_target', [title, item]));
   }
 
   desk(entry) {
-    return this.menu('Desk', entry);
+    return this.menu('', entry);
   }
 
   async clickObject(role, object) {
-    const p = await this.page.evaluate(([r, o]) => {
-      const out = _malloc(8);
-      const ok = MirvoPage.call('mirvo_object_point', [r, o, out]);
-      const xy = [HEAP32[out >> 2], HEAP32[(out >> 2) + 1]];
-      _free(out);
-      return ok ? xy : null;
-    }, [role, object]);
-    if (!p) throw new Error(`no object ${role} ${object}`);
-    await this.click(p[0], p[1]);
+    await this.act(await this.target('mirvo_object_target', [role, object]));
   }
 
   formShown() {

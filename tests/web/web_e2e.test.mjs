@@ -47,8 +47,8 @@ function script(steps, dir) {
 
 async function perform(page, ops) {
   for (const [op, ...args] of ops) {
-    if (op === 'desk') await page.desk(args[0].trim());
-    else if (op === 'menu') await page.menu(args[0].trim(), args[1].trim());
+    if (op === 'desk') await page.desk(args[0]);
+    else if (op === 'menu') await page.menu(args[0], args[1]);
     else if (op === 'type') await page.type(args[0]);
     else if (op === 'key') await page.key(args[0]);
     else if (op === 'click-object') await page.clickObject(args[0], args[1]);
