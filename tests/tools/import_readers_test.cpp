@@ -636,9 +636,17 @@ TEST(ImportDayPages, AlarmsAllDayNotesAndRemindersAndWhatIsThereAlready) {
   birthday.description = "Mors fødselsdag\n\nKøb blomster";
   birthday.alarms = {AlarmAt{day, 8 * 60, "Reminder: X"}, AlarmAt{day, 7 * 60, "Alarm: X"}};
   AgendaPlan plan;
+  // Marks that alarms since emptied left behind do not make the new ones announced.
+  plan.pages[day] = empty_day_page();
+  plan.pages[day].given.fill(65);
   std::vector<Notice> notices;
   place_occurrences({meeting, birthday}, plan, "f.ics", notices);
   const DayPage &p = plan.pages[day];
+  EXPECT_EQ(p.given[2], 0);
+  EXPECT_EQ(p.given[0], 0);
+  EXPECT_EQ(p.given[11], 0);
+  EXPECT_EQ(p.given[12], 0);
+  EXPECT_EQ(p.given[13], 65);
   EXPECT_EQ(p.appointments[2], "M\x9B"
                                "de");
   EXPECT_EQ(p.alarms[2], "0945");

@@ -386,6 +386,8 @@ void place_occurrences(const std::vector<Occurrence> &items, AgendaPlan &plan,
         for (std::size_t a = 0; a < o.alarms.size(); ++a)
           if (o.alarms[a].day == day) {
             page.alarms[static_cast<std::size_t>(t.slot)] = hhmm(o.alarms[a].minute);
+            // A new alarm is still to come, whatever mark an earlier one of the line left.
+            page.given[static_cast<std::size_t>(t.slot)] = 0;
             first_alarm = a + 1;
             break;
           }
@@ -481,6 +483,7 @@ void place_occurrences(const std::vector<Occurrence> &items, AgendaPlan &plan,
         const auto i = static_cast<std::size_t>(s);
         if (page.appointments[i].empty() && page.alarms[i].empty()) {
           page.alarms[i] = hhmm(r.minute);
+          page.given[i] = 0;
           changed.insert(r.day);
           done = true;
         }
@@ -492,6 +495,7 @@ void place_occurrences(const std::vector<Occurrence> &items, AgendaPlan &plan,
       const auto i = static_cast<std::size_t>(k);
       if (page.reminders[i].empty()) {
         page.reminders[i] = hhmm(r.minute);
+        page.given[calfile::kSlotsPerDay + i] = 0;
         changed.insert(r.day);
         done = true;
       }
