@@ -210,6 +210,48 @@ TEST(ImportFixtures, CardsStandInTheOrderThatTheProgramsAddGivesThem) {
   EXPECT_NE(a.out.find("\"position\": 12"), std::string::npos) << a.out;
 }
 
+// The program itself on an imported drive: the new card file is in its menu and takes a
+// card of its own, the new agenda's appointment is announced at its alarm time, and the
+// drive is sound after.
+TEST(ImportFixtures, TheProgramOpensWhatWasImportedAndAnnouncesItsAlarms) {
+  DriveDir drive;
+  ASSERT_EQ(data_tool({"import", "cards", "Adresser", (kFixtures / "address_book.vcf").string()},
+                      drive.path(), drive.path())
+                .status,
+            0);
+  ASSERT_EQ(data_tool({"import", "agenda", "Familie", (kFixtures / "calendar.ics").string(),
+                       "--from", "2027-03", "--to", "2027-03"},
+                      drive.path(), drive.path())
+                .status,
+            0);
+  write_text(drive.path() / "script.txt", "auto-answer 1\n"
+                                          "desk \"  Redozevu\"\n"
+                                          "menu \"  Filer  \" \"  ADRESSER\"\n"
+                                          "menu \"  Kort  \" \"  Nyt      \"\n"
+                                          "type \"Bo Nyborg\"\n"
+                                          "key Return\n"
+                                          "print-screen\n"
+                                          "menu \"  Filer  \" \"  Afslut   \"\n"
+                                          "wait 2m\n");
+  Ran program = run_program({"/usr/bin/env", "TZ=Europe/Copenhagen", MIRVO_BINARY, "--headless",
+                             "--script", (drive.path() / "script.txt").string(), "--drive",
+                             "C=" + drive.path().string(), "--clock", "2027-03-10 08:29:00"},
+                            drive.path());
+  ASSERT_EQ(program.status, 0) << program.out << program.err;
+  EXPECT_NE(program.out.find("window 1 \" GEM Redozevu: ADRESSER \""), std::string::npos)
+      << program.out;
+  EXPECT_NE(program.out.find("alert: [1][ GEM Mirvo:  FAMILIE | Klokken er nu  8:30 | Du har en "
+                             "aftale kl.  9:00| | Tandlæge ][ OK ]"),
+            std::string::npos)
+      << program.out;
+  Ran check = data_tool({"check"}, drive.path(), drive.path());
+  EXPECT_EQ(check.status, 0) << check.out;
+  Ran cards = data_tool({"cards", "ADRESSER"}, drive.path(), drive.path());
+  EXPECT_NE(cards.out.find("Card file ADRESSER: 6 cards\n"), std::string::npos) << cards.out;
+  EXPECT_NE(cards.out.find("\n2. Bjørn Østergård\n"), std::string::npos) << cards.out;
+  EXPECT_NE(cards.out.find("\n3. Bo Nyborg\n\n4. Søren"), std::string::npos) << cards.out;
+}
+
 // [SECTION] The drive's safety
 
 TEST(ImportSafety, RefusedWhileAMirvoHoldsTheDriveAndHeldWhileItWrites) {
