@@ -440,3 +440,8 @@ Module['arguments'] = (function() {
   return args;
 })();
 Module['preRun'] = [function() { MirvoPage.setUp(); }];
+// A browser without WebAssembly, or a fault in the program: said on the page, not only in
+// the console.
+Module['onAbort'] = function(what) {
+  MirvoPage.message('Mirvo stopped: ' + what + '. Reload the page; your data are kept as last stored.', true);
+};
