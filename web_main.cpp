@@ -23,6 +23,7 @@
 EM_JS(void, mirvo_js_message, (const char *text, int fatal),
       { MirvoPage.message(UTF8ToString(text), fatal != 0); });
 EM_JS(void, mirvo_js_started, (), { MirvoPage.started(); });
+EM_JS(void, mirvo_js_ended, (), { document.body.dataset.state = 'ended'; });
 
 namespace {
 
@@ -84,6 +85,7 @@ int main(int argc, char **argv) {
   sound::set_sink(nullptr);
   dos::unlock_drives(); // what was held back reaches the drive
   web_storage::sync_if_changed();
+  mirvo_js_ended();
   mirvo_js_message("Mirvo has ended. Reload the page to start it again.", 0);
   return 0;
 }

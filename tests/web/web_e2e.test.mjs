@@ -245,7 +245,7 @@ describe('the page in Chromium', {skip}, () => {
     assert.match((await raw.evaluate(() => window.shown))[0], /^Mirvo: .*Tandlæge/s);
     await context.close();
   });
-  test('the screen scales by whole device pixels, the pointer is the program\'s mouse form, one speaker sounds', async () => {
+  test('the screen scales by whole device pixels, the pointer is the program\'s mouse form, one speaker sounds, Afslut ends with the data at hand', async () => {
     const cases = [
       {viewport: {width: 1400, height: 1100}, deviceScaleFactor: 1, cssWidth: 1280},
       {viewport: {width: 800, height: 640}, deviceScaleFactor: 2, cssWidth: 640},
@@ -273,7 +273,7 @@ describe('the page in Chromium', {skip}, () => {
     }
 
     // Sound starts with the first click; a new tone ends the one sounding.
-    const context = await browser.newContext();
+    const context = await browser.newContext({acceptDownloads: true});
     const page = new web.MirvoPage(await context.newPage());
     await page.open(url);
     await page.click(320, 300);
@@ -289,6 +289,20 @@ describe('the page in Chromium', {skip}, () => {
       return {state, replaced, firstEnded, rest: MirvoPage.oscillator === null};
     });
     assert.deepEqual(speaker, {state: 'running', replaced: true, firstEnded: true, rest: true});
+
+    // The desktop's Afslut ends the program: the page says so, and the data can still go.
+    const afslut = await page.target('mirvo_menu_target', ['Filer', 'Afslut']);
+    await page.move(afslut[3], afslut[4]);
+    const at = await page.client(afslut[0], afslut[1]);
+    await page.page.mouse.move(at.x, at.y);
+    await page.page.mouse.click(at.x, at.y);
+    await page.page.waitForFunction(() => document.body.dataset.state === 'ended');
+    assert.match(await page.message(), /Mirvo has ended\. Reload the page/);
+    const [download] = await Promise.all([page.page.waitForEvent('download'), page.page.click('#download')]);
+    const names = web.run(['python3', '-c', 'import sys, zipfile; print("\\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))',
+                           await download.path()]);
+    assert.match(names.out, /^C\/ZODIREDE\/KARTOTEK\/$/m);
+    assert.deepEqual(page.errors, []);
     await context.close();
   });
 });

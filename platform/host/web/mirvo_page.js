@@ -147,8 +147,10 @@ var MirvoPage = {
     });
   },
 
-  // The data buttons act only while the program waits, when its files are complete.
+  // The data buttons act only while the program waits, when its files are complete, or
+  // after it has ended.
   ready: function() {
+    if (document.body.dataset.state === 'ended') return true;
     if (document.body.dataset.state !== 'running' || MirvoPage.working || !MirvoPage.inWait) {
       MirvoPage.message('Mirvo is busy; try again in a moment.', false);
       return false;
