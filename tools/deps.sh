@@ -4,9 +4,10 @@
 mirvo_build_packages="cmake g++ make ninja-build pkg-config libsdl2-dev libdbus-1-dev libpng-dev console-setup-linux libgtest-dev libgmock-dev googletest libbenchmark-dev"
 
 mirvo_need_packages() {
-  # One dpkg-query for all of them; a package it does not know prints nothing.
+  # One dpkg-query for all of them; a package it does not know prints nothing and makes it
+  # exit 1, which under the callers' `set -e -o pipefail` would end them without a word.
   local installed
-  installed=" $(dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null |
+  installed=" $({ dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null || true; } |
     awk '/ install ok installed$/ {printf "%s ", $1}') "
   local missing=()
   local p
