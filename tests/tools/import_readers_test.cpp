@@ -241,6 +241,12 @@ TEST(ImportCsv, TheExportsColumnsAndQuotedFields) {
 TEST(ImportCsv, ColumnsByNameOrNumberJoinedWithPlus) {
   const std::string text = "First Name,Last Name,E-mail Address,Mobile Phone,Notes\n"
                            "Anna,Hansen,anna@example.dk,+45 20 12 34 56,kor\n";
+  // A spreadsheet set to Danish separates with semicolons; commas are then text.
+  auto danish =
+      read_csv_cards("Navn;Telefon\r\n\"Hansen; Anna\";20 12, lok. 3\r\n", "Navn,Telefon");
+  ASSERT_EQ(danish.size(), 1u);
+  EXPECT_EQ(danish[0].title, "Hansen; Anna");
+  EXPECT_EQ(danish[0].lines, std::vector<std::string>{"20 12, lok. 3"});
   auto cards = read_csv_cards(text, "first name+Last Name,Mobile Phone,,3");
   ASSERT_EQ(cards.size(), 1u);
   EXPECT_EQ(cards[0].title, "Anna Hansen");

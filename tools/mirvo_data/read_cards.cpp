@@ -168,7 +168,24 @@ struct Row {
   std::vector<std::string> fields;
 };
 
-std::vector<Row> read_rows(std::string_view text) {
+// The separator of the fields: a comma, or the semicolon or tab that spreadsheets set to
+// another language write, when the header row holds more of it than of commas.
+char separator_of(std::string_view text) {
+  std::size_t commas = 0, semicolons = 0, tabs = 0;
+  bool quoted = false;
+  for (char c : text.substr(0, text.find('\n'))) {
+    if (c == '"') quoted = !quoted;
+    if (quoted) continue;
+    commas += c == ',';
+    semicolons += c == ';';
+    tabs += c == '\t';
+  }
+  if (semicolons > commas && semicolons >= tabs) return ';';
+  if (tabs > commas) return '\t';
+  return ',';
+}
+
+std::vector<Row> read_rows(std::string_view text, char sep) {
   std::vector<Row> rows;
   int line = 1;
   std::size_t i = 0;
@@ -198,16 +215,16 @@ std::vector<Row> read_rows(std::string_view text) {
           if (c == '\n') ++line;
           field += c;
         }
-        if (i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '\n')
+        if (i < text.size() && text[i] != sep && text[i] != '\r' && text[i] != '\n')
           throw InputError(line, "characters after the closing quote of a field");
       } else {
-        while (i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '\n') {
+        while (i < text.size() && text[i] != sep && text[i] != '\r' && text[i] != '\n') {
           if (text[i] == '"') throw InputError(line, "a quote inside a field that is not quoted");
           field += text[i++];
         }
       }
       row.fields.push_back(field);
-      if (i < text.size() && text[i] == ',') {
+      if (i < text.size() && text[i] == sep) {
         ++i;
         continue;
       }
@@ -233,7 +250,7 @@ std::string lower_ascii(std::string s) {
 std::vector<ReadCard> read_csv_cards(std::string_view text, const std::string &columns) {
   if (text.find('\0') != std::string_view::npos)
     throw InputError(1, "not a text file (it holds NUL bytes)");
-  std::vector<Row> rows = read_rows(text);
+  std::vector<Row> rows = read_rows(text, separator_of(text));
   if (rows.empty()) throw InputError(1, "an empty file: no header row");
   for (Row &row : rows)
     for (std::string &f : row.fields)

@@ -26,10 +26,11 @@ struct ReadCard {
 std::vector<ReadCard> read_vcards(std::string_view text);
 
 // CSV as RFC 4180 describes it (a header row, then one row per card; fields in double
-// quotes may hold commas, quotes as "" and line ends). Without `columns` the header must
-// name the export's columns: title, line1 .. line7 (in any order, any letter case). With
-// `columns` ("Name,Phone,E-mail": the title's column, then line 1's, ...) each item is a
-// column of the header by name or by number from 1, several joined with "+" ("First
+// quotes may hold commas, quotes as "" and line ends); a header with more semicolons (or
+// tabs) than commas makes that the separator, as spreadsheets in many languages write. Without
+// `columns` the header must name the export's columns: title, line1 .. line7 (in any order, any
+// letter case). With `columns` ("Name,Phone,E-mail": the title's column, then line 1's, ...) each
+// item is a column of the header by name or by number from 1, several joined with "+" ("First
 // name+Last name") stand together with a blank between, and an empty item leaves its
 // line empty. Throws InputError for a broken row.
 std::vector<ReadCard> read_csv_cards(std::string_view text, const std::string &columns);
