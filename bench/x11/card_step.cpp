@@ -106,7 +106,19 @@ int main(int argc, char **argv) {
 
   XTestFakeMotionEvent(d, -1, root_x, root_y, CurrentTime);
   XFlush(d);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The window's picture still for half a second (a slow start is not a click's time).
+  {
+    auto still_since = Clock::now(), t0 = still_since;
+    std::vector<char> last = grabber.grab();
+    while (ms_since(still_since) < 500 && ms_since(t0) < 20000) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::vector<char> now = grabber.grab();
+      if (now != last) {
+        last = std::move(now);
+        still_since = Clock::now();
+      }
+    }
+  }
   std::vector<double> first, settled;
   int unchanged = 0;
   for (int i = 0; i < clicks; ++i) {
