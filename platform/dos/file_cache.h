@@ -25,21 +25,28 @@ void barrier();
 
 // Copies of at most 64 bytes (an index entry, a word of the free list) as fixed-size
 // moves: a call of the library's memcpy costs more than such a copy, and the compiler's own
-// expansion of a copy of unknown length is a slow string instruction. Eight-byte pieces from
-// the start, the last one ending at the end: the caller's loads that follow (a title eight
-// bytes at a time, the record word of an entry) each fall inside one store and are answered
-// from it, not held up until the stores reach the cache.
+// expansion of a copy of unknown length is a slow string instruction. Sixteen-byte pieces
+// from the start, then the last eight or sixteen bytes: the caller's loads that follow (a
+// title eight bytes at a time, the record word at the end of an entry) each fall inside one
+// store and are answered from it, not held up until the stores reach the cache.
 [[gnu::always_inline]] inline void copy_small(std::uint8_t *to, const std::uint8_t *from,
                                               std::size_t n) {
   auto two = [&](std::size_t k) {
     std::memcpy(to, from, k);
     std::memcpy(to + n - k, from + n - k, k);
   };
-  if (n >= 8) {
-#pragma GCC unroll 8
-    for (std::size_t i = 0; i + 8 < n; i += 8)
-      std::memcpy(to + i, from + i, 8);
-    std::memcpy(to + n - 8, from + n - 8, 8);
+  if (n >= 16) {
+    std::size_t i = 0;
+#pragma GCC unroll 4
+    for (; i + 16 <= n; i += 16)
+      std::memcpy(to + i, from + i, 16);
+    if (i == n) return;
+    if (n - i <= 8)
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    else
+      std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    two(8);
   } else if (n >= 4) {
     two(4);
   } else if (n >= 2) {
