@@ -252,6 +252,49 @@ TEST(ImportFixtures, TheProgramOpensWhatWasImportedAndAnnouncesItsAlarms) {
   EXPECT_NE(cards.out.find("\n3. Bo Nyborg\n\n4. Søren"), std::string::npos) << cards.out;
 }
 
+// Agenda files written with another key (Mirvo's --scramble-key) get the import's pages in
+// that key; card files whose host names are in small letters keep their names.
+TEST(ImportFixtures, AnotherScrambleKeyAndHostNamesInAnyCase) {
+  DriveDir drive;
+  TempDir scratch;
+  std::vector<std::uint8_t> key(58);
+  for (std::size_t i = 0; i < key.size(); ++i)
+    key[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  write_bytes(scratch.path() / "our.key", key);
+  DaySpec d;
+  d.day = 9;
+  d.appointments[0] = "Fremmed n\x9bgle";
+  write_bytes(drive.agendas() / "01990327", agenda_file({d}, key.data()));
+  const std::string key_file = (scratch.path() / "our.key").string();
+  Ran in = data_tool({"import", "agenda", "STANDARD", (kFixtures / "calendar.ics").string(),
+                      "--from", "2027-03-10", "--to", "2027-03-10", "--scramble-key", key_file},
+                     drive.path(), scratch.path());
+  ASSERT_EQ(in.status, 0) << in.err;
+  Ran shown =
+      data_tool({"agenda", "STANDARD", "--scramble-key", key_file}, drive.path(), scratch.path());
+  EXPECT_NE(shown.out.find("Tuesday 2027-03-09\n  08:00  Fremmed nøgle\n\n"
+                           "Wednesday 2027-03-10\n  09:00  Tandlæge  [alarm 08:30]\n"),
+            std::string::npos)
+      << shown.out;
+  EXPECT_EQ(data_tool({"check", "--scramble-key", key_file}, drive.path(), scratch.path()).status,
+            0);
+
+  std::vector<CardSpec> cards = {{"Anna", 0, {"Vej 1"}}};
+  write_bytes(drive.kartotek() / "standard.ndx", index_file(cards));
+  write_bytes(drive.kartotek() / "Standard.Dta", data_file(cards, 1));
+  write_text(scratch.path() / "bo.csv", "title,line1\nBo,Vej 2\n");
+  ASSERT_EQ(data_tool({"import", "cards", "STANDARD", (scratch.path() / "bo.csv").string()},
+                      drive.path(), scratch.path())
+                .status,
+            0);
+  std::set<std::string> names;
+  for (const auto &e : fs::directory_iterator(drive.kartotek()))
+    names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"Standard.Dta", "standard.ndx"}));
+  Ran text = data_tool({"cards", "STANDARD"}, drive.path(), scratch.path());
+  EXPECT_EQ(text.out, "Card file STANDARD: 2 cards\n\n1. Anna\n   Vej 1\n\n2. Bo\n   Vej 2\n");
+}
+
 // [SECTION] The drive's safety
 
 TEST(ImportSafety, RefusedWhileAMirvoHoldsTheDriveAndHeldWhileItWrites) {
