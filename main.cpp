@@ -97,9 +97,6 @@ int main(int argc, char **argv) {
   if (!options.render_trees.empty())
     return render_trees(accessory_trees(), options.render_trees, options.planes);
 
-  // From here on SIGTERM, SIGINT and SIGHUP end the program the orderly way.
-  host::end_signals::install();
-
   // Everything the command line names is read before anything starts.
   unsigned char scramble_key[kScrambleKeyBytes];
   if (!options.scramble_key.empty()) {
@@ -166,6 +163,10 @@ int main(int argc, char **argv) {
   } catch (const std::exception &e) {
     return fail(kExitFailed, std::string("cannot set up the drives: ") + e.what());
   }
+
+  // From here on SIGTERM, SIGINT and SIGHUP end the program the orderly way (before, with
+  // nothing to keep yet, they end it at once; so does a second start's message window).
+  host::end_signals::install();
 
   // The front end and the sound.
   std::unique_ptr<host::ScriptRunner> runner;

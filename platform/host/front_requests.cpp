@@ -83,12 +83,18 @@ int listen(const std::filesystem::path &folder) {
   return fd;
 }
 
-bool take(int listening) {
+int take(int listening) {
   const int fd = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
-  if (fd < 0) return false;
-  const bool taken = same_user(fd) && receive(fd, kRequest) && send_all(fd, kAnswer);
+  if (fd < 0) return -1;
+  if (same_user(fd) && receive(fd, kRequest)) return fd;
   ::close(fd);
-  return taken;
+  return -1;
+}
+
+void answer(int connection) {
+  if (connection < 0) return;
+  send_all(connection, kAnswer);
+  ::close(connection);
 }
 
 bool ask(const std::filesystem::path &folder) {

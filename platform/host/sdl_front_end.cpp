@@ -117,11 +117,16 @@ void SdlFrontEnd::start_watcher() {
         quit.type = SDL_QUIT;
         SDL_PushEvent(&quit);
       }
-      if ((fds[2].revents & POLLIN) && front_requests::take(requests) &&
-          front_event != static_cast<Uint32>(-1)) {
-        SDL_Event front{};
-        front.type = front_event;
-        SDL_PushEvent(&front);
+      if (fds[2].revents & POLLIN) {
+        const int request = front_requests::take(requests);
+        if (request >= 0) {
+          // Answered by the main thread once the window is in front.
+          SDL_Event front{};
+          front.type = front_event;
+          front.user.code = request;
+          if (front_event == static_cast<Uint32>(-1) || SDL_PushEvent(&front) != 1)
+            ::close(request);
+        }
       }
     }
   });
@@ -195,6 +200,7 @@ void SdlFrontEnd::handle(const SDL_Event &e) {
   };
   if (e.type == front_event_) {
     bring_to_front();
+    front_requests::answer(e.user.code);
     return;
   }
   switch (e.type) {

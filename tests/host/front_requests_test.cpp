@@ -33,7 +33,11 @@ TEST(FrontRequests, ASecondStartReachesTheProgramOfItsOwnFolderOnly) {
       std::async(std::launch::async, [&] { return front_requests::ask(mine / "ZODIREDE" / ".."); });
   pollfd p{listening, POLLIN, 0};
   ASSERT_EQ(poll(&p, 1, 5000), 1);
-  EXPECT_TRUE(front_requests::take(listening));
+  const int request = front_requests::take(listening);
+  EXPECT_GE(request, 0);
+  EXPECT_EQ(asked.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+      << "the asker is answered before the window is in front";
+  front_requests::answer(request);
   EXPECT_TRUE(asked.get());
 
   // Nobody listens for the other folder.
@@ -68,7 +72,7 @@ TEST(FrontRequests, AConnectionThatDoesNotAskRaisesNothing) {
     });
     pollfd p{listening, POLLIN, 0};
     ASSERT_EQ(poll(&p, 1, 5000), 1);
-    EXPECT_FALSE(front_requests::take(listening));
+    EXPECT_LT(front_requests::take(listening), 0);
     EXPECT_TRUE(raw.get());
   }
   close(listening);
@@ -98,7 +102,7 @@ TEST(FrontRequests, AnotherUsersRequestIsRefused) {
   }
   pollfd p{listening, POLLIN, 0};
   ASSERT_EQ(poll(&p, 1, 5000), 1);
-  EXPECT_FALSE(front_requests::take(listening));
+  EXPECT_LT(front_requests::take(listening), 0);
   int status = -1;
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status));

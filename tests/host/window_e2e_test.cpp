@@ -89,6 +89,19 @@ protected:
     return xvfb;
   }
 
+  // A window manager (openbox) on the X server, ready when wmctrl can talk to it; nullptr
+  // when none is installed or it does not come up.
+  std::unique_ptr<hosttest::Background> start_wm(const std::string &name) {
+    if (!hosttest::on_path("openbox") || !hosttest::on_path("wmctrl")) return nullptr;
+    auto wm = std::make_unique<hosttest::Background>(std::vector<std::string>{"openbox"}, env,
+                                                     dir.path() / ("openbox-" + name + ".log"));
+    for (int i = 0; i < 100; ++i) {
+      if (hosttest::run({"wmctrl", "-m"}, env, 10).status == 0) return wm;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return nullptr;
+  }
+
   // The program's window by its title: its id and where it is on the X screen.
   bool find_window(std::string &id, int &x, int &y, int &w, int &h) {
     if (xdotool({"search", "--sync", "--onlyvisible", "--name", "^Mirvo$"}, &id) != 0) return false;
@@ -103,6 +116,11 @@ protected:
       std::sscanf(line.c_str(), "WIDTH=%d", &w);
       std::sscanf(line.c_str(), "HEIGHT=%d", &h);
     }
+#ifdef X_WINDOW_TOOL
+    // Under a window manager, the place of the window's inside on the screen.
+    const Result where = hosttest::run({X_WINDOW_TOOL, "where", id}, env, 20);
+    if (where.status == 0) std::sscanf(where.out.c_str(), "%d %d %d %d", &x, &y, &w, &h);
+#endif
     return x >= 0 && y >= 0;
   }
 
@@ -265,12 +283,19 @@ TEST_F(RealWindow, EveryWayOfEndingKeepsTheCardLineAndTheDayPage) {
   struct Way {
     const char *name;
     int signal;      // sent to the program; 0 none
-    const char *key; // typed into the window; nullptr none (nor either: the WM's close)
+    const char *key; // typed into the window; nullptr none (nor either: WM_DELETE_WINDOW)
+    bool wm = false; // under a window manager, which closes the window (wmctrl -c)
   };
-  for (const Way way : {Way{"WM_DELETE_WINDOW", 0, nullptr}, Way{"SIGTERM", SIGTERM, nullptr},
-                        Way{"SIGHUP", SIGHUP, nullptr}, Way{"SIGINT", SIGINT, nullptr},
-                        Way{"Ctrl+Q", 0, "ctrl+q"}}) {
+  for (const Way way :
+       {Way{"WM_DELETE_WINDOW", 0, nullptr}, Way{"a window manager's close", 0, nullptr, true},
+        Way{"SIGTERM", SIGTERM, nullptr}, Way{"SIGHUP", SIGHUP, nullptr},
+        Way{"SIGINT", SIGINT, nullptr}, Way{"Ctrl+Q", 0, "ctrl+q"}}) {
     SCOPED_TRACE(way.name);
+    std::unique_ptr<hosttest::Background> wm;
+    if (way.wm && !(wm = start_wm("ending"))) {
+      std::printf("[ SKIPPED  ] %s: no window manager (packages openbox, wmctrl)\n", way.name);
+      continue;
+    }
     const auto drive = dir.make_drive(std::string("window-") + way.name);
     const auto log = dir.path() / (std::string("mirvo-") + way.name + ".log");
     hosttest::Background mirvo({hosttest::mirvo_binary(), "--scale", "1", "--drive",
@@ -317,6 +342,8 @@ TEST_F(RealWindow, EveryWayOfEndingKeepsTheCardLineAndTheDayPage) {
 
     if (way.key) {
       ASSERT_EQ(xdotool({"key", way.key}), 0);
+    } else if (way.wm) {
+      ASSERT_EQ(hosttest::run({"wmctrl", "-i", "-c", id}, env, 20).status, 0);
     } else if (way.signal == 0) {
       const Result closed = hosttest::run({X_WINDOW_TOOL, "close", id}, env, 20);
       ASSERT_EQ(closed.status, 0) << closed.err;
@@ -342,7 +369,8 @@ TEST_F(RealWindow, EveryWayOfEndingKeepsTheCardLineAndTheDayPage) {
 // A second start on the data folder, as from the program menu with no terminal: the
 // running Mirvo comes to the front (above a window that covered it), the message shows in
 // a window of its own on top, and once it is closed the second program ends with status 1
-// and the same message on stderr. The first one runs on.
+// and the same message on stderr; SIGTERM ends it too. The first one runs on. On the bare
+// X server and under a window manager.
 TEST_F(RealWindow, ASecondStartBringsTheFirstToTheFrontAndSaysWhy) {
 #ifndef X_WINDOW_TOOL
   GTEST_SKIP() << "built without the x_window tool (libx11-dev)";
@@ -362,48 +390,63 @@ TEST_F(RealWindow, ASecondStartBringsTheFirstToTheFrontAndSaysWhy) {
 
   std::map<std::string, std::string> program_env = env;
   program_env["ASAN_OPTIONS"] = "detect_leaks=0";
-  const auto drive = dir.make_drive("shared");
-  const std::vector<std::string> start = {hosttest::mirvo_binary(), "--scale", "1",   "--drive",
-                                          "C=" + drive.string(),    "--clock", kClock};
-  hosttest::Background first(start, program_env, dir.path() / "first.log");
-  std::string id;
-  int x = -1, y = -1, w = 0, h = 0;
-  ASSERT_TRUE(find_window(id, x, y, w, h)) << hosttest::read_text(dir.path() / "first.log");
-  const std::string first_id = std::to_string(std::stoul(id));
+  for (const bool under_wm : {false, true}) {
+    SCOPED_TRACE(under_wm ? "under a window manager" : "on the bare X server");
+    std::unique_ptr<hosttest::Background> wm;
+    if (under_wm && !(wm = start_wm("second-start"))) {
+      std::printf("[ SKIPPED  ] under a window manager: none (packages openbox, wmctrl)\n");
+      continue;
+    }
+    const auto drive = dir.make_drive(under_wm ? "shared-wm" : "shared");
+    const std::vector<std::string> start = {hosttest::mirvo_binary(), "--scale", "1",   "--drive",
+                                            "C=" + drive.string(),    "--clock", kClock};
+    hosttest::Background first(start, program_env, dir.path() / "first.log");
+    std::string id;
+    int x = -1, y = -1, w = 0, h = 0;
+    ASSERT_TRUE(find_window(id, x, y, w, h)) << hosttest::read_text(dir.path() / "first.log");
+    const std::string first_id = std::to_string(std::stoul(id));
 
-  hosttest::Background cover({X_WINDOW_TOOL, "cover", "0", "0", "1024", "768"}, env,
-                             dir.path() / "cover.log");
-  std::string cover_id;
-  for (int i = 0; i < 100 && cover_id.empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    cover_id = hosttest::read_text(dir.path() / "cover.log");
-    cover_id = cover_id.substr(0, cover_id.find('\n'));
+    hosttest::Background cover({X_WINDOW_TOOL, "cover", "0", "0", "1024", "768"}, env,
+                               dir.path() / "cover.log");
+    std::string cover_id;
+    for (int i = 0; i < 100 && cover_id.empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      cover_id = hosttest::read_text(dir.path() / "cover.log");
+      cover_id = cover_id.substr(0, cover_id.find('\n'));
+    }
+    ASSERT_FALSE(cover_id.empty());
+    ASSERT_EQ(x_window({"above", cover_id, first_id}).status, 0) << "the cover is not on top";
+
+    hosttest::Background second(start, program_env, dir.path() / "second.log");
+    // The message box: a second window titled "Mirvo".
+    std::string box;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (box.empty() && std::chrono::steady_clock::now() < until) {
+      std::stringstream ids(x_window({"named", "Mirvo"}).out);
+      for (std::string line; std::getline(ids, line);)
+        if (!line.empty() && line != first_id) box = line;
+      if (box.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_FALSE(box.empty()) << "no message box; "
+                              << hosttest::read_text(dir.path() / "second.log");
+    EXPECT_EQ(x_window({"above", first_id, cover_id}).status, 0)
+        << "the running Mirvo did not come to the front";
+    EXPECT_EQ(x_window({"raised", box}).status, 0) << "the message box is not on top";
+    EXPECT_TRUE(second.running()) << "the second program did not wait for the message to be read";
+
+    const std::string said = hosttest::read_text(dir.path() / "second.log");
+    EXPECT_NE(said.find("is in use by another Mirvo"), std::string::npos) << said;
+    if (under_wm) {
+      // A logout while the message is up ends the second program too.
+      EXPECT_EQ(second.end_with(SIGTERM, 20), 128 + SIGTERM);
+      ASSERT_EQ(x_window({"close", box}).status, 0);
+    } else {
+      ASSERT_EQ(x_window({"close", box}).status, 0);
+      EXPECT_EQ(second.end_with(0, 20), 1);
+    }
+    EXPECT_TRUE(first.running());
+    EXPECT_EQ(first.stop(20), 0);
   }
-  ASSERT_FALSE(cover_id.empty());
-  ASSERT_EQ(x_window({"above", cover_id, first_id}).status, 0) << "the cover is not on top";
-
-  hosttest::Background second(start, program_env, dir.path() / "second.log");
-  // The message box: a second window titled "Mirvo".
-  std::string box;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (box.empty() && std::chrono::steady_clock::now() < until) {
-    std::stringstream ids(x_window({"named", "Mirvo"}).out);
-    for (std::string line; std::getline(ids, line);)
-      if (!line.empty() && line != first_id) box = line;
-    if (box.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  ASSERT_FALSE(box.empty()) << "no message box; " << hosttest::read_text(dir.path() / "second.log");
-  EXPECT_EQ(x_window({"above", first_id, cover_id}).status, 0)
-      << "the running Mirvo did not come to the front";
-  EXPECT_EQ(x_window({"raised", box}).status, 0) << "the message box is not on top";
-  EXPECT_TRUE(second.running()) << "the second program did not wait for the message to be read";
-
-  ASSERT_EQ(x_window({"close", box}).status, 0);
-  EXPECT_EQ(second.end_with(0, 20), 1);
-  const std::string said = hosttest::read_text(dir.path() / "second.log");
-  EXPECT_NE(said.find("is in use by another Mirvo"), std::string::npos) << said;
-  EXPECT_TRUE(first.running());
-  EXPECT_EQ(first.stop(20), 0);
 #endif
 }
 

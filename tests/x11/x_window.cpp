@@ -3,9 +3,11 @@
 //   x_window close ID        sends WM_DELETE_WINDOW, as a window manager's close button does
 //   x_window cover X Y W H   maps a plain window there and keeps it until killed; prints its id
 //   x_window above A B       exit status 0 when window A is above window B in the stacking
-//   x_window raised ID       exit status 0 when window ID is the topmost mapped window
-//   x_window named NAME      prints the mapped top-level windows titled NAME, bottom to top
-//                            (WM_NAME or _NET_WM_NAME, whatever their encoding)
+//   x_window raised ID       exit status 0 when window ID is the topmost window with a title
+//   x_window where ID        prints X Y W H of the window on the screen (inside any frame)
+//   x_window named NAME      prints the windows titled NAME (WM_NAME or _NET_WM_NAME, whatever
+//                            their encoding), bottom to top; under a window manager the
+//                            client windows inside its frames
 // Window ids are decimal or 0x hexadecimal, as xdotool prints and takes them.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -27,8 +29,9 @@ Window parse_id(const char *text) {
 }
 
 int usage() {
-  std::fputs("usage: x_window close ID | cover X Y W H | above A B | raised ID | named NAME\n",
-             stderr);
+  std::fputs(
+      "usage: x_window close ID | cover X Y W H | above A B | raised ID | where ID | named NAME\n",
+      stderr);
   return 2;
 }
 
@@ -114,6 +117,36 @@ std::string title_of(Display *d, Window w) {
   return "";
 }
 
+// The window titled `name` at or below w (a window manager's frame holds the client's
+// window a level or two down); 0 when none.
+Window titled(Display *d, Window w, const std::string &name, int depth) {
+  if (title_of(d, w) == name) return w;
+  if (depth == 0) return 0;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int n = 0;
+  Window found = 0;
+  if (XQueryTree(d, w, &root, &parent, &children, &n)) {
+    for (unsigned int i = 0; i < n && !found; ++i)
+      found = titled(d, children[i], name, depth - 1);
+    if (children) XFree(children);
+  }
+  return found;
+}
+
+bool titled_any(Display *d, Window w, int depth) {
+  if (!title_of(d, w).empty()) return true;
+  if (depth == 0) return false;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int n = 0;
+  bool found = false;
+  if (XQueryTree(d, w, &root, &parent, &children, &n)) {
+    for (unsigned int i = 0; i < n && !found; ++i)
+      found = titled_any(d, children[i], depth - 1);
+    if (children) XFree(children);
+  }
+  return found;
+}
+
 int cover(Display *d, int x, int y, int w, int h) {
   const int screen = DefaultScreen(d);
   Window win = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(w),
@@ -156,13 +189,32 @@ int main(int argc, char **argv) {
     const int a = place_of(order, top_level_of(d, parse_id(argv[2])));
     const int b = place_of(order, top_level_of(d, parse_id(argv[3])));
     status = a >= 0 && b >= 0 && a > b ? 0 : 1;
+  } else if (command == "where" && argc == 3) {
+    XWindowAttributes a;
+    Window child = 0;
+    int x = 0, y = 0;
+    const Window w = parse_id(argv[2]);
+    status = 1;
+    if (XGetWindowAttributes(d, w, &a) &&
+        XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child)) {
+      std::printf("%d %d %d %d\n", x, y, a.width, a.height);
+      status = 0;
+    }
   } else if (command == "named" && argc == 3) {
     for (Window w : stacking(d))
-      if (title_of(d, w) == argv[2]) std::printf("%lu\n", w);
+      if (Window client = titled(d, w, argv[2], 3)) std::printf("%lu\n", client);
     status = 0;
   } else if (command == "raised" && argc == 3) {
-    const std::vector<Window> order = stacking(d);
-    status = !order.empty() && order.back() == top_level_of(d, parse_id(argv[2])) ? 0 : 1;
+    // Topmost among the windows on the screen that show a title (a window manager keeps
+    // small or off-screen helper windows of its own mapped too).
+    Window top = 0;
+    for (Window w : stacking(d)) {
+      XWindowAttributes a;
+      const bool shown = XGetWindowAttributes(d, w, &a) && a.width > 1 && a.height > 1 &&
+                         a.x + a.width > 0 && a.y + a.height > 0;
+      if (shown && titled_any(d, w, 3)) top = w;
+    }
+    status = top != 0 && top == top_level_of(d, parse_id(argv[2])) ? 0 : 1;
   } else {
     usage();
   }
