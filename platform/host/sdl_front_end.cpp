@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <X11/Xlib.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -24,6 +26,14 @@ namespace host {
 namespace {
 
 using gem::InputEvent;
+
+int x_error(Display *display, XErrorEvent *error) {
+  char text[128] = {};
+  XGetErrorText(display, error->error_code, text, sizeof text - 1);
+  std::fprintf(stderr, "mirvo: X error passed over: %s (request %d, resource 0x%lx)\n", text,
+               error->request_code, error->resourceid);
+  return 0;
+}
 
 int fitting_scale() {
   SDL_Rect usable{};
@@ -50,6 +60,10 @@ std::unique_ptr<SdlFrontEnd> SdlFrontEnd::open(int scale, std::string &error, in
   // The program's own handlers end it the orderly way (end_signals), also on SIGHUP.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   constexpr const char *kHint = " (without a display, --headless --script FILE runs a script)";
+  // Xlib's own handler ends the program on any protocol error, even on one about a window
+  // that another program has just destroyed (a reply to a window gone), and the user's
+  // work would go with it. Such errors are said and otherwise passed over.
+  XSetErrorHandler(x_error);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot open a window: ") + SDL_GetError() + kHint;
     return nullptr;

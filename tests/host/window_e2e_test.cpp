@@ -103,7 +103,18 @@ protected:
   }
 
   // The program's window by its title: its id and where it is on the X screen.
+  // Tried until the window is mapped and placed (a window that is still being set up
+  // can make a query fail).
   bool find_window(std::string &id, int &x, int &y, int &w, int &h) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+      if (place_of_window(id, x, y, w, h)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+  }
+
+  bool place_of_window(std::string &id, int &x, int &y, int &w, int &h) {
     if (xdotool({"search", "--sync", "--onlyvisible", "--name", "^Mirvo$"}, &id) != 0) return false;
     id = id.substr(0, id.find('\n'));
     std::string geometry;
@@ -400,10 +411,11 @@ TEST_F(RealWindow, ASecondStartBringsTheFirstToTheFrontAndSaysWhy) {
     const auto drive = dir.make_drive(under_wm ? "shared-wm" : "shared");
     const std::vector<std::string> start = {hosttest::mirvo_binary(), "--scale", "1",   "--drive",
                                             "C=" + drive.string(),    "--clock", kClock};
-    hosttest::Background first(start, program_env, dir.path() / "first.log");
+    const auto first_log = dir.path() / (under_wm ? "first-wm.log" : "first.log");
+    hosttest::Background first(start, program_env, first_log);
     std::string id;
     int x = -1, y = -1, w = 0, h = 0;
-    ASSERT_TRUE(find_window(id, x, y, w, h)) << hosttest::read_text(dir.path() / "first.log");
+    ASSERT_TRUE(find_window(id, x, y, w, h)) << hosttest::read_text(first_log);
     const std::string first_id = std::to_string(std::stoul(id));
 
     hosttest::Background cover({X_WINDOW_TOOL, "cover", "0", "0", "1024", "768"}, env,
@@ -445,7 +457,7 @@ TEST_F(RealWindow, ASecondStartBringsTheFirstToTheFrontAndSaysWhy) {
       EXPECT_EQ(second.end_with(0, 20), 1);
     }
     EXPECT_TRUE(first.running());
-    EXPECT_EQ(first.stop(20), 0);
+    EXPECT_EQ(first.stop(20), 0) << hosttest::read_text(first_log);
   }
 #endif
 }
