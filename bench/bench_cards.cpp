@@ -1,7 +1,8 @@
 // The card index's cost with 100, 1000 and 32767 cards: adding, deleting, searching for
 // the last title and a refresh of the card list, beside the limits they are held to,
 // measured in the same run: copying the index file once into a new file (one read and one
-// write of the whole file, as an add or a delete writes N.TMP anew) and reading it once.
+// write of the whole file, as an add or a delete writes N.TMP anew), replacing it by such a
+// copy (the copy, then removing the old file and renaming the new one) and reading it once.
 // Wall and CPU time are both reported; bench/ratios.py runs them interleaved and gives the
 // ratios repetition by repetition.
 #include <benchmark/benchmark.h>
@@ -91,6 +92,24 @@ void BM_CopyIndexFile(benchmark::State &state) {
   }
 }
 
+// What the host alone must do to replace the index by a new one, as an add or a delete
+// does: read it, write the new file, remove the old one and give the new one its name.
+void BM_ReplaceIndexFile(benchmark::State &state) {
+  CardFolder folder(static_cast<int>(state.range(0)));
+  fs::path index = folder.kartotek / "STANDARD.NDX", temporary = folder.kartotek / "STANDARD.TMP";
+  std::vector<char> buffer(fs::file_size(index));
+  for (auto _ : state) {
+    int in = ::open(index.c_str(), O_RDONLY);
+    benchmark::DoNotOptimize(::read(in, buffer.data(), buffer.size()));
+    ::close(in);
+    int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    benchmark::DoNotOptimize(::write(out, buffer.data(), buffer.size()));
+    ::close(out);
+    ::unlink(index.c_str());
+    ::rename(temporary.c_str(), index.c_str());
+  }
+}
+
 void BM_ReadIndexFile(benchmark::State &state) {
   CardFolder folder(static_cast<int>(state.range(0)));
   fs::path from = folder.kartotek / "STANDARD.NDX";
@@ -127,6 +146,7 @@ void BM_RefreshCardList(benchmark::State &state) {
 BENCHMARK(BM_AddCard)->CARD_COUNTS;
 BENCHMARK(BM_DeleteCard)->CARD_COUNTS;
 BENCHMARK(BM_CopyIndexFile)->CARD_COUNTS;
+BENCHMARK(BM_ReplaceIndexFile)->CARD_COUNTS;
 BENCHMARK(BM_SearchLastTitle)->CARD_COUNTS;
 BENCHMARK(BM_ReadIndexFile)->CARD_COUNTS;
 BENCHMARK(BM_RefreshCardList)->CARD_COUNTS->UseManualTime();

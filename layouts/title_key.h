@@ -75,7 +75,7 @@ int compare_title_to_key_by_table(const char *title, const TitleKey key, int fro
 
 } // namespace title_key_detail
 
-inline int compare_title_to_key(const char *title, const TitleKey key) {
+[[gnu::always_inline]] inline int compare_title_to_key(const char *title, const TitleKey key) {
   using namespace title_key_detail;
   static_assert(std::endian::native == std::endian::little);
   // Bytes 0-7, 8-15, 16-23 and 22-29 (the last two overlap; 22 and 23 compare equal again);

@@ -21,20 +21,6 @@ const char *alert_disk_full() {
   return DK("[3][Disken er fuld !|Ændringen er ikke gemt.][ OK ]");
 }
 
-WORD guarded_write(WORD handle, WORD count, const void *buffer) {
-  std::uint16_t n =
-      dos::dos_write(static_cast<std::uint16_t>(handle), static_cast<std::uint16_t>(count), buffer);
-  if (dos_failed()) {
-    report_dos_error();
-    return 0;
-  }
-  if (n != static_cast<std::uint16_t>(count)) {
-    form_alert(1, alert_disk_full());
-    return 0;
-  }
-  return 1;
-}
-
 WORD guarded_seek(WORD handle, std::uint32_t offset) {
   dos::dos_seek(static_cast<std::uint16_t>(handle), offset);
   if (dos_failed()) {

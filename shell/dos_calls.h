@@ -14,9 +14,10 @@ void report_dos_error();
 // guarded_write: 1 when every byte was written; 0 after an error, and 0 after a short
 // write (a full disk, which DOS does not report), which shows the full-disk alert.
 // guarded_seek, guarded_close: 1 on success, 0 after an error.
-// (guarded_read is inline: the card index reads its index through it entry by entry.)
+// (guarded_read and guarded_write are inline: the card index copies its index through them
+// entry by entry.)
 inline WORD guarded_read(WORD handle, WORD count, void *buffer);
-WORD guarded_write(WORD handle, WORD count, const void *buffer);
+inline WORD guarded_write(WORD handle, WORD count, const void *buffer);
 WORD guarded_seek(WORD handle, std::uint32_t offset);
 WORD guarded_close(WORD handle);
 
@@ -31,4 +32,18 @@ const char *alert_disk_full();
     return 0;
   }
   return static_cast<WORD>(n);
+}
+
+[[gnu::always_inline]] inline WORD guarded_write(WORD handle, WORD count, const void *buffer) {
+  std::uint16_t n =
+      dos::dos_write(static_cast<std::uint16_t>(handle), static_cast<std::uint16_t>(count), buffer);
+  if (dos::g_regs.error != 0) {
+    report_dos_error();
+    return 0;
+  }
+  if (n != static_cast<std::uint16_t>(count)) {
+    form_alert(1, alert_disk_full());
+    return 0;
+  }
+  return 1;
 }
