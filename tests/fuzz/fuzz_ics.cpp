@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   }
   md::AgendaPlan plan;
   std::vector<md::Notice> notices;
-  md::place_occurrences(read.items, plan, "fuzz.ics", notices);
+  md::place_occurrences(read.items, plan, notices);
   for (long day : plan.changed) {
     const md::DayPage &page = plan.pages[day];
     const auto record = md::encode_day_record(page, calfile::kStandardScrambleKey);

@@ -592,7 +592,7 @@ TEST(ImportDayPages, WholeHoursTakeTheirLineOtherTimesTheNearestFreeLineAFullPag
                                    timed("tidlig", 6, 0, day),  timed("frokost", 12, 0, day)};
   AgendaPlan plan;
   std::vector<Notice> notices;
-  place_occurrences(items, plan, "f.ics", notices);
+  place_occurrences(items, plan, notices);
   const DayPage &p = plan.pages[day];
   EXPECT_EQ(p.appointments[1], "ni");
   EXPECT_EQ(p.slot_times[1], " 900"); // the line's own time stays as it was
@@ -615,7 +615,7 @@ TEST(ImportDayPages, WholeHoursTakeTheirLineOtherTimesTheNearestFreeLineAFullPag
   for (int i = 0; i < 12; ++i)
     more.push_back(timed(("m" + std::to_string(i)).c_str(), 14, i, day));
   notices.clear();
-  place_occurrences(more, plan, "f.ics", notices);
+  place_occurrences(more, plan, notices);
   const DayPage &q = plan.pages[day];
   for (const std::string &a : q.appointments)
     EXPECT_FALSE(a.empty());
@@ -646,7 +646,7 @@ TEST(ImportDayPages, AlarmsAllDayNotesAndRemindersAndWhatIsThereAlready) {
   plan.pages[day] = empty_day_page();
   plan.pages[day].given.fill(65);
   std::vector<Notice> notices;
-  place_occurrences({meeting, birthday}, plan, "f.ics", notices);
+  place_occurrences({meeting, birthday}, plan, notices);
   const DayPage &p = plan.pages[day];
   EXPECT_EQ(p.given[2], 0);
   EXPECT_EQ(p.given[0], 0);
@@ -675,7 +675,7 @@ TEST(ImportDayPages, AlarmsAllDayNotesAndRemindersAndWhatIsThereAlready) {
   AgendaPlan again = plan;
   again.changed.clear();
   again.added = 0;
-  place_occurrences({meeting, birthday}, again, "f.ics", notices);
+  place_occurrences({meeting, birthday}, again, notices);
   EXPECT_EQ(again.added, 0);
   EXPECT_EQ(again.already_there, 2);
   for (long d : {day - 1, day, day + 1}) {

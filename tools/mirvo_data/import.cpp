@@ -283,8 +283,7 @@ struct AlarmRequest {
 } // namespace
 
 void place_occurrences(const std::vector<Occurrence> &items, AgendaPlan &plan,
-                       const std::string &file, std::vector<Notice> &notices) {
-  (void)file;
+                       std::vector<Notice> &notices) {
   std::set<long> changed;
   auto page_for = [&](long day) -> DayPage & {
     auto it = plan.pages.find(day);
@@ -1026,7 +1025,7 @@ int import_agenda(Reader &r, const ImportRequest &q, std::ostream &out, std::ost
         << " has files from an agenda deleted before; its pages are kept\n";
 
   std::vector<Notice> notices = read.notices;
-  place_occurrences(read.items, plan, q.file, notices);
+  place_occurrences(read.items, plan, notices);
 
   out << (q.dry_run ? "Would add " : "Adding ")
       << plural(static_cast<std::size_t>(plan.added), "item", "items") << " from "

@@ -80,7 +80,7 @@ struct AgendaPlan {
   int added = 0, already_there = 0, left_out = 0;
 };
 void place_occurrences(const std::vector<Occurrence> &items, AgendaPlan &plan,
-                       const std::string &file, std::vector<Notice> &notices);
+                       std::vector<Notice> &notices);
 
 // A date of --from/--to: YYYY-MM (its first or, for `end`, last day) or YYYY-MM-DD.
 bool parse_day(const std::string &text, bool end, long &day);
