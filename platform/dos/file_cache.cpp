@@ -6,13 +6,15 @@
 // host always holds the effect of a prefix of the DOS calls made, and writing the run out
 // (at once, in ascending order) only ever extends that prefix.
 //
-// A write that reaches into a block the file does not have on the host yet goes out at once,
-// together with the run before it, so that a full host disk refuses it at that call: DOS's
+// A write that reaches into a block the file does not have on the host yet needs room there.
+// While the host's file system has far more room than any run can take (kRoomMargin beyond
+// the blocks taken since it was asked), the write stays behind. Near a full disk it goes out
+// at once, together with the run before it, so that the host refuses it at that call: DOS's
 // short count for a full disk comes when the write is made, never later when a run goes out.
-// The host takes the bytes into its own cache and reserves their space as it does so, so a
-// run of small writes costs one host write per block.
+// The host takes the bytes into its own cache and reserves their space as it does so.
 #include "platform/dos/file_cache.h"
 
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -93,6 +95,24 @@ void lost_on_host(CachedFile &f) {
   forget(f);
 }
 
+// Room that no run of this program can use up (a run holds at most a window), with plenty
+// to spare for what other programs write meanwhile.
+constexpr std::int64_t kRoomMargin = 16 * 1024 * 1024;
+
+// True when the host's file system has room for `bytes` more of new blocks with the margin
+// to spare; they are then counted as taken.
+bool plenty_of_room(const CachedFile &f, int fd, std::int64_t bytes) {
+  if (g_dos.room < 0 || g_dos.room_device != f.device) {
+    struct statvfs st {};
+    if (::fstatvfs(fd, &st) != 0) return false;
+    g_dos.room = static_cast<std::int64_t>(st.f_bavail) * static_cast<std::int64_t>(st.f_frsize);
+    g_dos.room_device = f.device;
+  }
+  if (g_dos.room - bytes < kRoomMargin) return false;
+  g_dos.room -= bytes;
+  return true;
+}
+
 bool full_disk(int err) {
   return err == ENOSPC || err == EFBIG || err == EDQUOT;
 }
@@ -137,6 +157,7 @@ bool flush_dirty() {
 
 void barrier() {
   flush_dirty();
+  g_dos.room = -1;
   for (auto &f : g_dos.files)
     forget(*f);
 }
@@ -230,8 +251,12 @@ std::uint16_t cached_write(Handle &h, const std::uint8_t *data, std::size_t coun
     f.dirty_hi = static_cast<std::uint32_t>(end);
     f.dirty_fd = h.fd;
   }
-  if (static_cast<std::int64_t>(end) > f.reserved) {
-    // A block the host has not given the file: out at once, with the run before it.
+  if (static_cast<std::int64_t>(end) > f.reserved &&
+      plenty_of_room(f, h.fd, block_end(f, end) - f.reserved)) {
+    f.reserved = block_end(f, end);
+  } else if (static_cast<std::int64_t>(end) > f.reserved) {
+    // A block the host has not given the file, near a full disk: out at once, with the run
+    // before it.
     const std::size_t ahead = pos - f.dirty_lo;
     std::size_t put = 0;
     int err = write_run(f, put);

@@ -51,9 +51,10 @@ struct Drive {
 // run only grows at its end, so writing it out puts the DOS writes on the host in the order
 // they were made.
 //
-// A write that reaches past the blocks the file has on the host (`reserved`) goes out at
-// once with the run before it, so that putting a run on the host later never meets a full
-// disk: DOS's short count for a full disk comes at the write, as it would on DOS.
+// A write that reaches past the blocks the file has on the host (`reserved`) needs new
+// blocks. While the host's file system has far more room than a run can hold (State::room)
+// the write stays behind; near a full disk it goes out at once with the run before it, so
+// that DOS's short count for a full disk comes at the write, as it would on DOS.
 inline constexpr std::uint32_t kWindowBytes = 64 * 1024;
 inline constexpr std::uint32_t kFirstReadAhead = 4096; // a page; doubles while reads go forward
 
@@ -137,7 +138,11 @@ struct State {
   bool armed = false;
   std::vector<std::unique_ptr<CachedFile>> files; // one per host file open
   CachedFile *dirty = nullptr;                    // the file with the dirty run, if any
-  std::map<std::string, FolderNames> folders;     // by host path
+  // Free bytes of the host file system of `room_device`, less the new blocks taken since it
+  // was asked; -1: ask again (after each barrier).
+  std::int64_t room = -1;
+  dev_t room_device = 0;
+  std::map<std::string, FolderNames> folders; // by host path
 
   State() {
     for (int h = 0; h < kStandardHandles; ++h) {

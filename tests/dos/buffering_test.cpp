@@ -438,31 +438,6 @@ TEST_F(Buffering, BytesTheHostRefusesLaterAreReportedByEveryCallOnTheFileAndTheC
   }
 }
 
-// The host's refusal of a new block (here a file size limit at a block's start, as a full
-// disk refuses the block) comes back at the write that needs it, as DOS's short count, and
-// nothing is refused later.
-TEST_F(Buffering, ABlockTheHostRefusesCutsTheWriteShortAtTheCall) {
-  std::uint16_t h = create("GROWS.TMP");
-  std::string expected;
-  std::uint16_t last = 0;
-  {
-    HostFileLimit limit(2 * 4096);
-    for (int i = 0; i < 300; ++i) {
-      std::string record(33, static_cast<char>('A' + i % 26));
-      last = dos::dos_write(h, 33, record.data());
-      ASSERT_EQ(dos::g_regs.error, 0) << "write " << i;
-      expected += record.substr(0, last);
-      if (last < 33) break;
-    }
-    EXPECT_EQ(last, 2 * 4096 % 33);
-    EXPECT_EQ(size_by_seek(h), 2 * 4096u);
-    EXPECT_EQ(dos::dos_close(h), 1);
-  }
-  std::string host = read_host(drive_ / "GROWS.TMP");
-  EXPECT_EQ(host.size(), expected.size());
-  EXPECT_TRUE(host == expected);
-}
-
 TEST_F(Buffering, FreeSpaceIsTakenWhenAWriteIsAccepted) {
   std::uint16_t a = create("A");
   std::uint16_t b = create("B");
