@@ -135,10 +135,14 @@ protected:
     return x >= 0 && y >= 0;
   }
 
+  // xdotool reads the text to type in the locale's encoding; ours is UTF-8, whatever
+  // locale the tests were started in (a bare root shell has none).
   int xdotool(const std::vector<std::string> &args, std::string *out = nullptr) {
     std::vector<std::string> argv = {"xdotool"};
     argv.insert(argv.end(), args.begin(), args.end());
-    const Result r = hosttest::run(argv, env, 30);
+    std::map<std::string, std::string> utf8_env = env;
+    utf8_env["LC_ALL"] = "C.UTF-8";
+    const Result r = hosttest::run(argv, utf8_env, 30);
     if (out) *out = r.out;
     return r.status;
   }
