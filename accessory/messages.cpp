@@ -60,20 +60,20 @@ void open_calendar_window() {
     return;
   }
   show_calendar_menu_bar();
-  wind_set(g_shell.calendar_window, WF_NAME, g_calendar_title);
+  wind_set(g_shell.calendar_window, WF_NAME, g_calendar.title);
   const GRECT &r = g_shell.calendar_window_rect;
   wind_open(g_shell.calendar_window, r.g_x, r.g_y, r.g_w, r.g_h);
   OBJECT *form = g_trees.calendar_window_form;
   place_form(g_shell.calendar_window, g_shell.calendar_work_rect, form);
   obj_check(form, ARROW_TARGET_MONTH, 0);
   obj_normal(form, ARROW_TARGET_YEAR, 0);
-  g_arrow_target = ARROW_TARGET_MONTH;
+  g_calendar.arrow_target = ARROW_TARGET_MONTH;
   std::uint16_t year = 0, month_day = 0;
   dos::dos_get_date(year, month_day);
   g_dates.shown_year = static_cast<WORD>(year);
   g_dates.shown_month = static_cast<WORD>((month_day >> 8) - 1);
   layout_month_grid(g_dates.shown_year);
-  select_agenda(g_current_agenda);
+  select_agenda(g_calendar.current_agenda);
   graf_mouse(ARROW, nullptr);
 }
 

@@ -29,7 +29,7 @@ void build_purge_pattern() {
     month += 12;
     year -= 1;
   }
-  char *name = g_agenda_path + 20;
+  char *name = g_calendar.agenda_path + 20;
   str_copy(name, "????");
   number_to_text(name + 4, static_cast<WORD>(month * 100 + year % 100), 4, 0);
   str_append(name, ".???");
@@ -60,14 +60,14 @@ void accessory_startup() {
                        kCalendarWindowKind);
   empty_card_form_texts();
 
-  g_agenda_path[0] = static_cast<char>(g_agenda_path[0] + dos::dos_current_drive());
+  g_calendar.agenda_path[0] = static_cast<char>(g_calendar.agenda_path[0] + dos::dos_current_drive());
   g_card_store.directory[0] =
       static_cast<char>(g_card_store.directory[0] + dos::dos_current_drive());
 
   calendar_setup();
   build_purge_pattern();
   graf_mouse(M_OFF, nullptr);
-  purge_files(g_agenda_path, 1);
+  purge_files(g_calendar.agenda_path, 1);
   graf_mouse(M_ON, nullptr);
   graf_mouse(ARROW, nullptr);
   wind_update(END_UPDATE);

@@ -71,7 +71,7 @@ WORD alarm_alert(WORD object, std::uint16_t now) {
   char *buffer = g_alert_buffer;
   char digits[10];
   str_copy(buffer, "[1][ GEM Mirvo:  ");
-  append_alert_text(buffer, g_storage.settings.entries[g_current_agenda].name);
+  append_alert_text(buffer, g_storage.settings.entries[g_calendar.current_agenda].name);
   str_append(buffer, " | Klokken er nu ");
   number_to_text(digits, static_cast<WORD>(now >> 8), 2, 1);
   str_append(buffer, digits);
@@ -126,7 +126,7 @@ void alarm_check() {
       }
       g_alarms.announced[i][j] = row.time[j];
       play_tune(appointment_tune);
-      WORD remembered = g_current_agenda;
+      WORD remembered = g_calendar.current_agenda;
       select_agenda(i);
       if (j < calfile::kSlotsPerDay)
         alarm_alert(static_cast<WORD>(calobj::kFirstAppointment + j), now);

@@ -20,21 +20,23 @@ struct DateState {
 };
 extern DateState g_dates;
 
-// Agenda storage: the path buffer whose first 20 characters are the agenda directory;
-// the start-up adds the drive and builds the purge pattern in it.
 inline constexpr int kAgendaPathBytes = 40;
-extern char g_agenda_path[kAgendaPathBytes]; // starts "A:\ZODIREDE\AGENDAS\"
-
-// The calendar window's title buffer (16 bytes), given to WF_NAME.
-extern char g_calendar_title[16];
-
-// Calendar window state the accessory sets when it opens the window.
 enum ArrowTarget : WORD {
   ARROW_TARGET_MONTH = calendar_form::kMonthName,
   ARROW_TARGET_YEAR = calendar_form::kYear
 };
-extern WORD g_arrow_target;
-extern WORD g_current_agenda; // 0..5
+
+// The state the calendar's parts share.
+struct CalendarState {
+  // The agenda path buffer, whose first 20 characters are the agenda directory; the
+  // start-up adds the drive and builds the purge pattern in it.
+  char agenda_path[kAgendaPathBytes] = "A:\\ZODIREDE\\AGENDAS\\";
+  char title[16] = " GEM Duzaveze "; // the calendar window's title, given to WF_NAME
+  // Set by the accessory when it opens the window.
+  WORD arrow_target = ARROW_TARGET_MONTH;
+  WORD current_agenda = 0; // 0..5
+};
+extern CalendarState g_calendar;
 
 // Called by the accessory's start-up, event loop and message handling.
 void calendar_setup();

@@ -46,7 +46,7 @@ void free_entry_text(WORD entry, char *text) {
 
 // The pattern of every file of one agenda after the agenda directory: "03??????.???".
 void agenda_pattern(WORD entry) {
-  char *name = g_agenda_path + calfile::kAgendaDirectoryChars;
+  char *name = g_calendar.agenda_path + calfile::kAgendaDirectoryChars;
   number_to_text(name, static_cast<WORD>(entry + 1), 2, 0);
   str_append(name, "??????.???");
 }
@@ -76,12 +76,12 @@ void select_agenda(WORD n) {
   const CatalogueEntry &entry = g_storage.settings.entries[n];
   menu_ienable(menu(), calobj::kMenuNew, all_in_use() ? 0 : 1);
   menu_ienable(menu(), calobj::kMenuDelete, n != 0 ? 1 : 0);
-  menu_icheck(menu(), entry_item(g_current_agenda), 0);
-  g_current_agenda = n;
-  str_copy(g_calendar_title, " ");
-  str_append(g_calendar_title, entry.name);
-  str_append(g_calendar_title, " ");
-  if (g_shell.calendar_window != 0) wind_set(g_shell.calendar_window, WF_NAME, g_calendar_title);
+  menu_icheck(menu(), entry_item(g_calendar.current_agenda), 0);
+  g_calendar.current_agenda = n;
+  str_copy(g_calendar.title, " ");
+  str_append(g_calendar.title, entry.name);
+  str_append(g_calendar.title, " ");
+  if (g_shell.calendar_window != 0) wind_set(g_shell.calendar_window, WF_NAME, g_calendar.title);
   menu_icheck(menu(), entry_item(n), 1);
   access_day_page(g_dates.current_year, g_dates.current_month, g_dates.current_day,
                   static_cast<WORD>(n + 1), 1);
@@ -127,7 +127,7 @@ void new_agenda() {
 }
 
 void delete_agenda() {
-  WORD n = g_current_agenda;
+  WORD n = g_calendar.current_agenda;
   if (n == 0) return;
   CatalogueEntry &entry = g_storage.settings.entries[n];
   char *buffer = g_alert_buffer;
@@ -145,7 +145,7 @@ void delete_agenda() {
     return;
   }
   agenda_pattern(n);
-  purge_files(g_agenda_path, 0);
+  purge_files(g_calendar.agenda_path, 0);
 
   char *text = g_catalogue.work;
   free_entry_text(n, text);
@@ -174,11 +174,11 @@ void purge_files(char *pattern, WORD notice) {
     area = place_dialog(tree);
     objc_draw(tree, ROOT, 10, area.g_x, area.g_y, area.g_w, area.g_h);
   }
-  char *name = g_agenda_path + calfile::kAgendaDirectoryChars;
+  char *name = g_calendar.agenda_path + calfile::kAgendaDirectoryChars;
   do {
     std::memcpy(name, g_alert_buffer + kDtaNameOffset, kDtaNameBytes);
     name[kDtaNameBytes - 1] = 0;
-    if (std::strcmp(name, "00000100") != 0) dos::dos_delete(g_agenda_path);
+    if (std::strcmp(name, "00000100") != 0) dos::dos_delete(g_calendar.agenda_path);
   } while (dos::dos_find_next() != 0);
   if (notice == 1) form_dial(FMD_FINISH, 0, 0, 0, 0, area.g_x, area.g_y, area.g_w, area.g_h);
 }

@@ -128,7 +128,7 @@ const unsigned char *default_scramble_key() {
 }
 
 void make_agenda_file_name(WORD year, WORD month, WORD day, WORD agenda) {
-  char *name = g_agenda_path + kAgendaDirectoryChars;
+  char *name = g_calendar.agenda_path + kAgendaDirectoryChars;
   number_to_text(name, static_cast<WORD>(agenda * 100 + (day != 0 ? 99 : 0)), 4, 0);
   number_to_text(name + 4, static_cast<WORD>((month + 1) * 100 + year % 100), 4, 0);
 }
@@ -300,11 +300,11 @@ WORD access_day_page(WORD year, WORD month, WORD day, WORD agenda, WORD directio
   };
 
   make_agenda_file_name(year, month, day, agenda);
-  WORD handle = static_cast<WORD>(dos::dos_open(g_agenda_path, 2));
+  WORD handle = static_cast<WORD>(dos::dos_open(g_calendar.agenda_path, 2));
   bool open = !dos_failed();
   if (!open && direction == 1 && dos::g_regs.ax == dos::ERROR_ACCESS_DENIED) {
     // A read-only file or drive: the page can still be shown.
-    handle = static_cast<WORD>(dos::dos_open(g_agenda_path, 0));
+    handle = static_cast<WORD>(dos::dos_open(g_calendar.agenda_path, 0));
     open = !dos_failed();
   }
   bool existed = open;
@@ -318,7 +318,7 @@ WORD access_day_page(WORD year, WORD month, WORD day, WORD agenda, WORD directio
       return 0;
     }
     if (direction == 0 && !day_page_is_empty()) {
-      handle = static_cast<WORD>(dos::dos_create(g_agenda_path, 0));
+      handle = static_cast<WORD>(dos::dos_create(g_calendar.agenda_path, 0));
       open = !dos_failed();
       // The page was not stored; say so rather than lose it quietly.
       if (!open) form_error(static_cast<WORD>(dos::g_regs.ax));
@@ -351,7 +351,7 @@ WORD access_day_page(WORD year, WORD month, WORD day, WORD agenda, WORD directio
   guarded_close(handle);
   if (dos_failed()) result = 0;
   if (directory_empty()) {
-    dos::dos_delete(g_agenda_path);
+    dos::dos_delete(g_calendar.agenda_path);
   }
   return result;
 }
@@ -407,9 +407,9 @@ WORD write_settings() {
   make_agenda_file_name(0, 0, 0, 0);
   // Overwrite the existing file in one write: emptying it first would leave an empty
   // catalogue behind if the program stopped in between.
-  auto handle = dos::dos_open(g_agenda_path, 2);
+  auto handle = dos::dos_open(g_calendar.agenda_path, 2);
   if (dos_failed()) {
-    if (dos::g_regs.ax == dos::ERROR_FILE_NOT_FOUND) handle = dos::dos_create(g_agenda_path, 0);
+    if (dos::g_regs.ax == dos::ERROR_FILE_NOT_FOUND) handle = dos::dos_create(g_calendar.agenda_path, 0);
     if (dos_failed()) {
       form_alert(1, kSettingsAlert);
       return 0;
@@ -428,7 +428,7 @@ WORD write_settings() {
 
 void read_settings() {
   make_agenda_file_name(0, 0, 0, 0);
-  auto handle = dos::dos_open(g_agenda_path, 0);
+  auto handle = dos::dos_open(g_calendar.agenda_path, 0);
   if (dos_failed()) {
     if (dos::g_regs.ax == dos::ERROR_FILE_NOT_FOUND) write_settings();
     return;

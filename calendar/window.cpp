@@ -171,7 +171,7 @@ void calendar_setup() {
 
   SettingsRecord &settings = g_storage.settings;
   make_agenda_file_name(0, 0, 0, 0);
-  auto handle = dos::dos_open(g_agenda_path, 0);
+  auto handle = dos::dos_open(g_calendar.agenda_path, 0);
   if (dos::g_regs.error == 0) {
     read_settings_from(static_cast<WORD>(handle));
     if (time_of_day() < settings.alarm_time || settings.date_stamp != date_stamp_today())
@@ -179,7 +179,7 @@ void calendar_setup() {
     dos::dos_close(handle);
   }
 
-  WORD remembered = g_current_agenda;
+  WORD remembered = g_calendar.current_agenda;
   if (remembered < 0 || remembered >= calfile::kCatalogueEntries ||
       settings.entries[remembered].in_use == 0)
     remembered = 0; // the agenda was deleted behind our back: the first one always exists
@@ -198,14 +198,14 @@ void calendar_setup() {
     menu_text(menu, item, text);
     menu_ienable(menu, item, 1);
     if (i == remembered) menu_icheck(menu, item, 1);
-    g_current_agenda = i;
+    g_calendar.current_agenda = i;
     access_day_page(g_dates.current_year, g_dates.current_month, g_dates.current_day,
                     static_cast<WORD>(i + 1), 1);
     fill_alarm_row(i);
   }
-  g_current_agenda = remembered;
+  g_calendar.current_agenda = remembered;
   access_day_page(g_dates.current_year, g_dates.current_month, g_dates.current_day,
-                  static_cast<WORD>(g_current_agenda + 1), 1);
+                  static_cast<WORD>(g_calendar.current_agenda + 1), 1);
   obj_boxchar_set(form(), calobj::kAlarmToggle, 11, BLACK,
                   g_window.alarm_enabled == 0 ? DISABLED : NORMAL);
 }
@@ -238,13 +238,13 @@ void calendar_click(WORD x, WORD y) {
       WORD other = object == calobj::kMonthName ? calobj::kYear : calobj::kMonthName;
       obj_check(tree, object, 1);
       obj_normal(tree, other, 1);
-      g_arrow_target = object == calobj::kMonthName ? ARROW_TARGET_MONTH : ARROW_TARGET_YEAR;
+      g_calendar.arrow_target = object == calobj::kMonthName ? ARROW_TARGET_MONTH : ARROW_TARGET_YEAR;
       return;
     }
     case calobj::kUpArrow:
     case calobj::kDownArrow: {
       bool up = object == calobj::kUpArrow;
-      if (g_arrow_target == ARROW_TARGET_YEAR)
+      if (g_calendar.arrow_target == ARROW_TARGET_YEAR)
         up ? step_year_back() : step_year_forward();
       else
         up ? step_month_back() : step_month_forward();
@@ -318,13 +318,13 @@ void run_day_page_dialog(WORD cell) {
   const GRECT area = place_dialog(dialog);
   const WORD x = area.g_x, y = area.g_y, w = area.g_w, h = area.g_h;
 
-  auto agenda = static_cast<WORD>(g_current_agenda + 1);
+  auto agenda = static_cast<WORD>(g_calendar.current_agenda + 1);
   auto day = static_cast<WORD>(cell - g_dates.first_weekday[g_dates.shown_month] - 10);
   for (;;) {
     access_day_page(g_dates.shown_year, g_dates.shown_month, day, agenda, 1);
     read_alarm_times(g_window.before);
     set_date_line(dialog, cell, day);
-    obj_string_set(dialog, calobj::kAgendaName, g_storage.settings.entries[g_current_agenda].name);
+    obj_string_set(dialog, calobj::kAgendaName, g_storage.settings.entries[g_calendar.current_agenda].name);
     objc_draw(dialog, ROOT, 10, x, y, w, h);
     auto exit = static_cast<WORD>(form_do(dialog, calobj::kFirstAppointment) & 0x7FFF);
     obj_normal(dialog, exit, 1);
@@ -351,6 +351,6 @@ void run_day_page_dialog(WORD cell) {
   }
 
   access_day_page(g_dates.current_year, g_dates.current_month, g_dates.current_day, agenda, 1);
-  fill_alarm_row(g_current_agenda);
+  fill_alarm_row(g_calendar.current_agenda);
   form_dial(FMD_FINISH, 0, 0, 0, 0, x, y, w, h);
 }

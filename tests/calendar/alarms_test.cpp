@@ -54,7 +54,7 @@ TEST_F(Alarms, TwoAgendasInOneMinuteAreAnnouncedOnceInOrder) {
                 "14:00| | Kunde ][ OK ]"}));
   EXPECT_EQ(notes() - notes_before, 2 * kAppointmentTuneNotes);
   // The agenda chosen before is current again, with its title and today's page.
-  EXPECT_EQ(g_current_agenda, 1);
+  EXPECT_EQ(g_calendar.current_agenda, 1);
   EXPECT_EQ(session->windows().back().title, " ARBEJDE ");
   EXPECT_EQ(dialog_text(calobj::kFirstAppointment + 6), "Kunde");
 

@@ -30,7 +30,7 @@ TEST_F(Agendas, CreatedRefusedAsExistingAndDeletedWithTheirFiles) {
   open_calendar();
   new_agenda_named("ARBEJDE");
   EXPECT_EQ(session->windows().back().title, " ARBEJDE ");
-  EXPECT_EQ(g_current_agenda, 1);
+  EXPECT_EQ(g_calendar.current_agenda, 1);
   EXPECT_EQ(menu_entry(1), "  ARBEJDE");
   EXPECT_FALSE(menu_disabled(calobj::kFirstAgendaEntry + 1));
   EXPECT_FALSE(menu_disabled(calobj::kMenuDelete));
@@ -40,13 +40,13 @@ TEST_F(Agendas, CreatedRefusedAsExistingAndDeletedWithTheirFiles) {
 
   // "AGENDA 3" is the default name of a free entry: only entries in use are compared.
   new_agenda_named("AGENDA 3");
-  EXPECT_EQ(g_current_agenda, 2);
+  EXPECT_EQ(g_calendar.current_agenda, 2);
 
   session->auto_answer(1);
   new_agenda_named("STANDARD");
   ASSERT_EQ(session->alerts().size(), 1u);
   EXPECT_EQ(session->alerts()[0].text_utf8, "[1][Agenda eksisterer][OK]");
-  EXPECT_EQ(g_current_agenda, 0);
+  EXPECT_EQ(g_calendar.current_agenda, 0);
   EXPECT_EQ(session->windows().back().title, " STANDARD ");
   session->auto_answer(0);
 
@@ -55,7 +55,7 @@ TEST_F(Agendas, CreatedRefusedAsExistingAndDeletedWithTheirFiles) {
   write("02990690", agenda_file_of({{1, DayRecord{}}}));
   write("01990590", agenda_file_of({{17, DayRecord{}}}));
   session->menu("Filer", "  ARBEJDE");
-  EXPECT_EQ(g_current_agenda, 1);
+  EXPECT_EQ(g_calendar.current_agenda, 1);
 
   // "Fortryd" keeps everything.
   session->menu("Filer", "Slet");
@@ -68,7 +68,7 @@ TEST_F(Agendas, CreatedRefusedAsExistingAndDeletedWithTheirFiles) {
   session->menu("Filer", "Slet");
   session->answer_alert(1);
   EXPECT_EQ(agenda_files(), (std::vector<std::string>{"00000100", "01990590"}));
-  EXPECT_EQ(g_current_agenda, 0);
+  EXPECT_EQ(g_calendar.current_agenda, 0);
   EXPECT_EQ(session->windows().back().title, " STANDARD ");
   EXPECT_EQ(menu_entry(1), "  Agenda 2");
   EXPECT_TRUE(menu_disabled(calobj::kFirstAgendaEntry + 1));
@@ -97,7 +97,7 @@ TEST_F(Agendas, AfsluttClosesTheWindowAndPutsTheCardMenuBarUp) {
   session->menu("Filer", "Afslut");
   EXPECT_TRUE(session->windows().empty());
   EXPECT_EQ(session->menu_bar_role(), "card-menu-bar");
-  EXPECT_EQ(g_current_agenda, 0);
+  EXPECT_EQ(g_calendar.current_agenda, 0);
 }
 
 // [SECTION] The purge at start-up

@@ -88,7 +88,7 @@ TEST(Windows, CalendarReopensAtTheCurrentMonthWithTheMonthAsArrowTarget) {
   s.desk("  Duzaveze");
   s.run([] {
     OBJECT *form = g_trees.calendar_window_form;
-    g_arrow_target = ARROW_TARGET_YEAR;
+    g_calendar.arrow_target = ARROW_TARGET_YEAR;
     obj_normal(form, ARROW_TARGET_MONTH, 0);
     obj_check(form, ARROW_TARGET_YEAR, 0);
     g_dates.shown_month = 0;
@@ -103,7 +103,7 @@ TEST(Windows, CalendarReopensAtTheCurrentMonthWithTheMonthAsArrowTarget) {
     OBJECT *form = g_trees.calendar_window_form;
     EXPECT_EQ(g_dates.shown_month, 4);
     EXPECT_EQ(g_dates.shown_year, 1990);
-    EXPECT_EQ(g_arrow_target, ARROW_TARGET_MONTH);
+    EXPECT_EQ(g_calendar.arrow_target, ARROW_TARGET_MONTH);
     EXPECT_EQ(form[ARROW_TARGET_MONTH].ob_state, CHECKED);
     EXPECT_EQ(form[ARROW_TARGET_YEAR].ob_state, NORMAL);
     EXPECT_EQ(form[kTodaysCell].ob_state & SELECTED, SELECTED);

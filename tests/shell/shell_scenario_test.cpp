@@ -54,9 +54,9 @@ TEST(StartUp, BothDeskEntriesAndTheDataPathsOnTheCurrentDrive) {
   EXPECT_EQ(entries[1], "  Duzaveze");
   s.run([] {
     EXPECT_EQ(g_card_store.directory[0], 'C');
-    EXPECT_EQ(g_agenda_path[0], 'C');
+    EXPECT_EQ(g_calendar.agenda_path[0], 'C');
     // Started in May 1990: the purge pattern names January 1990.
-    EXPECT_STREQ(g_agenda_path + 20, "????0190.???");
+    EXPECT_STREQ(g_calendar.agenda_path + 20, "????0190.???");
   });
   EXPECT_EQ(s.mouse_form(), ARROW);
 }
@@ -71,7 +71,7 @@ TEST(StartUp, PurgePatternWrapsIntoTheYearBefore) {
     options.clock = {1990, c.month, 3, 9, 0, 0, 0};
     harness::Session s(options);
     s.start();
-    s.run([&] { EXPECT_STREQ(g_agenda_path + 20, c.name) << c.month; });
+    s.run([&] { EXPECT_STREQ(g_calendar.agenda_path + 20, c.name) << c.month; });
   }
 }
 
