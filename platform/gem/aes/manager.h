@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gem/aes.h"
+#include "platform/gem/forms/forms.h"
 #include "platform/gem/frontend.h"
 #include "platform/gem/screen.h"
 
@@ -115,6 +116,7 @@ struct State {
   Repeat repeat{};
   TreeResolver resolver = nullptr;
   std::vector<std::string> roles;
+  forms::FormsState forms{};
 };
 
 State &state();

@@ -131,7 +131,6 @@ void start(const Options &options, FrontEnd *fe) {
   vdi::reset_screen(options.planes);
   vdi::clear_clip();
   menu_reset();
-  forms::reset();
   draw_desktop_in(kDesk);
   draw_bar();
   if (fe) fe->mouse_form(ARROW, true);

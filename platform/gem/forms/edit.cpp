@@ -312,10 +312,6 @@ bool repaintable(const OBJECT *tree) {
   }
 }
 
-// Where a tree shows: in the dialog form_do runs (over everything), in a window, or on
-// the screen itself.
-constexpr int kInDialog = -1, kOnScreen = 0;
-
 int place_of(OBJECT *tree) {
   if (current_form().tree == tree) return kInDialog;
   return window_holding(object_rect(tree, ROOT));
@@ -334,25 +330,14 @@ std::vector<GRECT> on_screen(OBJECT *tree, int place, const GRECT &r) {
   return out;
 }
 
-// The fields whose cursor shows, at most one per tree (repaintable trees only), with
-// where the tree showed when the cursor was drawn.
-struct Cursor {
-  const OBJECT *tree = nullptr;
-  int object = -1;
-  int idx = 0;
-  int place = kOnScreen;
-};
-std::vector<Cursor> g_cursors;
-bool g_drawing = false; // objc_edit's own drawing: no cursor put back meanwhile
-
 const Cursor *cursor_of(const OBJECT *tree) {
-  for (const Cursor &c : g_cursors)
+  for (const Cursor &c : forms_state().cursors)
     if (c.tree == tree) return &c;
   return nullptr;
 }
 
 void forget_cursor(const OBJECT *tree) {
-  std::erase_if(g_cursors, [&](const Cursor &c) { return c.tree == tree; });
+  std::erase_if(forms_state().cursors, [&](const Cursor &c) { return c.tree == tree; });
 }
 
 // Whether the cursor's pixels are still on the screen: not when its window has gone.
@@ -370,11 +355,11 @@ void xor_pieces(const std::vector<GRECT> &pieces) {
 
 // Draws the tree again from the root on each piece.
 void repaint(OBJECT *tree, const std::vector<GRECT> &pieces) {
-  const bool was = g_drawing;
-  g_drawing = true;
+  const bool was = forms_state().drawing;
+  forms_state().drawing = true;
   for (const GRECT &p : pieces)
     objc_draw(tree, ROOT, MAX_DEPTH, p.g_x, p.g_y, p.g_w, p.g_h);
-  g_drawing = was;
+  forms_state().drawing = was;
 }
 
 // Takes the tree's cursor away. A repaintable tree is drawn again where its cursor is
@@ -400,7 +385,7 @@ void show_cursor(OBJECT *tree, int obj, const TEDINFO &ted, int idx) {
   const int place = place_of(tree);
   xor_pieces(on_screen(tree, place, cursor_rect(tree, obj, ted, idx)));
   forget_cursor(tree);
-  if (repaintable(tree)) g_cursors.push_back(Cursor{tree, obj, idx, place});
+  if (repaintable(tree)) forms_state().cursors.push_back(Cursor{tree, obj, idx, place});
 }
 
 // Only the field is drawn again, from the root down so that what lies behind a
@@ -411,13 +396,8 @@ void redraw_field(OBJECT *tree, int obj) {
 
 } // namespace
 
-void forget_cursors() {
-  g_cursors.clear();
-  g_drawing = false;
-}
-
 void painted(const OBJECT *tree, const GRECT &area) {
-  if (g_drawing || !tree) return;
+  if (forms_state().drawing || !tree) return;
   OBJECT *t = const_cast<OBJECT *>(tree);
   const Cursor *c = cursor_of(tree);
   if (!c || !still_shown(t, *c) || (t[c->object].ob_flags & HIDETREE)) return;

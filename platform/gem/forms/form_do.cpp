@@ -11,6 +11,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/sound.h"
 #include "platform/gem/aes.h"
+#include "platform/gem/aes/manager.h"
 #include "platform/gem/forms/forms.h"
 #include "platform/gem/key_codes.h"
 #include "platform/gem/screen.h"
@@ -80,19 +81,14 @@ void set_state(OBJECT *tree, int obj, int state) {
               1);
 }
 
-// The last press on a touch-exit object, to tell a double click.
-struct LastPress {
-  const OBJECT *tree = nullptr;
-  int object = -1;
-  std::int64_t at_ms = 0;
-};
-LastPress g_last_press;
-
 } // namespace
 
+FormsState &forms_state() {
+  return detail::state().forms;
+}
+
 void reset() {
-  g_last_press = {};
-  forget_cursors();
+  forms_state() = FormsState{};
 }
 
 namespace {
@@ -259,13 +255,13 @@ WORD run_form(OBJECT *tree, WORD start, const FormInfo &base) {
       // Time must have passed between the presses: with the virtual clock of tests and
       // scripts, presses at one instant are separate clicks, and a press at the same
       // moment of another run is never taken for the second half of a double click.
-      const std::int64_t since = now - g_last_press.at_ms;
-      if (g_last_press.tree == tree && g_last_press.object == obj && since > 0 &&
-          since <= kDoubleClickMs) {
+      LastPress &last = forms_state().last_press;
+      const std::int64_t since = now - last.at_ms;
+      if (last.tree == tree && last.object == obj && since > 0 && since <= kDoubleClickMs) {
         result |= 0x8000;
-        g_last_press = {};
+        last = {};
       } else {
-        g_last_press = {tree, obj, now};
+        last = {tree, obj, now};
       }
       return finish(result);
     }

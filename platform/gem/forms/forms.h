@@ -38,7 +38,6 @@ int field_capacity(const TEDINFO &ted);
 // moved off it, a dialog closed) neither loses it nor leaves it behind for ED_END. Cursors
 // are drawn and removed only on the visible parts of the window that holds the tree.
 void painted(const OBJECT *tree, const GRECT &area);
-void forget_cursors(); // a fresh GEM: no field has a cursor
 // In aes/windows.cpp, where the windows are known: the open window whose work area holds
 // `area` (the one whose work area starts where `area` does, else the topmost one with the
 // corner in its work area), 0 when none does; and the parts of `area` on the screen that no
@@ -62,7 +61,38 @@ int safe_exit(const OBJECT *tree);
 // Two presses on the same touch-exit object within this time are a double click.
 inline constexpr std::int64_t kDoubleClickMs = 400;
 
-// Forgets the last click, as a fresh GEM does (gem::start).
+// [SECTION] The forms' state
+// Kept in the screen manager's state (aes/manager.h), so that a fresh GEM (gem::start)
+// starts the forms afresh with everything else.
+
+// Where a tree shows: in the dialog form_do runs (over everything), in a window, or on
+// the screen itself.
+inline constexpr int kInDialog = -1, kOnScreen = 0;
+
+// The last press on a touch-exit object, to tell a double click.
+struct LastPress {
+  const OBJECT *tree = nullptr;
+  int object = -1;
+  std::int64_t at_ms = 0;
+};
+
+// A field whose cursor shows (at most one per tree, repaintable trees only), with where
+// the tree showed when the cursor was drawn.
+struct Cursor {
+  const OBJECT *tree = nullptr;
+  int object = -1;
+  int idx = 0;
+  int place = kOnScreen;
+};
+
+struct FormsState {
+  LastPress last_press;
+  std::vector<Cursor> cursors;
+  bool drawing = false; // objc_edit's own drawing: no cursor put back meanwhile
+};
+FormsState &forms_state();
+
+// Forgets the last click and the cursors, as a fresh GEM does.
 void reset();
 
 // [SECTION] Alerts
