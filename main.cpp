@@ -98,12 +98,12 @@ int main(int argc, char **argv) {
     return render_trees(accessory_trees(), options.render_trees, options.planes);
 
   // Everything the command line names is read before anything starts.
-  unsigned char scramble_key[kScrambleKeyBytes];
+  unsigned char scramble_key[calendar::kScrambleKeyBytes];
   if (!options.scramble_key.empty()) {
     std::string bytes;
-    if (!host::read_key_file(options.scramble_key, kScrambleKeyBytes, bytes, error))
+    if (!host::read_key_file(options.scramble_key, calendar::kScrambleKeyBytes, bytes, error))
       return fail(kExitUsage, error);
-    std::memcpy(scramble_key, bytes.data(), kScrambleKeyBytes);
+    std::memcpy(scramble_key, bytes.data(), calendar::kScrambleKeyBytes);
   }
   host::Script script;
   if (options.headless) {
@@ -206,7 +206,7 @@ int main(int argc, char **argv) {
     gem::start(gem_options, front_end);
     install_tree_names();
     accessory_reset();
-    if (!options.scramble_key.empty()) set_scramble_key(scramble_key);
+    if (!options.scramble_key.empty()) calendar::set_scramble_key(scramble_key);
     accessory_main();
   } catch (const gem::Shutdown &) {
     status = runner ? runner->program_ended() : kExitOk;

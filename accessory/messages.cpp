@@ -9,6 +9,8 @@
 #include "shell/helpers.h"
 #include "shell/shell.h"
 
+using namespace shell;
+
 namespace {
 
 const char *no_window_alert() {
@@ -28,11 +30,11 @@ void place_form(WORD handle, GRECT &work, OBJECT *form) {
 
 void open_card_window() {
   graf_mouse(BUSY_BEE, nullptr);
-  if (!open_card_files()) {
+  if (!cards::open_card_files()) {
     graf_mouse(ARROW, nullptr);
     return;
   }
-  build_card_file_menu();
+  cards::build_card_file_menu();
   g_shell.card_window = create_window(kCardWindowKind);
   if (g_shell.card_window == -1) {
     form_alert(1, no_window_alert());
@@ -41,12 +43,12 @@ void open_card_window() {
     return;
   }
   show_card_menu_bar();
-  set_card_window_title();
+  cards::set_card_window_title();
   wind_set(g_shell.card_window, WF_HSLSIZE, 1000, 0, 0, 0);
   const GRECT &r = g_shell.card_window_rect;
   wind_open(g_shell.card_window, r.g_x, r.g_y, r.g_w, r.g_h);
   place_form(g_shell.card_window, g_shell.card_work_rect, g_trees.card_window_form);
-  g_browser.warning_hide_request = g_browser.warning_shown;
+  cards::g_browser.warning_hide_request = cards::g_browser.warning_shown;
   graf_mouse(ARROW, nullptr);
 }
 
@@ -60,20 +62,20 @@ void open_calendar_window() {
     return;
   }
   show_calendar_menu_bar();
-  wind_set(g_shell.calendar_window, WF_NAME, g_calendar.title);
+  wind_set(g_shell.calendar_window, WF_NAME, calendar::g_calendar.title);
   const GRECT &r = g_shell.calendar_window_rect;
   wind_open(g_shell.calendar_window, r.g_x, r.g_y, r.g_w, r.g_h);
   OBJECT *form = g_trees.calendar_window_form;
   place_form(g_shell.calendar_window, g_shell.calendar_work_rect, form);
-  obj_check(form, ARROW_TARGET_MONTH, 0);
-  obj_normal(form, ARROW_TARGET_YEAR, 0);
-  g_calendar.arrow_target = ARROW_TARGET_MONTH;
+  obj_check(form, calendar::ARROW_TARGET_MONTH, 0);
+  obj_normal(form, calendar::ARROW_TARGET_YEAR, 0);
+  calendar::g_calendar.arrow_target = calendar::ARROW_TARGET_MONTH;
   std::uint16_t year = 0, month_day = 0;
   dos::dos_get_date(year, month_day);
-  g_dates.shown_year = static_cast<WORD>(year);
-  g_dates.shown_month = static_cast<WORD>((month_day >> 8) - 1);
-  layout_month_grid(g_dates.shown_year);
-  select_agenda(g_calendar.current_agenda);
+  calendar::g_dates.shown_year = static_cast<WORD>(year);
+  calendar::g_dates.shown_month = static_cast<WORD>((month_day >> 8) - 1);
+  calendar::layout_month_grid(calendar::g_dates.shown_year);
+  calendar::select_agenda(calendar::g_calendar.current_agenda);
   graf_mouse(ARROW, nullptr);
 }
 
@@ -97,7 +99,8 @@ WORD clamp_position(std::int32_t position) {
 }
 
 void move_card(WORD delta) {
-  g_browser.current_card = clamp_position(std::int32_t{g_browser.current_card} + delta);
+  cards::g_browser.current_card =
+      clamp_position(std::int32_t{cards::g_browser.current_card} + delta);
 }
 
 } // namespace
@@ -111,23 +114,23 @@ void handle_message() {
 
   switch (msg[0]) {
     case MN_SELECTED:
-      g_browser.warning_hide_request = g_browser.warning_shown;
+      cards::g_browser.warning_hide_request = cards::g_browser.warning_shown;
       dispatch_menu();
       break;
     case WM_REDRAW:
       redraw_window_area(h, form, 0, msg[4], msg[5], msg[6], msg[7]);
-      if (h == g_shell.card_window) g_browser.card_refresh_request = 1;
+      if (h == g_shell.card_window) cards::g_browser.card_refresh_request = 1;
       break;
     case WM_TOPPED:
-      end_line_edit();
-      close_card_files();
+      cards::end_line_edit();
+      cards::close_card_files();
       if (h == g_shell.card_window) show_card_menu_bar();
       if (h == g_shell.calendar_window) show_calendar_menu_bar();
       wind_set(h, WF_TOP, 0, 0, 0, 0);
       break;
     case WM_CLOSED:
-      end_line_edit();
-      close_card_files();
+      cards::end_line_edit();
+      cards::close_card_files();
       if (h == g_shell.card_window) {
         show_calendar_menu_bar();
         g_shell.card_window = 0;
@@ -156,17 +159,17 @@ void handle_message() {
         default:
           break;
       }
-      g_browser.warning_hide_request = g_browser.warning_shown;
-      g_browser.card_refresh_request = 1;
+      cards::g_browser.warning_hide_request = cards::g_browser.warning_shown;
+      cards::g_browser.card_refresh_request = 1;
       break;
     case WM_VSLID:
       if (h != g_shell.card_window) break;
       {
-        std::int32_t product = std::int32_t{g_card_store.card_count} * (1001 - msg[4]);
-        g_browser.current_card = clamp_position(product / 1000);
+        std::int32_t product = std::int32_t{cards::g_card_store.card_count} * (1001 - msg[4]);
+        cards::g_browser.current_card = clamp_position(product / 1000);
       }
-      g_browser.warning_hide_request = g_browser.warning_shown;
-      g_browser.card_refresh_request = 1;
+      cards::g_browser.warning_hide_request = cards::g_browser.warning_shown;
+      cards::g_browser.card_refresh_request = 1;
       break;
     case WM_MOVED:
       wind_set(h, WF_CURRXYWH, static_cast<WORD>(snap_x16(msg[4]) - 1), msg[5], msg[6], msg[7]);
@@ -184,11 +187,11 @@ void handle_message() {
       graf_mouse(BUSY_BEE, nullptr);
       // A card line being typed is written before the windows are forgotten; otherwise
       // the application's end would lose it.
-      end_line_edit();
-      close_card_files();
+      cards::end_line_edit();
+      cards::close_card_files();
       g_shell.calendar_window = 0;
       g_shell.card_window = 0;
-      g_browser.warning_hide_request = g_browser.warning_shown;
+      cards::g_browser.warning_hide_request = cards::g_browser.warning_shown;
       graf_mouse(ARROW, nullptr);
       break;
     default:
@@ -203,14 +206,14 @@ void dispatch_menu() {
     menu_tnormal(g_trees.card_menu_bar, title, 1);
     switch (title) {
       case card_menu::kFileTitle:
-        file_menu_choice(item);
+        cards::file_menu_choice(item);
         break;
       case card_menu::kCardTitle:
-        card_menu_choice(item);
+        cards::card_menu_choice(item);
         break;
       case card_menu::kAToNTitle:
       case card_menu::kOToAaTitle:
-        letter_jump(item);
+        cards::letter_jump(item);
         break;
       default:
         if (item == card_menu::kInfoItem) run_dialog(g_trees.information_dialog, -1);
@@ -220,7 +223,7 @@ void dispatch_menu() {
   if (g_menu_bars.calendar_bar_shown == 1) {
     menu_tnormal(g_trees.calendar_menu_bar, title, 1);
     if (title == calendar_menu::kFileTitle)
-      agenda_menu_choice(item);
+      calendar::agenda_menu_choice(item);
     else if (item == calendar_menu::kInfoItem)
       run_dialog(g_trees.information_dialog, -1);
   }

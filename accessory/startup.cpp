@@ -9,6 +9,8 @@
 #include "shell/helpers.h"
 #include "shell/shell.h"
 
+using namespace shell;
+
 namespace {
 
 // The card window form's texts emptied at start-up: the eleven title rows in place order,
@@ -23,13 +25,13 @@ void empty_card_form_texts() {
 
 // "????MMYY.???" after the agenda directory: the month four months before today.
 void build_purge_pattern() {
-  int month = g_dates.current_month + 1 - 4;
-  int year = g_dates.current_year;
+  int month = calendar::g_dates.current_month + 1 - 4;
+  int year = calendar::g_dates.current_year;
   if (month < 1) {
     month += 12;
     year -= 1;
   }
-  char *name = g_calendar.agenda_path + 20;
+  char *name = calendar::g_calendar.agenda_path + 20;
   str_copy(name, "????");
   number_to_text(name + 4, static_cast<WORD>(month * 100 + year % 100), 4, 0);
   str_append(name, ".???");
@@ -60,14 +62,15 @@ void accessory_startup() {
                        kCalendarWindowKind);
   empty_card_form_texts();
 
-  g_calendar.agenda_path[0] = static_cast<char>(g_calendar.agenda_path[0] + dos::dos_current_drive());
-  g_card_store.directory[0] =
-      static_cast<char>(g_card_store.directory[0] + dos::dos_current_drive());
+  calendar::g_calendar.agenda_path[0] =
+      static_cast<char>(calendar::g_calendar.agenda_path[0] + dos::dos_current_drive());
+  cards::g_card_store.directory[0] =
+      static_cast<char>(cards::g_card_store.directory[0] + dos::dos_current_drive());
 
-  calendar_setup();
+  calendar::calendar_setup();
   build_purge_pattern();
   graf_mouse(M_OFF, nullptr);
-  purge_files(g_calendar.agenda_path, 1);
+  calendar::purge_files(calendar::g_calendar.agenda_path, 1);
   graf_mouse(M_ON, nullptr);
   graf_mouse(ARROW, nullptr);
   wind_update(END_UPDATE);
@@ -98,18 +101,18 @@ void event_pass() {
   }
   if (g_shell.event_mask & MU_MESAG) handle_message();
   if (g_shell.event_mask & MU_KEYBD) {
-    if (top == g_shell.card_window) card_key(g_trees.card_window_form, key);
-    if (top == g_shell.calendar_window) calendar_key(g_trees.calendar_window_form, key);
+    if (top == g_shell.card_window) cards::card_key(g_trees.card_window_form, key);
+    if (top == g_shell.calendar_window) calendar::calendar_key(g_trees.calendar_window_form, key);
   }
   if (g_shell.event_mask & MU_BUTTON) {
-    if (top == g_shell.card_window) card_click(mouse_x, mouse_y);
-    if (top == g_shell.calendar_window) calendar_click(mouse_x, mouse_y);
+    if (top == g_shell.card_window) cards::card_click(mouse_x, mouse_y);
+    if (top == g_shell.calendar_window) calendar::calendar_click(mouse_x, mouse_y);
   }
-  if (g_browser.card_refresh_request != 0) {
-    refresh_card_list();
-    g_browser.card_refresh_request = 0;
+  if (cards::g_browser.card_refresh_request != 0) {
+    cards::refresh_card_list();
+    cards::g_browser.card_refresh_request = 0;
   }
-  alarm_check();
+  calendar::alarm_check();
   wind_update(END_UPDATE);
 }
 

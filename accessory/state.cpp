@@ -5,10 +5,12 @@
 #include "resource/resource.h"
 #include "shell/shell.h"
 
+using namespace shell;
+
 void accessory_reset() {
   shell_reset();
-  g_shell_hooks.before_window_redraw = mark_today;
+  g_shell_hooks.before_window_redraw = calendar::mark_today;
   resource_reset();
-  cards_reset();
-  calendar_reset();
+  cards::cards_reset();
+  calendar::calendar_reset();
 }

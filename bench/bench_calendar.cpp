@@ -25,6 +25,9 @@
 #include "shell/helpers.h"
 #include "tests/support/harness.h"
 
+using namespace shell;
+using namespace calendar;
+
 namespace {
 
 // One started program for all benchmarks: 17 May 1990, six agendas in use. It is ended

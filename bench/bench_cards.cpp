@@ -28,6 +28,8 @@
 #include "resource/resource.h"
 #include "tests/support/harness.h"
 
+using namespace cards;
+
 namespace {
 
 namespace fs = std::filesystem;

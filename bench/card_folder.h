@@ -18,6 +18,8 @@
 #include "cards/storage.h"
 #include "platform/dos/drives.h"
 
+using namespace cards;
+
 namespace bench {
 
 namespace fs = std::filesystem;

@@ -10,6 +10,10 @@
 #include "shell/helpers.h"
 #include "shell/shell.h"
 
+namespace calendar {
+
+using namespace shell;
+
 AlarmState g_alarms;
 static_assert(std::is_trivially_copyable_v<AlarmState>);
 
@@ -156,3 +160,5 @@ void alarm_check() {
     write_settings();
   }
 }
+
+} // namespace calendar

@@ -7,6 +7,8 @@
 #include "calendar/calendar.h"
 #include "layouts/agenda_files.h"
 
+namespace calendar {
+
 struct AlarmState {
   std::uint16_t last_shown_time = 0; // the value last written into the clock box
   // Today's slot alarms announced so far, by agenda and slot: the time announced (kNoTime
@@ -24,3 +26,5 @@ void append_alert_text(char *buffer, const char *text);
 
 // Shows the alarm alert for appointment line `object` (21..31), or 99 for the daily alarm.
 WORD alarm_alert(WORD object, std::uint16_t now);
+
+} // namespace calendar

@@ -8,6 +8,8 @@
 #include "calendar/storage.h"
 #include "calendar/window.h"
 
+namespace calendar {
+
 CalendarState g_calendar;
 static_assert(std::is_trivially_copyable_v<CalendarState>);
 
@@ -20,3 +22,5 @@ void calendar_reset() {
   g_alarms = AlarmState{};
   g_catalogue = AgendaCatalogueState{};
 }
+
+} // namespace calendar

@@ -7,6 +7,8 @@
 #include "platform/gem/aes.h"
 #include "resource/objects.h"
 
+namespace calendar {
+
 // Calendar date state.
 struct DateState {
   WORD shown_month = 0; // 0..11
@@ -56,3 +58,5 @@ void set_scramble_key(const unsigned char (&key)[kScrambleKeyBytes]);
 
 // Every calendar state back to its start value.
 void calendar_reset();
+
+} // namespace calendar

@@ -14,6 +14,10 @@
 #include "shell/helpers.h"
 #include "shell/shell.h"
 
+namespace calendar {
+
+using namespace shell;
+
 AgendaCatalogueState g_catalogue;
 static_assert(std::is_trivially_copyable_v<AgendaCatalogueState>);
 
@@ -182,3 +186,5 @@ void purge_files(char *pattern, WORD notice) {
   } while (dos::dos_find_next() != 0);
   if (notice == 1) form_dial(FMD_FINISH, 0, 0, 0, 0, area.g_x, area.g_y, area.g_w, area.g_h);
 }
+
+} // namespace calendar

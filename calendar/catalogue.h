@@ -4,6 +4,8 @@
 
 #include "calendar/calendar.h"
 
+namespace calendar {
+
 struct AgendaCatalogueState {
   char work[40] = {}; // the typed name, then a menu text
 };
@@ -12,3 +14,5 @@ extern AgendaCatalogueState g_catalogue;
 void new_agenda();
 void delete_agenda();
 void close_calendar();
+
+} // namespace calendar

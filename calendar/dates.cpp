@@ -6,6 +6,8 @@
 #include "platform/core/charset.h"
 #include "platform/dos/dos.h"
 
+namespace calendar {
+
 DateState g_dates;
 static_assert(std::is_trivially_copyable_v<DateState>);
 
@@ -120,3 +122,5 @@ void set_clock_year(WORD year) {
 WORD expand_two_digit_year(WORD two_digits) {
   return static_cast<WORD>(two_digits >= 85 ? 1900 + two_digits : 2000 + two_digits);
 }
+
+} // namespace calendar

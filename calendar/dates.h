@@ -6,6 +6,8 @@
 
 #include "calendar/calendar.h"
 
+namespace calendar {
+
 WORD is_leap_year(WORD year);
 // Sets February of g_dates.month_length for `year`; days from 1 January of year 1 (a
 // Monday, day 0) to 1 January of `year`.
@@ -41,3 +43,5 @@ void set_clock_month(WORD month); // 1..12
 void set_clock_year(WORD year);
 // Two typed digits as a year: 85..99 give 1985..1999, 00..84 give 2000..2084.
 WORD expand_two_digit_year(WORD two_digits);
+
+} // namespace calendar

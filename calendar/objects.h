@@ -4,6 +4,8 @@
 
 #include "resource/objects.h"
 
+namespace calendar {
+
 namespace calobj {
 
 using namespace calendar_form;
@@ -14,3 +16,5 @@ using namespace name_dialog;
 inline constexpr WORD kDailyAlarmObject = 99; // alarm_alert's "object" of the daily alarm
 
 } // namespace calobj
+
+} // namespace calendar

@@ -21,6 +21,10 @@
 #include "shell/dos_calls.h"
 #include "shell/helpers.h"
 
+namespace calendar {
+
+using namespace shell;
+
 using namespace calfile;
 
 StorageState g_storage;
@@ -30,11 +34,11 @@ namespace {
 
 // The field scramble key: ours unless the launcher sets another. Files written with one key
 // read back only with the same key.
-static_assert(kLongestScramble == ::kScrambleKeyBytes);
+static_assert(kLongestScramble == kScrambleKeyBytes);
 
 // Not part of any reset: the launcher sets it once from its options.
-std::array<unsigned char, ::kScrambleKeyBytes> g_scramble_key = [] {
-  std::array<unsigned char, ::kScrambleKeyBytes> key{};
+std::array<unsigned char, kScrambleKeyBytes> g_scramble_key = [] {
+  std::array<unsigned char, kScrambleKeyBytes> key{};
   for (std::size_t i = 0; i < key.size(); ++i)
     key[i] = kStandardScrambleKey[i];
   return key;
@@ -115,7 +119,7 @@ void clear_text(WORD object) {
 
 // [SECTION] Names and the scramble
 
-void set_scramble_key(const unsigned char (&key)[::kScrambleKeyBytes]) {
+void set_scramble_key(const unsigned char (&key)[kScrambleKeyBytes]) {
   std::memcpy(g_scramble_key.data(), key, g_scramble_key.size());
 }
 
@@ -409,7 +413,8 @@ WORD write_settings() {
   // catalogue behind if the program stopped in between.
   auto handle = dos::dos_open(g_calendar.agenda_path, 2);
   if (dos_failed()) {
-    if (dos::g_regs.ax == dos::ERROR_FILE_NOT_FOUND) handle = dos::dos_create(g_calendar.agenda_path, 0);
+    if (dos::g_regs.ax == dos::ERROR_FILE_NOT_FOUND)
+      handle = dos::dos_create(g_calendar.agenda_path, 0);
     if (dos_failed()) {
       form_alert(1, kSettingsAlert);
       return 0;
@@ -458,3 +463,5 @@ void set_alarm_hour(WORD hour) {
 void set_alarm_minute(WORD minute) {
   set_alarm_time(static_cast<std::uint16_t>((g_storage.settings.alarm_time & 0xFF00) + minute));
 }
+
+} // namespace calendar

@@ -9,6 +9,8 @@
 #include "calendar/calendar.h"
 #include "layouts/agenda_files.h"
 
+namespace calendar {
+
 struct CatalogueEntry {
   char name[calfile::kEntryNameBytes] = {}; // up to 8 characters, NUL-terminated
   std::uint16_t in_use = 0;
@@ -89,3 +91,5 @@ void set_alarm_minute(WORD minute);
 
 // The day page dialog's text buffer of an object.
 char *page_text(WORD object);
+
+} // namespace calendar

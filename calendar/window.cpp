@@ -10,6 +10,10 @@
 #include "shell/helpers.h"
 #include "shell/shell.h"
 
+namespace calendar {
+
+using namespace shell;
+
 CalendarWindowState g_window;
 static_assert(std::is_trivially_copyable_v<CalendarWindowState>);
 
@@ -238,7 +242,8 @@ void calendar_click(WORD x, WORD y) {
       WORD other = object == calobj::kMonthName ? calobj::kYear : calobj::kMonthName;
       obj_check(tree, object, 1);
       obj_normal(tree, other, 1);
-      g_calendar.arrow_target = object == calobj::kMonthName ? ARROW_TARGET_MONTH : ARROW_TARGET_YEAR;
+      g_calendar.arrow_target =
+          object == calobj::kMonthName ? ARROW_TARGET_MONTH : ARROW_TARGET_YEAR;
       return;
     }
     case calobj::kUpArrow:
@@ -324,7 +329,8 @@ void run_day_page_dialog(WORD cell) {
     access_day_page(g_dates.shown_year, g_dates.shown_month, day, agenda, 1);
     read_alarm_times(g_window.before);
     set_date_line(dialog, cell, day);
-    obj_string_set(dialog, calobj::kAgendaName, g_storage.settings.entries[g_calendar.current_agenda].name);
+    obj_string_set(dialog, calobj::kAgendaName,
+                   g_storage.settings.entries[g_calendar.current_agenda].name);
     objc_draw(dialog, ROOT, 10, x, y, w, h);
     auto exit = static_cast<WORD>(form_do(dialog, calobj::kFirstAppointment) & 0x7FFF);
     obj_normal(dialog, exit, 1);
@@ -354,3 +360,5 @@ void run_day_page_dialog(WORD cell) {
   fill_alarm_row(g_calendar.current_agenda);
   form_dial(FMD_FINISH, 0, 0, 0, 0, x, y, w, h);
 }
+
+} // namespace calendar

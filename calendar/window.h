@@ -7,6 +7,8 @@
 #include "calendar/calendar.h"
 #include "layouts/agenda_files.h"
 
+namespace calendar {
+
 inline constexpr std::uint16_t kNoTime = 0xFFFF; // an empty alarm field: never due
 
 // Today's alarms of one agenda: 11 slot alarms, then the 3 reminders.
@@ -38,3 +40,5 @@ void read_alarm_times(std::uint16_t (&times)[calfile::kAlarmsPerDay]);
 void rearm_changed_alarms();
 // Row `agenda` of today's alarm table from the page in the day page dialog.
 void fill_alarm_row(WORD agenda);
+
+} // namespace calendar

@@ -13,6 +13,10 @@
 #include "shell/helpers.h"
 #include "shell/shell.h"
 
+namespace cards {
+
+using namespace shell;
+
 namespace cf = card_files;
 
 namespace {
@@ -232,3 +236,5 @@ void letter_jump(WORD item) {
   position_by_title(n, 0);
   g_browser.card_refresh_request = 1;
 }
+
+} // namespace cards

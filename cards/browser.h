@@ -3,6 +3,10 @@
 
 #include "platform/gem/aes.h"
 
+namespace cards {
+
 // Makes current the first card whose title key is not smaller than the text's, or the
 // last card; with report set, an inexact result asks for the warning box.
 void position_by_title(const char *text, WORD report);
+
+} // namespace cards

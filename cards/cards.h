@@ -7,6 +7,8 @@
 #include "layouts/card_files.h"
 #include "platform/gem/aes.h"
 
+namespace cards {
+
 // One slot of INFOFILE's table, as it stands in memory.
 struct CardSlot {
   char name[card_files::kSlotNameBytes];
@@ -97,3 +99,5 @@ void letter_jump(WORD item);
 
 // Every card-index state back to its start value.
 void cards_reset();
+
+} // namespace cards

@@ -14,6 +14,10 @@
 #include "shell/helpers.h"
 #include "shell/shell.h"
 
+namespace cards {
+
+using namespace shell;
+
 namespace cf = card_files;
 
 CardCatalogueState g_card_catalogue;
@@ -262,3 +266,5 @@ void file_menu_choice(WORD item) {
       g_browser.card_refresh_request = 1;
   }
 }
+
+} // namespace cards

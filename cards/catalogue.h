@@ -3,6 +3,8 @@
 
 #include "platform/gem/aes.h"
 
+namespace cards {
+
 struct CardCatalogueState {
   WORD current_slot = 0;
   // " GEM Redozevu: " + name + " "; the window keeps this address while it shows it.
@@ -15,3 +17,5 @@ WORD select_card_file(WORD slot);
 void create_card_file();
 void delete_card_file();
 void close_card_window();
+
+} // namespace cards

@@ -12,6 +12,10 @@
 #include "shell/dialogs.h"
 #include "shell/helpers.h"
 
+namespace cards {
+
+using namespace shell;
+
 namespace cf = card_files;
 
 namespace {
@@ -236,3 +240,5 @@ void card_menu_choice(WORD item) {
       break;
   }
 }
+
+} // namespace cards

@@ -3,6 +3,8 @@
 #include "cards/cards.h"
 #include "cards/catalogue.h"
 
+namespace cards {
+
 CardStoreState g_card_store;
 BrowserState g_browser;
 
@@ -15,3 +17,5 @@ void cards_reset() {
   g_browser = BrowserState{};
   g_card_catalogue = CardCatalogueState{};
 }
+
+} // namespace cards

@@ -21,6 +21,10 @@
 #include "shell/dos_calls.h"
 #include "shell/helpers.h"
 
+namespace cards {
+
+using namespace shell;
+
 namespace cf = card_files;
 
 namespace {
@@ -662,3 +666,5 @@ WORD catalogue_save() {
   ok = guarded_close(s.temp_handle) && ok;
   return ok;
 }
+
+} // namespace cards

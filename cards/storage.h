@@ -5,6 +5,8 @@
 
 #include "cards/cards.h"
 
+namespace cards {
+
 enum class CardFileKind { data, index, temporary, free_list };
 
 // [SECTION] Names
@@ -56,3 +58,5 @@ const char *alert_free_list_unusable();
 const char *alert_read_only();
 // 1 when the current card file can be changed; otherwise the read-only alert is shown.
 WORD card_file_writable();
+
+} // namespace cards

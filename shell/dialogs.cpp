@@ -5,6 +5,8 @@
 #include "resource/resource.h"
 #include "shell/helpers.h"
 
+namespace shell {
+
 char g_alert_buffer[kAlertBufferBytes];
 
 // [SECTION] Tunes: (frequency Hz, ticks); 20000 Hz is a rest, frequency 0 ends the tune.
@@ -115,3 +117,5 @@ WORD str_equal(const char *a, const char *b) {
   }
   return *a == *b ? 1 : 0;
 }
+
+} // namespace shell

@@ -3,6 +3,8 @@
 
 #include "platform/gem/aes.h"
 
+namespace shell {
+
 // The placement every modal form and notice shares: form_center, its x on the 16-pixel
 // grid, form_dial(FMD_START) and the root moved with it, keeping its place inside the
 // rectangle. Returns the rectangle (root, outline and shadow) for drawing and for
@@ -24,3 +26,5 @@ extern const Note appointment_tune[];
 extern const Note alarm_tune[];
 extern const Note information_tune[];
 void play_tune(const Note *tune);
+
+} // namespace shell

@@ -5,6 +5,8 @@
 #include "platform/dos/dos.h"
 #include "platform/gem/aes.h"
 
+namespace shell {
+
 namespace {
 
 bool dos_failed() {
@@ -38,3 +40,5 @@ WORD guarded_close(WORD handle) {
   }
   return 1;
 }
+
+} // namespace shell

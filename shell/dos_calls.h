@@ -7,6 +7,8 @@
 #include "platform/dos/dos.h"
 #include "platform/gem/aes.h"
 
+namespace shell {
+
 // form_error(the register image's AX) when the DOS error flag is set; otherwise nothing.
 void report_dos_error();
 
@@ -47,3 +49,5 @@ const char *alert_disk_full();
   }
   return 1;
 }
+
+} // namespace shell

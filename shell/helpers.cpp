@@ -6,6 +6,8 @@
 #include "resource/resource.h"
 #include "shell/shell.h"
 
+namespace shell {
+
 // [SECTION] Numbers and rectangles
 
 WORD min(WORD a, WORD b) {
@@ -193,3 +195,5 @@ void card_obj_show(WORD object) {
   obj_flags_change(g_trees.card_window_form, object, HIDETREE, 0);
   card_window_redraw_obj(g_trees.card_window_form, object, 0);
 }
+
+} // namespace shell

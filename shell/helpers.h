@@ -3,6 +3,8 @@
 
 #include "platform/gem/aes.h"
 
+namespace shell {
+
 WORD min(WORD a, WORD b);
 WORD max(WORD a, WORD b);
 WORD rect_intersect(const GRECT &a, GRECT &b); // b becomes the intersection
@@ -31,3 +33,5 @@ void obj_boxchar_set(OBJECT *tree, WORD object, WORD character, WORD colour, WOR
 void card_window_redraw_obj(OBJECT *tree, WORD object, WORD start);
 void card_obj_hide(WORD object);
 void card_obj_show(WORD object);
+
+} // namespace shell

@@ -6,6 +6,8 @@
 
 #include "platform/gem/aes.h"
 
+namespace shell {
+
 // Shell state: written only by the start-up, the event loop and the message handling
 // (and by the tools' "  Afslut   " items, which close their window).
 struct ShellState {
@@ -50,3 +52,5 @@ void window_moved(WORD handle, GRECT &work, GRECT &outer, OBJECT *tree);
 
 // The shell's state back to its start value.
 void shell_reset();
+
+} // namespace shell

@@ -2,6 +2,8 @@
 
 #include "shell/shell.h"
 
+namespace shell {
+
 ShellState g_shell;
 MenuBarState g_menu_bars;
 ShellHooks g_shell_hooks;
@@ -13,3 +15,5 @@ void shell_reset() {
   g_shell = ShellState{};
   g_menu_bars = MenuBarState{};
 }
+
+} // namespace shell

@@ -3,6 +3,8 @@
 #include "shell/helpers.h"
 #include "shell/shell.h"
 
+namespace shell {
+
 void show_card_menu_bar() {
   if (g_menu_bars.calendar_bar_shown == 1) {
     menu_bar(g_trees.calendar_menu_bar, 0);
@@ -45,3 +47,5 @@ void window_moved(WORD handle, GRECT &work, GRECT &outer, OBJECT *tree) {
   tree[ROOT].ob_x = work.g_x;
   tree[ROOT].ob_y = work.g_y;
 }
+
+} // namespace shell

@@ -10,6 +10,8 @@
 #include "bench/card_folder.h"
 #include "cards/editing.h"
 
+using namespace cards;
+
 int main() {
   for (int cards : {100, 1000, 32767}) {
     bench::CardFolder folder(cards == 32767 ? cards - 1 : cards);
@@ -18,7 +20,8 @@ int main() {
     for (int i = 0; i < rounds; ++i) {
       const auto t0 = std::chrono::steady_clock::now();
       insert_card("Kort 99999");
-      us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+      us.push_back(
+          std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
       remove_card(g_browser.current_card);
     }
     std::sort(us.begin(), us.end());

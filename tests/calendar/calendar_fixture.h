@@ -18,6 +18,9 @@
 #include "shell/helpers.h"
 #include "tests/support/harness.h"
 
+using namespace shell;
+using namespace calendar;
+
 namespace caltest {
 
 using Bytes = std::vector<std::uint8_t>;

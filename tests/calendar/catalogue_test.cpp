@@ -5,6 +5,9 @@
 #include "calendar/window.h"
 #include "tests/calendar/calendar_fixture.h"
 
+using namespace shell;
+using namespace calendar;
+
 namespace {
 
 using namespace caltest;

@@ -6,6 +6,9 @@
 #include "platform/dos/drives.h"
 #include "tests/calendar/calendar_fixture.h"
 
+using namespace shell;
+using namespace calendar;
+
 namespace {
 
 using namespace caltest;

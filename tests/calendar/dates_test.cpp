@@ -8,6 +8,8 @@
 #include "calendar/calendar.h"
 #include "calendar/dates.h"
 
+using namespace calendar;
+
 namespace {
 
 using namespace std::chrono;

@@ -10,6 +10,9 @@
 #include "platform/dos/drives.h"
 #include "tests/calendar/calendar_fixture.h"
 
+using namespace shell;
+using namespace calendar;
+
 namespace {
 
 using namespace caltest;
@@ -71,7 +74,8 @@ TEST_F(AgendaFiles, FileNamesFollowAgendaMonthAndYear) {
     for (const Case &c : cases) {
       make_agenda_file_name(static_cast<WORD>(c.year), static_cast<WORD>(c.month),
                             static_cast<WORD>(c.day), static_cast<WORD>(c.agenda));
-      EXPECT_EQ(std::string(g_calendar.agenda_path), std::string("C:\\ZODIREDE\\AGENDAS\\") + c.name);
+      EXPECT_EQ(std::string(g_calendar.agenda_path),
+                std::string("C:\\ZODIREDE\\AGENDAS\\") + c.name);
     }
   });
 }

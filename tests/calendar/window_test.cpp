@@ -7,6 +7,9 @@
 #include "shell/shell.h"
 #include "tests/calendar/calendar_fixture.h"
 
+using namespace shell;
+using namespace calendar;
+
 namespace {
 
 using namespace caltest;

@@ -22,6 +22,8 @@
 #include "platform/dos/drives.h"
 #include "resource/resource.h"
 
+using namespace cards;
+
 namespace cards_test {
 
 using Bytes = std::vector<std::uint8_t>;

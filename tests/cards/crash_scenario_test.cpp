@@ -8,6 +8,9 @@
 
 #include "tests/cards/window_fixture.h"
 
+using namespace shell;
+using namespace cards;
+
 namespace cards_test {
 namespace {
 

@@ -9,6 +9,8 @@
 #include "cards/storage.h"
 #include "tests/cards/card_fixture.h"
 
+using namespace cards;
+
 namespace cards_test {
 namespace {
 

@@ -15,6 +15,9 @@
 #include "tests/cards/card_fixture.h"
 #include "tests/support/harness.h"
 
+using namespace shell;
+using namespace cards;
+
 namespace cards_test {
 
 inline constexpr std::uint16_t kReturn = 0x1C0D;

@@ -35,11 +35,12 @@ std::set<std::string> g_deleted;
 // The linker sends the program's calls of access_day_page and dos::dos_delete here
 // (-Wl,--wrap with their mangled names), and these pass them on.
 extern "C" {
-WORD __real__Z15access_day_pagesssss(WORD, WORD, WORD, WORD, WORD);
+WORD __real__ZN8calendar15access_day_pageEsssss(WORD, WORD, WORD, WORD, WORD);
 std::uint16_t __real__ZN3dos10dos_deleteEPKc(const char *);
-WORD __wrap__Z15access_day_pagesssss(WORD year, WORD month, WORD day, WORD agenda, WORD direction) {
+WORD __wrap__ZN8calendar15access_day_pageEsssss(WORD year, WORD month, WORD day, WORD agenda,
+                                                WORD direction) {
   if (direction == 0) g_stored.emplace(agenda, month + 1, year % 100, day);
-  return __real__Z15access_day_pagesssss(year, month, day, agenda, direction);
+  return __real__ZN8calendar15access_day_pageEsssss(year, month, day, agenda, direction);
 }
 std::uint16_t __wrap__ZN3dos10dos_deleteEPKc(const char *name) {
   const char *base = std::strrchr(name, '\\');

@@ -9,6 +9,8 @@
 #include "platform/host/launch_files.h"
 #include "tests/fuzz/fuzz_support.h"
 
+using namespace calendar;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   random_use::Bytes in(data, size);
   const std::size_t length = std::min<std::size_t>(in.next16(), in.left());

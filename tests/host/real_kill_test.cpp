@@ -13,6 +13,10 @@
 #include "tests/host/program.h"
 #include "tests/reliability/user_data.h"
 
+using namespace shell;
+using namespace cards;
+using namespace calendar;
+
 namespace {
 
 using hosttest::TempDir;

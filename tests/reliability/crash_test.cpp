@@ -4,6 +4,10 @@
 // after it, and every invariant holds.
 #include "tests/reliability/operations.h"
 
+using namespace shell;
+using namespace cards;
+using namespace calendar;
+
 namespace reliability {
 namespace {
 

@@ -12,6 +12,10 @@
 #include "calendar/objects.h"
 #include "tests/reliability/fixture.h"
 
+using namespace shell;
+using namespace cards;
+using namespace calendar;
+
 namespace reliability {
 namespace {
 

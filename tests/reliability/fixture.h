@@ -10,6 +10,10 @@
 #include "cards/editing.h"
 #include "tests/reliability/user_data.h"
 
+using namespace shell;
+using namespace cards;
+using namespace calendar;
+
 namespace reliability {
 
 inline const mclock::DateTime kToday{1990, 5, 17, 10, 15, 0, 0};

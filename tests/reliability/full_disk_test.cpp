@@ -4,6 +4,10 @@
 #include "platform/dos/dos.h"
 #include "tests/reliability/operations.h"
 
+using namespace shell;
+using namespace cards;
+using namespace calendar;
+
 namespace reliability {
 namespace {
 

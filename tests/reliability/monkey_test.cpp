@@ -11,6 +11,10 @@
 #include "tests/reliability/fixture.h"
 #include "tests/reliability/random_use.h"
 
+using namespace shell;
+using namespace cards;
+using namespace calendar;
+
 namespace reliability {
 namespace {
 

@@ -9,6 +9,10 @@
 
 #include "tests/reliability/fixture.h"
 
+using namespace shell;
+using namespace cards;
+using namespace calendar;
+
 namespace reliability {
 
 // The part of `now` that is neither as in `before` nor as in `after`; "" when none.

@@ -5,6 +5,10 @@
 #include "tests/reliability/operations.h"
 #include "tests/support/small_disk.h"
 
+using namespace shell;
+using namespace cards;
+using namespace calendar;
+
 namespace reliability {
 namespace {
 

@@ -32,6 +32,10 @@
 #include "shell/helpers.h"
 #include "tests/support/harness.h"
 
+using namespace shell;
+using namespace cards;
+using namespace calendar;
+
 namespace reliability {
 
 namespace fs = std::filesystem;

@@ -7,6 +7,8 @@
 #include "shell/dialogs.h"
 #include "shell/helpers.h"
 
+using namespace shell;
+
 namespace {
 
 std::string to_text(WORD value, WORD width, WORD blank) {

@@ -15,6 +15,10 @@
 #include "shell/shell.h"
 #include "tests/support/harness.h"
 
+using namespace shell;
+using namespace cards;
+using namespace calendar;
+
 namespace {
 
 // 17 May 1990, a Thursday; 1 May 1990 was a Tuesday: the cell is 10 + 1 + 17.

@@ -9,6 +9,8 @@
 #include "shell/dos_calls.h"
 #include "tests/support/harness.h"
 
+using namespace shell;
+
 namespace {
 
 TEST(ReportDosError, AlertsOnlyAfterAFailedCall) {

@@ -18,6 +18,10 @@
 #include "shell/shell.h"
 #include "tests/support/harness.h"
 
+using namespace shell;
+using namespace cards;
+using namespace calendar;
+
 namespace {
 
 constexpr std::uint16_t kReturn = 0x1C0D;

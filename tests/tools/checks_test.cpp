@@ -10,6 +10,8 @@
 #include "tests/tools/tools_fixture.h"
 #include "tools/mirvo_data/model.h"
 
+using namespace calendar;
+
 namespace {
 
 using namespace tools_test;
