@@ -412,9 +412,12 @@ WORD write_settings() {
   // Overwrite the existing file in one write: emptying it first would leave an empty
   // catalogue behind if the program stopped in between.
   auto handle = dos::dos_open(g_calendar.agenda_path, 2);
+  bool created = false;
   if (dos_failed()) {
-    if (dos::g_regs.ax == dos::ERROR_FILE_NOT_FOUND)
+    if (dos::g_regs.ax == dos::ERROR_FILE_NOT_FOUND) {
       handle = dos::dos_create(g_calendar.agenda_path, 0);
+      created = !dos_failed();
+    }
     if (dos_failed()) {
       form_alert(1, kSettingsAlert);
       return 0;
@@ -425,6 +428,9 @@ WORD write_settings() {
   dos::dos_close(handle);
   if (dos_failed()) written = false;
   if (!written) {
+    // A settings file made just now and not filled (a full disk) goes again: the next
+    // start then finds none, as before, rather than a damaged one.
+    if (created) dos::dos_delete(g_calendar.agenda_path);
     form_alert(1, kSettingsAlert);
     return 0;
   }

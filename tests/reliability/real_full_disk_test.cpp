@@ -143,5 +143,33 @@ TEST_F(RealFullDisk, EveryOperationTellsLosesNothingAndWorksOnceThereIsRoomAgain
   }
 }
 
+// The first agenda on a full disk whose drive has no settings file yet: the agenda is not
+// made, no settings file without its bytes is left, and with room it is made.
+TEST_F(RealFullDisk, TheFirstAgendaOnAFullDiskLeavesNoDamagedSettingsFile) {
+  harness::Options o = on_disk();
+  fs::path settings = o.folder / "ZODIREDE" / "AGENDAS" / "00000100";
+  {
+    harness::Session s(o);
+    s.start();
+    s.desk("  Duzaveze");
+    ASSERT_FALSE(fs::exists(settings)) << "made by the start already";
+    disk_.fill();
+    s.auto_answer(1);
+    s.menu("Filer", "Nyt"); // reads the settings, and makes them when there are none
+    s.type("PRIVAT");
+    s.key(kReturn);
+    ASSERT_FALSE(s.alerts().empty());
+    EXPECT_FALSE(fs::exists(settings) && fs::file_size(settings) != 80);
+    disk_.free_space();
+    s.menu("Filer", "Nyt");
+    s.type("PRIVAT");
+    s.key(kReturn);
+    ASSERT_TRUE(fs::exists(settings));
+    EXPECT_EQ(fs::file_size(settings), 80u);
+    EXPECT_EQ(read_user_data(s).agenda_slots[1], "PRIVAT:1");
+  }
+  fs::remove_all(o.folder);
+}
+
 } // namespace
 } // namespace reliability
