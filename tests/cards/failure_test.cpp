@@ -124,6 +124,24 @@ TEST_F(CardFailure, FreeListThatCannotBeOpenedIsNotUsed) {
   EXPECT_EQ(card_count(), 2);
 }
 
+// Anna, Bo and Carl with their lines in the given data records of a card file of five
+// records; the data file's bytes.
+Bytes write_three_cards(harness::Session &run, const int records[3]) {
+  auto path = [&](const char *name) {
+    return run.file(std::string("ZODIREDE\\KARTOTEK\\") + name);
+  };
+  write_bytes(path("STANDARD.NDX"),
+              index_bytes({{"Anna", records[0]}, {"Bo", records[1]}, {"Carl", records[2]}}));
+  Bytes dta(5 * 217, 0);
+  const char *lines[] = {"Annas vej", "Bos vej", "Carls vej"};
+  for (int i = 0; i < 3; ++i) {
+    Bytes r = data_record({lines[i]});
+    std::copy(r.begin(), r.end(), dta.begin() + records[i] * 217);
+  }
+  write_bytes(path("STANDARD.DTA"), dta);
+  return dta;
+}
+
 // A damaged free list never stops the card file: it is read as what it soundly holds (no
 // number, or the words present), its count is written anew, and the add still gives no
 // card's record.
@@ -169,16 +187,7 @@ TEST_F(CardFailure, DamagedFreeListIsReadAsWhatItHolds) {
     auto path = [&](const char *name) {
       return run.file(std::string("ZODIREDE\\KARTOTEK\\") + name);
     };
-    write_bytes(
-        path("STANDARD.NDX"),
-        index_bytes({{"Anna", c.records[0]}, {"Bo", c.records[1]}, {"Carl", c.records[2]}}));
-    Bytes dta(5 * 217, 0);
-    const char *lines[] = {"Annas vej", "Bos vej", "Carls vej"};
-    for (int i = 0; i < 3; ++i) {
-      Bytes r = data_record({lines[i]});
-      std::copy(r.begin(), r.end(), dta.begin() + c.records[i] * 217);
-    }
-    write_bytes(path("STANDARD.DTA"), dta);
+    const Bytes dta = write_three_cards(run, c.records);
     write_bytes(path("STANDARD.FRE"), c.free_list);
     run.desk("  Redozevu");
     run.menu("Kort", "Nyt");
@@ -223,16 +232,7 @@ TEST_F(CardFailure, FreeListNamingRecordsOfCardsNeverHandsThemToANewCard) {
     auto path = [&](const char *name) {
       return run.file(std::string("ZODIREDE\\KARTOTEK\\") + name);
     };
-    write_bytes(
-        path("STANDARD.NDX"),
-        index_bytes({{"Anna", c.records[0]}, {"Bo", c.records[1]}, {"Carl", c.records[2]}}));
-    Bytes dta(5 * 217, 0);
-    const char *lines[] = {"Annas vej", "Bos vej", "Carls vej"};
-    for (int i = 0; i < 3; ++i) {
-      Bytes r = data_record({lines[i]});
-      std::copy(r.begin(), r.end(), dta.begin() + c.records[i] * 217);
-    }
-    write_bytes(path("STANDARD.DTA"), dta);
+    const Bytes dta = write_three_cards(run, c.records);
     if (c.with_free_list) write_bytes(path("STANDARD.FRE"), c.free_list);
     run.desk("  Redozevu");
     run.menu("Kort", "Nyt");
