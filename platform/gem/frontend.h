@@ -9,7 +9,9 @@
 namespace gem {
 
 struct InputEvent {
-  enum Kind { None, MouseMove, ButtonDown, ButtonUp, Key, Quit } kind = None;
+  // Away: the user has gone from the screen (the pointer left the window, or the window
+  // lost the keyboard or was hidden), as a press somewhere else would tell GEM.
+  enum Kind { None, MouseMove, ButtonDown, ButtonUp, Key, Quit, Away } kind = None;
   int x = 0, y = 0;      // mouse position (every kind carries the latest one)
   std::uint16_t key = 0; // Key: GEM key code, PC scan code high byte, character low byte
   int shift = 0;         // keyboard shift state: 1 right Shift, 2 left Shift, 4 Ctrl, 8 Alt

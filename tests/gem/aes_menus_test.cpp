@@ -173,6 +173,37 @@ TEST_F(Menus, TheClickThatClosesAMenuReachesNothingBeneath) {
   EXPECT_EQ(cs.client.got[0].mask, MU_BUTTON);
 }
 
+// A drop-down holds the application's timers while it is down. One left down by a pointer
+// that passed over the bar on its way out of the window closes when the user is away, as a
+// press beside it would close it, so that a timer (an alarm) comes when it is due.
+TEST(MenuAway, ADropDownClosesWhenTheUserGoesAwayAndTheTimerComes) {
+  ClientSession cs;
+  TestBar bar;
+  cs.client.flags = MU_MESAG | MU_TIMER;
+  cs.client.timer_ms = 60000;
+  cs.start();
+  cs.gem([&] { menu_bar(bar.tree, 1); });
+  cs.forget();
+  const auto before = vdi::screen().pixels;
+  cs.session.move(kFileTitleX, kTitleY);
+  ASSERT_EQ(gem::open_menu_title(), T_FILE);
+  cs.forget();
+  cs.session.wait_ms(61000);
+  EXPECT_TRUE(cs.client.got.empty()) << "a timer came while the menu was down";
+  cs.session.away();
+  EXPECT_EQ(gem::open_menu_title(), -1);
+  EXPECT_FALSE(bar.tree[T_FILE].ob_state & SELECTED);
+  EXPECT_TRUE(vdi::screen().pixels == before);
+  ASSERT_FALSE(cs.client.got.empty()) << "the timer is still held";
+  EXPECT_EQ(cs.client.got[0].mask, MU_TIMER);
+  // Away with no menu down changes nothing, and the next move drops a menu again.
+  cs.forget();
+  cs.session.away();
+  EXPECT_TRUE(cs.client.got.empty());
+  cs.session.move(kDeskTitleX, kTitleY);
+  EXPECT_EQ(gem::open_menu_title(), T_DESK);
+}
+
 TEST_F(Menus, ItemsUnderTheMouseAreHighlightedUnlessDisabled) {
   cs.session.move(kFileTitleX, kTitleY);
   const auto open = screen();

@@ -3,6 +3,7 @@
 // brings it to the front, asks for attention and sends a desktop notification.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/gem/vdi.h"
@@ -105,6 +107,49 @@ protected:
     return e;
   }
 
+  // An appointment at 8:00 on 17 May 1990 whose alarm is set for 10:16, typed in as a user
+  // does; `window_drive` is a copy of that drive for the window, `expected` the alarm's
+  // alert as the headless runner shows it when started at 10:15:50.
+  void alarm_at_1016(fs::path &window_drive, Rgb &expected) {
+    const fs::path setup = dir.make_drive("setup");
+    const Result typed = hosttest::run(
+        {hosttest::mirvo_binary(), "--headless", "--script",
+         dir.write("setup.script", "desk \"  Duzaveze\"\n"
+                                   "click-object calendar-window-form 28\n" // 17 May
+                                   "type \"Tandlæge\"\n"
+                                   "click-object day-page-dialog 35\n" // its alarm field
+                                   "type \"1016\"\n"
+                                   "click-object day-page-dialog 47\n")
+             .string(),
+         "--drive", "C=" + setup.string(), "--clock", "1990-05-17 09:00:00"});
+    ASSERT_EQ(typed.status, 0) << typed.err;
+    window_drive = dir.path() / "window";
+    fs::copy(setup, window_drive, fs::copy_options::recursive);
+    // The alert, 11 s before the alarm and 4 s after it.
+    const fs::path expected_png = dir.path() / "alarm.png";
+    const Result headless = hosttest::run(
+        {hosttest::mirvo_binary(), "--headless", "--script",
+         dir.write("alarm.script", "wait 15s\nshot " + expected_png.string() + "\nanswer-alert 1\n")
+             .string(),
+         "--drive", "C=" + setup.string(), "--clock", "1990-05-17 10:15:50"});
+    ASSERT_EQ(headless.status, 0) << headless.err;
+    ASSERT_NE(headless.out.find("Tandlæge"), std::string::npos) << headless.out;
+    ASSERT_TRUE(read_rgb(expected_png.string(), expected));
+  }
+
+  // Screenshots until the window at (x, y) shows `expected` or `seconds` have passed; the
+  // pixels that differ in the last one.
+  long wait_for(const Rgb &expected, int x, int y, int seconds) {
+    long differ = -1;
+    Rgb shot;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (differ != 0 && std::chrono::steady_clock::now() < until) {
+      if (screenshot(shot)) differ = differing_pixels(expected, shot, x, y);
+      if (differ != 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return differ;
+  }
+
   TempDir dir;
   std::map<std::string, std::string> env;
   std::unique_ptr<hosttest::Background> xvfb_;
@@ -179,6 +224,30 @@ TEST_F(WindowAtWork, PurgeNoticeIsOnScreenDuringALongPurge) {
   EXPECT_EQ(mirvo.stop(5), 0) << hosttest::read_text(dir.path() / "mirvo.log");
 }
 
+// The pointer passes over the menu bar on its way out of the window, as it does on the way to
+// another program above it: the drop-down it opened closes once the pointer has left, and the
+// alarm comes when it is due instead of waiting for the user to come back and click.
+TEST_F(WindowAtWork, AMenuThePointerOpenedOnItsWayOutHoldsNoAlarm) {
+  fs::path window_drive;
+  Rgb expected;
+  ASSERT_NO_FATAL_FAILURE(alarm_at_1016(window_drive, expected));
+  ASSERT_TRUE(start_display()) << hosttest::read_text(dir.path() / "xvfb.log");
+  hosttest::Background mirvo({hosttest::mirvo_binary(), "--scale", "1", "--drive",
+                              "C=" + window_drive.string(), "--clock", "1990-05-17 10:15:50"},
+                             program_env(), dir.path() / "mirvo.log");
+  std::string id;
+  int x = -1, y = -1;
+  ASSERT_TRUE(find_window(id, x, y)) << hosttest::read_text(dir.path() / "mirvo.log");
+  // Into the window, onto the Desk title (its menu drops), then out above the window.
+  for (const auto &[px, py] : {std::pair{x + 300, y + 200}, std::pair{x + 40, y + 9}}) {
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(px), std::to_string(py)}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  }
+  ASSERT_EQ(xdotool({"mousemove", std::to_string(x + 40), std::to_string(std::max(0, y - 20))}), 0);
+  EXPECT_EQ(wait_for(expected, x, y, 60), 0) << "the alarm did not show";
+  EXPECT_EQ(mirvo.stop(20), 0) << hosttest::read_text(dir.path() / "mirvo.log");
+}
+
 // An appointment at 8:00 whose alarm is set for 10:16, and the window out of sight: covered
 // by another Mirvo window, which has the keyboard, or unmapped as a window manager does when
 // it minimises a window. When the alarm comes, the window is in front again with the alarm's
@@ -191,32 +260,9 @@ TEST_P(AlarmOutOfSight, BringsTheWindowToTheFrontAndNotifies) {
   for (const char *tool : {"dbus-daemon", "xprop"})
     if (!hosttest::on_path(tool))
       GTEST_SKIP() << tool << " is not installed (packages dbus-daemon, x11-utils)";
-  // The appointment, typed in as a user does, on a drive of its own.
-  const fs::path setup = dir.make_drive("setup");
-  const Result typed = hosttest::run(
-      {hosttest::mirvo_binary(), "--headless", "--script",
-       dir.write("setup.script", "desk \"  Duzaveze\"\n"
-                                 "click-object calendar-window-form 28\n" // 17 May
-                                 "type \"Tandlæge\"\n"
-                                 "click-object day-page-dialog 35\n" // its alarm field
-                                 "type \"1016\"\n"
-                                 "click-object day-page-dialog 47\n")
-           .string(),
-       "--drive", "C=" + setup.string(), "--clock", "1990-05-17 09:00:00"});
-  ASSERT_EQ(typed.status, 0) << typed.err;
-  const fs::path window_drive = dir.path() / "window";
-  fs::copy(setup, window_drive, fs::copy_options::recursive);
-  // The alert as the headless runner shows it, 11 s before the alarm and 4 s after it.
-  const fs::path expected_png = dir.path() / "alarm.png";
-  const Result headless = hosttest::run(
-      {hosttest::mirvo_binary(), "--headless", "--script",
-       dir.write("alarm.script", "wait 15s\nshot " + expected_png.string() + "\nanswer-alert 1\n")
-           .string(),
-       "--drive", "C=" + setup.string(), "--clock", "1990-05-17 10:15:50"});
-  ASSERT_EQ(headless.status, 0) << headless.err;
-  ASSERT_NE(headless.out.find("Tandlæge"), std::string::npos) << headless.out;
+  fs::path window_drive;
   Rgb expected;
-  ASSERT_TRUE(read_rgb(expected_png.string(), expected));
+  ASSERT_NO_FATAL_FAILURE(alarm_at_1016(window_drive, expected));
 
   ASSERT_TRUE(start_display()) << hosttest::read_text(dir.path() / "xvfb.log");
   hosttest::PrivateBus bus(dir.path());
@@ -252,13 +298,8 @@ TEST_P(AlarmOutOfSight, BringsTheWindowToTheFrontAndNotifies) {
   EXPECT_TRUE(service.received().empty());
 
   // The alarm: 10:16, a second after the full minute, then the tune.
-  long differ = -1;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (differ != 0 && std::chrono::steady_clock::now() < until) {
-    if (screenshot(shot)) differ = differing_pixels(expected, shot, x, y);
-    if (differ != 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  EXPECT_EQ(differ, 0) << "the window with the alarm did not come to the front";
+  EXPECT_EQ(wait_for(expected, x, y, 60), 0)
+      << "the window with the alarm did not come to the front";
 
   ASSERT_TRUE(service.wait_for(1, 10)) << "no notification";
   const auto got = service.received();

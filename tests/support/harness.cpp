@@ -585,6 +585,12 @@ void Session::quit() {
   settle();
 }
 
+void Session::away() {
+  require_running(*impl_, "away");
+  impl_->queue(gem::InputEvent::Away);
+  settle();
+}
+
 void Session::type(const std::string &text) {
   require_running(*impl_, "type");
   std::size_t i = 0;

@@ -84,6 +84,8 @@ public:
   void type(const std::string &utf8);          // each character typed (charset::typed_byte)
   // The program is asked to end, as the window's close button and a signal ask it.
   void quit();
+  // The pointer leaves the window (or the window loses the keyboard or is hidden).
+  void away();
   // These act by meaning, by the script runner's rules (platform/host/screen_targets.h),
   // and throw Error where a person could not act so. A click on an object where it shows:
   // in the form that is up, as a title or item of the menu bar, or in its window.

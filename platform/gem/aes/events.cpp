@@ -244,6 +244,11 @@ WORD evnt_multi(WORD flags, WORD bclicks, WORD bmask, WORD bstate, WORD m1flag, 
           result |= MU_BUTTON;
         }
         break;
+      case InputEvent::Away:
+        // A drop-down left down by a pointer passing over the bar on its way out would hold
+        // every timer, alarms included, until the user came back and clicked.
+        if (menu_is_open()) menu_close();
+        break;
       case InputEvent::Key:
         if (menu_is_open()) {
           menu_close();
