@@ -229,12 +229,26 @@ TEST_F(RealWindow, MenusMouseAndKeyboardShowWhatTheHeadlessRunnerRenders) {
   EXPECT_EQ(mirvo.stop(20), 0) << hosttest::read_text(dir.path() / "mirvo.log");
 }
 
+// The ways a user or the system ends the program.
+struct Way {
+  const char *name;
+  int signal;      // sent to the program; 0 none
+  const char *key; // typed into the window; nullptr none (nor either: WM_DELETE_WINDOW)
+  bool wm = false; // under a window manager, which closes the window (wmctrl -c)
+};
+void PrintTo(const Way &way, std::ostream *os) {
+  *os << way.name;
+}
+
+// One case per way of ending, each on an X server of its own, so that they run side by side.
+class RealWindowEnding : public RealWindow, public ::testing::WithParamInterface<Way> {};
+
 // Every way a desktop ends a program keeps what is being typed: a card line being edited
 // and an open day page with typed text are both on the disk after the window manager's
 // close (WM_DELETE_WINDOW), SIGTERM (a logout), SIGHUP (the terminal closed), SIGINT
 // (Ctrl+C in it) and Ctrl+Q in the window, and the program ends with status 0. What is on the disk
 // is read back by the program itself.
-TEST_F(RealWindow, EveryWayOfEndingKeepsTheCardLineAndTheDayPage) {
+TEST_P(RealWindowEnding, KeepsTheCardLineAndTheDayPage) {
 #ifndef X_WINDOW_TOOL
   GTEST_SKIP() << "built without the x_window tool (libx11-dev)";
 #else
@@ -295,91 +309,83 @@ TEST_F(RealWindow, EveryWayOfEndingKeepsTheCardLineAndTheDayPage) {
   std::map<std::string, std::string> program_env = env;
   program_env["ASAN_OPTIONS"] = "detect_leaks=0";
 
-  struct Way {
-    const char *name;
-    int signal;      // sent to the program; 0 none
-    const char *key; // typed into the window; nullptr none (nor either: WM_DELETE_WINDOW)
-    bool wm = false; // under a window manager, which closes the window (wmctrl -c)
-  };
-  for (const Way way :
-       {Way{"WM_DELETE_WINDOW", 0, nullptr}, Way{"a window manager's close", 0, nullptr, true},
-        Way{"SIGTERM", SIGTERM, nullptr}, Way{"SIGHUP", SIGHUP, nullptr},
-        Way{"SIGINT", SIGINT, nullptr}, Way{"Ctrl+Q", 0, "ctrl+q"}}) {
-    SCOPED_TRACE(way.name);
-    std::unique_ptr<hosttest::Background> wm;
-    if (way.wm && !(wm = start_wm("ending"))) {
-      std::printf("[ SKIPPED  ] %s: no window manager (packages openbox, wmctrl)\n", way.name);
-      continue;
-    }
-    const auto drive = dir.make_drive(std::string("window-") + way.name);
-    const auto log = dir.path() / (std::string("mirvo-") + way.name + ".log");
-    hosttest::Background mirvo({hosttest::mirvo_binary(), "--scale", "1", "--drive",
-                                "C=" + drive.string(), "--clock", kClock},
-                               program_env, log);
-    std::string id;
-    int x = -1, y = -1, w = 0, h = 0;
-    ASSERT_TRUE(find_window(id, x, y, w, h)) << hosttest::read_text(log);
-    auto choose = [&](Place title, Place entry) {
-      ASSERT_EQ(xdotool({"mousemove", std::to_string(x + title.x), std::to_string(y + title.y)}),
-                0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(400));
-      ASSERT_EQ(xdotool({"mousemove", std::to_string(x + entry.x), std::to_string(y + entry.y)}),
-                0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      ASSERT_EQ(xdotool({"click", "1"}), 0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    };
-    auto keys = [&](std::vector<std::string> args) {
-      args.insert(args.begin(), "--delay");
-      args.insert(args.begin() + 1, "50");
-      args.insert(args.begin(), "type");
-      ASSERT_EQ(xdotool(args), 0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    };
-    auto key = [&](const char *name) {
-      ASSERT_EQ(xdotool({"key", name}), 0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    };
-    choose(desk, card_entry);
-    choose(kort, nyt);
-    keys({"Anna"});
-    key("Return");
-    key("Return");
-    keys({"Kastanievej"});
-    choose(card_desk, calendar_entry);
-    ASSERT_EQ(xdotool({"mousemove", std::to_string(x + day.x), std::to_string(y + day.y)}), 0);
+  const Way way = GetParam();
+  std::unique_ptr<hosttest::Background> wm;
+  if (way.wm && !(wm = start_wm("ending")))
+    GTEST_SKIP() << way.name << ": no window manager (packages openbox, wmctrl)";
+  const auto drive = dir.make_drive(std::string("window-") + way.name);
+  const auto log = dir.path() / (std::string("mirvo-") + way.name + ".log");
+  hosttest::Background mirvo({hosttest::mirvo_binary(), "--scale", "1", "--drive",
+                              "C=" + drive.string(), "--clock", kClock},
+                             program_env, log);
+  std::string id;
+  int x = -1, y = -1, w = 0, h = 0;
+  ASSERT_TRUE(find_window(id, x, y, w, h)) << hosttest::read_text(log);
+  auto choose = [&](Place title, Place entry) {
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(x + title.x), std::to_string(y + title.y)}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(x + entry.x), std::to_string(y + entry.y)}), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_EQ(xdotool({"click", "1"}), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    keys({"Tandlaege"});
-    ASSERT_EQ(wait_for_picture(typed, x, y, std::string("typed-") + way.name), 0)
-        << "the window does not show the typed line and page";
+  };
+  auto keys = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "--delay");
+    args.insert(args.begin() + 1, "50");
+    args.insert(args.begin(), "type");
+    ASSERT_EQ(xdotool(args), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  };
+  auto key = [&](const char *name) {
+    ASSERT_EQ(xdotool({"key", name}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  };
+  choose(desk, card_entry);
+  choose(kort, nyt);
+  keys({"Anna"});
+  key("Return");
+  key("Return");
+  keys({"Kastanievej"});
+  choose(card_desk, calendar_entry);
+  ASSERT_EQ(xdotool({"mousemove", std::to_string(x + day.x), std::to_string(y + day.y)}), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(xdotool({"click", "1"}), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  keys({"Tandlaege"});
+  ASSERT_EQ(wait_for_picture(typed, x, y, std::string("typed-") + way.name), 0)
+      << "the window does not show the typed line and page";
 
-    if (way.key) {
-      ASSERT_EQ(xdotool({"key", way.key}), 0);
-    } else if (way.wm) {
-      ASSERT_EQ(hosttest::run({"wmctrl", "-i", "-c", id}, env, 20).status, 0);
-    } else if (way.signal == 0) {
-      const Result closed = hosttest::run({X_WINDOW_TOOL, "close", id}, env, 20);
-      ASSERT_EQ(closed.status, 0) << closed.err;
-    }
-    EXPECT_EQ(mirvo.end_with(way.signal, 20), 0) << hosttest::read_text(log);
+  if (way.key) {
+    ASSERT_EQ(xdotool({"key", way.key}), 0);
+  } else if (way.wm) {
+    ASSERT_EQ(hosttest::run({"wmctrl", "-i", "-c", id}, env, 20).status, 0);
+  } else if (way.signal == 0) {
+    const Result closed = hosttest::run({X_WINDOW_TOOL, "close", id}, env, 20);
+    ASSERT_EQ(closed.status, 0) << closed.err;
+  }
+  EXPECT_EQ(mirvo.end_with(way.signal, 20), 0) << hosttest::read_text(log);
 
-    // The program itself, started again on that drive, finds both.
-    const Result after =
-        hosttest::run({hosttest::mirvo_binary(), "--headless", "--script",
-                       dir.write("check.script",
-                                 "desk \"  Redozevu\"\nprint-object card-window-form 29\n"
+  // The program itself, started again on that drive, finds both.
+  const Result after = hosttest::run(
+      {hosttest::mirvo_binary(), "--headless", "--script",
+       dir.write("check.script", "desk \"  Redozevu\"\nprint-object card-window-form 29\n"
                                  "desk \"  Duzaveze\"\nclick-object calendar-window-form " +
                                      std::to_string(kDay21) + "\nprint-object day-page-dialog 21\n")
-                           .string(),
-                       "--drive", "C=" + drive.string(), "--clock", kClock});
-    EXPECT_EQ(after.status, 0) << after.err;
-    EXPECT_NE(after.out.find("text=\"Kastanievej\""), std::string::npos) << after.out;
-    EXPECT_NE(after.out.find("text=\"Tandlaege\""), std::string::npos) << after.out;
-  }
+           .string(),
+       "--drive", "C=" + drive.string(), "--clock", kClock});
+  EXPECT_EQ(after.status, 0) << after.err;
+  EXPECT_NE(after.out.find("text=\"Kastanievej\""), std::string::npos) << after.out;
+  EXPECT_NE(after.out.find("text=\"Tandlaege\""), std::string::npos) << after.out;
 #endif
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    RealWindow, RealWindowEnding,
+    ::testing::Values(Way{"WM_DELETE_WINDOW", 0, nullptr},
+                      Way{"WindowManagerClose", 0, nullptr, true}, Way{"SIGTERM", SIGTERM, nullptr},
+                      Way{"SIGHUP", SIGHUP, nullptr}, Way{"SIGINT", SIGINT, nullptr},
+                      Way{"CtrlQ", 0, "ctrl+q"}),
+    [](const ::testing::TestParamInfo<Way> &param) { return std::string(param.param.name); });
 
 // A second start on the data folder, as from the program menu with no terminal: the
 // running Mirvo comes to the front (above a window that covered it), the message shows in

@@ -526,11 +526,39 @@ const char kChangingCalls[] =
     "openat,write,pwrite64,fsync,fdatasync,ftruncate,rename,renameat,renameat2,unlink,unlinkat,"
     "close,flock,mkdir";
 
+// An import to stop, and the export that shows its result.
 struct Scenario {
-  const char *name;
-  std::vector<std::string> import;    // after "import"
-  std::string probe_what, probe_name; // the export that shows the result
+  const char *name;                // for the test's name
+  std::vector<std::string> import; // after "import"; "more.csv" is the test's own file
+  std::string probe_what, probe_name;
 };
+
+const std::vector<Scenario> &scenarios() {
+  static const std::vector<Scenario> all = {
+      {"NewCardFile",
+       {"cards", "Adresser", (kFixtures / "address_book.vcf").string()},
+       "cards",
+       "ADRESSER"},
+      {"CardFileWithAFreeRecord", {"cards", "STANDARD", "more.csv"}, "cards", "STANDARD"},
+      {"NewAgendaOverSeveralMonths",
+       {"agenda", "Familie", (kFixtures / "calendar.ics").string(), "--from", "2027-01", "--to",
+        "2027-07"},
+       "agenda",
+       "FAMILIE"},
+      {"AgendaWithADayAlready",
+       {"agenda", "STANDARD", (kFixtures / "calendar.ics").string(), "--from", "2027-03", "--to",
+        "2027-03"},
+       "agenda",
+       "STANDARD"},
+  };
+  return all;
+}
+
+// How a call is stopped: strace kills the import at it, or fails it.
+struct Stop {
+  const char *name, *inject;
+};
+constexpr Stop kStops[] = {{"Kill", "signal=KILL"}, {"EIO", "error=EIO"}};
 
 // For each call the import makes: how often, and the first time it comes after the drive's
 // lock is taken. Before the lock the import only reads its input, so one stop there stands
@@ -558,11 +586,17 @@ Calls calls_made(const std::string &command, const fs::path &log) {
   return calls;
 }
 
-TEST(ImportSafety, AStopOrAFailureAtAnyFileSystemCallLeavesEachFileAsBeforeOrAfter) {
+// One case per import and way of stopping, so that they run side by side; each stops its
+// import at every call in turn.
+class ImportStops : public ::testing::TestWithParam<std::tuple<int, int>> {};
+
+TEST_P(ImportStops, AStopOrAFailureAtAnyFileSystemCallLeavesEachFileAsBeforeOrAfter) {
   if (!strace_works()) {
     std::cout << "[  SKIPPED ] strace cannot run here (installed by ./test)\n";
     return;
   }
+  const Scenario &sc = scenarios()[std::get<0>(GetParam())];
+  const Stop &how = kStops[std::get<1>(GetParam())];
   // On a memory file system when there is one: the many fsyncs cost nothing there.
   const char *shm = "/dev/shm";
   const bool in_memory = fs::is_directory(shm) && ::access(shm, W_OK) == 0;
@@ -577,111 +611,99 @@ TEST(ImportSafety, AStopOrAFailureAtAnyFileSystemCallLeavesEachFileAsBeforeOrAft
     const fs::path &path() const { return dir; }
   } work{::mkdtemp(pattern.data())};
   write_text(work.path() / "more.csv", "title,line1\nDora,Vej 4\nanna,Vej 5\nErik,\n");
-  const std::vector<Scenario> scenarios = {
-      {"a new card file",
-       {"cards", "Adresser", (kFixtures / "address_book.vcf").string()},
-       "cards",
-       "ADRESSER"},
-      {"cards into a card file with a free record",
-       {"cards", "STANDARD", (work.path() / "more.csv").string()},
-       "cards",
-       "STANDARD"},
-      {"a new agenda over several months",
-       {"agenda", "Familie", (kFixtures / "calendar.ics").string(), "--from", "2027-01", "--to",
-        "2027-07"},
-       "agenda",
-       "FAMILIE"},
-      {"an agenda with a day already",
-       {"agenda", "STANDARD", (kFixtures / "calendar.ics").string(), "--from", "2027-03", "--to",
-        "2027-03"},
-       "agenda",
-       "STANDARD"},
-  };
-  for (const Scenario &sc : scenarios) {
-    SCOPED_TRACE(sc.name);
-    UsedDrive base_drive;
-    const fs::path base_path = work.path() / "base";
-    fs::remove_all(base_path);
-    fs::copy(base_drive.path(), base_path, fs::copy_options::recursive);
-    struct {
-      fs::path p;
-      const fs::path &path() const { return p; }
-    } base{base_path};
-    // The same import, and what it shows, as it should end.
-    const fs::path done = work.path() / "done";
-    fs::remove_all(done);
-    fs::copy(base.path(), done, fs::copy_options::recursive);
-    auto command = [&](const fs::path &drive) {
-      // The leak checker of a sanitizer build cannot run under ptrace.
-      std::string c = "/usr/bin/env TZ=Europe/Copenhagen ASAN_OPTIONS=detect_leaks=0 " +
-                      shell_quote(MIRVO_DATA_BINARY) + " import";
-      for (const std::string &a : sc.import)
-        c += " " + shell_quote(a);
-      return c + " --drive " + shell_quote(drive.string());
-    };
-    auto probe = [&](const fs::path &drive) {
-      return data_tool({sc.probe_what, sc.probe_name, "--format", "json"}, drive, work.path()).out;
-    };
-    const auto before = visible(base.path());
-    const std::string probe_before = probe(base.path());
-    const Calls calls = calls_made(command(done), work.path() / "strace.log");
-    const auto after = visible(done);
-    const std::string probe_after = probe(done);
-    ASSERT_NE(probe_after, probe_before);
+  std::vector<std::string> import = sc.import;
+  for (std::string &a : import)
+    if (a == "more.csv") a = (work.path() / a).string();
 
-    int stops = 0;
-    for (const auto &[call, count] : calls.count)
-      for (int n = 1; n <= count; ++n)
-        for (const char *how : {"signal=KILL", "error=EIO"}) {
-          auto first = calls.first_locked.find(call);
-          if (n > 1 && (first == calls.first_locked.end() || n < first->second)) continue;
-          SCOPED_TRACE(call + " #" + std::to_string(n) + " " + how);
-          const fs::path drive = work.path() / "stopped";
-          fs::remove_all(drive);
-          fs::copy(base.path(), drive, fs::copy_options::recursive);
-          const std::string cmd = "strace -qq -o /dev/null -e inject=" + call + ":" + how +
-                                  ":when=" + std::to_string(n) + " " + command(drive) + " > " +
-                                  shell_quote((work.path() / "said.txt").string()) + " 2>&1";
-          const int status = std::system(cmd.c_str());
-          // A sanitizer's run-time that fails before the program starts ends with 0 too.
-          const bool reported_done =
-              read_text(work.path() / "said.txt").find("\nAdded ") != std::string::npos;
-          ++stops;
-          // Each file as it was or as it is meant to be, and the drive sound.
-          const auto now = visible(drive).bytes;
-          std::set<std::string> names;
-          for (const auto &[f, b] : before.bytes)
-            names.insert(f);
-          for (const auto &[f, b] : after.bytes)
-            names.insert(f);
-          for (const auto &[f, b] : now)
-            names.insert(f);
-          for (const std::string &f : names) {
-            if (f.size() > 4 && f.substr(f.size() - 4) == ".TMP") continue; // the index on its way
-            auto in = [&](const std::map<std::string, std::string> &m) {
-              auto a = m.find(f), b = now.find(f);
-              return (a == m.end() && b == now.end()) ||
-                     (a != m.end() && b != now.end() && a->second == b->second);
-            };
-            EXPECT_TRUE(in(before.bytes) || in(after.bytes))
-                << f << " is neither as before nor as after";
-          }
-          const std::string shown = probe(drive);
-          if (sc.probe_what == "cards") {
-            EXPECT_TRUE(shown == probe_before || shown == probe_after) << shown;
-          }
-          Ran check = data_tool({"check"}, drive, work.path());
-          EXPECT_EQ(check.status, 0) << check.out;
-          if (status == 0 && reported_done) {
-            EXPECT_EQ(shown, probe_after);
-          }
-          // The same import again ends where an import that was never stopped ends.
-          EXPECT_EQ(std::system((command(drive) + " > /dev/null 2>&1").c_str()), 0);
-          EXPECT_EQ(visible(drive), after);
-          EXPECT_EQ(hidden_names(drive), "");
-        }
-    EXPECT_GT(stops, 20);
-  }
+  UsedDrive base_drive;
+  const fs::path base_path = work.path() / "base";
+  fs::copy(base_drive.path(), base_path, fs::copy_options::recursive);
+  struct {
+    fs::path p;
+    const fs::path &path() const { return p; }
+  } base{base_path};
+  // The same import, and what it shows, as it should end.
+  const fs::path done = work.path() / "done";
+  fs::copy(base.path(), done, fs::copy_options::recursive);
+  auto command = [&](const fs::path &drive) {
+    // The leak checker of a sanitizer build cannot run under ptrace.
+    std::string c = "/usr/bin/env TZ=Europe/Copenhagen ASAN_OPTIONS=detect_leaks=0 " +
+                    shell_quote(MIRVO_DATA_BINARY) + " import";
+    for (const std::string &a : import)
+      c += " " + shell_quote(a);
+    return c + " --drive " + shell_quote(drive.string());
+  };
+  auto probe = [&](const fs::path &drive) {
+    return data_tool({sc.probe_what, sc.probe_name, "--format", "json"}, drive, work.path()).out;
+  };
+  const auto before = visible(base.path());
+  const std::string probe_before = probe(base.path());
+  const Calls calls = calls_made(command(done), work.path() / "strace.log");
+  const auto after = visible(done);
+  const std::string probe_after = probe(done);
+  ASSERT_NE(probe_after, probe_before);
+
+  int stops = 0;
+  for (const auto &[call, count] : calls.count)
+    for (int n = 1; n <= count; ++n) {
+      auto first = calls.first_locked.find(call);
+      if (n > 1 && (first == calls.first_locked.end() || n < first->second)) continue;
+      SCOPED_TRACE(call + " #" + std::to_string(n) + " " + how.inject);
+      const fs::path drive = work.path() / "stopped";
+      fs::remove_all(drive);
+      fs::copy(base.path(), drive, fs::copy_options::recursive);
+      const std::string cmd = "strace -qq -o /dev/null -e inject=" + call + ":" + how.inject +
+                              ":when=" + std::to_string(n) + " " + command(drive) + " > " +
+                              shell_quote((work.path() / "said.txt").string()) + " 2>&1";
+      const int status = std::system(cmd.c_str());
+      // A sanitizer's run-time that fails before the program starts ends with 0 too.
+      const bool reported_done =
+          read_text(work.path() / "said.txt").find("\nAdded ") != std::string::npos;
+      ++stops;
+      // Each file as it was or as it is meant to be, and the drive sound.
+      const auto now = visible(drive).bytes;
+      std::set<std::string> names;
+      for (const auto &[f, b] : before.bytes)
+        names.insert(f);
+      for (const auto &[f, b] : after.bytes)
+        names.insert(f);
+      for (const auto &[f, b] : now)
+        names.insert(f);
+      for (const std::string &f : names) {
+        if (f.size() > 4 && f.substr(f.size() - 4) == ".TMP") continue; // the index on its way
+        auto in = [&](const std::map<std::string, std::string> &m) {
+          auto a = m.find(f), b = now.find(f);
+          return (a == m.end() && b == now.end()) ||
+                 (a != m.end() && b != now.end() && a->second == b->second);
+        };
+        EXPECT_TRUE(in(before.bytes) || in(after.bytes))
+            << f << " is neither as before nor as after";
+      }
+      const std::string shown = probe(drive);
+      if (sc.probe_what == "cards") {
+        EXPECT_TRUE(shown == probe_before || shown == probe_after) << shown;
+      }
+      Ran check = data_tool({"check"}, drive, work.path());
+      EXPECT_EQ(check.status, 0) << check.out;
+      if (status == 0 && reported_done) {
+        EXPECT_EQ(shown, probe_after);
+      }
+      // The same import again ends where an import that was never stopped ends.
+      EXPECT_EQ(std::system((command(drive) + " > /dev/null 2>&1").c_str()), 0);
+      EXPECT_EQ(visible(drive), after);
+      EXPECT_EQ(hidden_names(drive), "");
+    }
+  // Every import makes more than 20 stops, both ways of stopping together.
+  EXPECT_GT(stops, 10);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ImportSafety, ImportStops,
+    ::testing::Combine(::testing::Range(0, static_cast<int>(scenarios().size())),
+                       ::testing::Range(0, static_cast<int>(std::size(kStops)))),
+    [](const ::testing::TestParamInfo<std::tuple<int, int>> &param) {
+      return std::string(scenarios()[std::get<0>(param.param)].name) + "_" +
+             kStops[std::get<1>(param.param)].name;
+    });
 
 } // namespace
