@@ -14,6 +14,7 @@
 #include "platform/gem/aes/manager.h"
 #include "platform/gem/forms/forms.h"
 #include "platform/gem/key_codes.h"
+#include "platform/gem/objects/objects.h"
 #include "platform/gem/screen.h"
 #include "platform/gem/vdi.h"
 
@@ -96,9 +97,7 @@ namespace {
 // Button texts that cancel what a form asks for.
 bool cancels(const OBJECT &o) {
   if ((o.ob_type & 0xFF) != G_BUTTON) return false;
-  std::uintptr_t spec = o.ob_spec;
-  if (o.ob_flags & INDIRECT) spec = *reinterpret_cast<const std::uintptr_t *>(spec);
-  const char *text = reinterpret_cast<const char *>(spec);
+  const char *text = reinterpret_cast<const char *>(object_spec(o));
   if (!text) return false;
   std::string_view t(text);
   const auto first = t.find_first_not_of(' ');
