@@ -33,6 +33,7 @@ const std::set<std::string> kFileCalls = {
 
 struct Scenario {
   const char *name;
+  const char *id;     // the test case's name
   bool settings;      // the drive starts with the calendar's settings file
   std::string setup;  // run once to make the drive the scenario starts on
   std::string before; // steps before the operation, not stopped
@@ -42,24 +43,38 @@ struct Scenario {
 };
 
 const Scenario kScenarios[] = {
-    {"the first add of a new card file", true,
+    {"the first add of a new card file", "FirstAddOfANewCardFile", true,
      "desk \"  Redozevu\"\nmenu \"Kort\" \"Nyt\"\ntype \"Anna\"\nkey Return\n",
      "desk \"  Redozevu\"\nmenu \"Filer\" \"Nyt\"\ntype \"KUNDER\"\nkey Return\n",
      "menu \"Kort\" \"Nyt\"\ntype \"Mette\"\n", "key Return\n",
      "desk \"  Redozevu\"\nmenu \"Filer\" \"KUNDER\"\nmenu \"Kort\" \"Nyt\"\ntype \"Bent\"\n"
      "key Return\nmenu \"Kort\" \"Slet\"\nclick-object card-title-dialog 2\n"},
-    {"the first day page of a new month", true, "desk \"  Duzaveze\"\n", "desk \"  Duzaveze\"\n",
-     "click-object calendar-window-form 28\ntype \"Tandlaege\"\n",
+    {"the first day page of a new month", "FirstDayPageOfANewMonth", true, "desk \"  Duzaveze\"\n",
+     "desk \"  Duzaveze\"\n", "click-object calendar-window-form 28\ntype \"Tandlaege\"\n",
      "click-object day-page-dialog 47\n",
      "desk \"  Duzaveze\"\nclick-object calendar-window-form 29\ntype \"Frokost\"\n"
      "click-object day-page-dialog 47\n"},
     // On a drive without its settings file: the first agenda makes it.
-    {"the first agenda", false, "", "desk \"  Duzaveze\"\n",
+    {"the first agenda", "FirstAgenda", false, "", "desk \"  Duzaveze\"\n",
      "menu \"Filer\" \"Nyt\"\ntype \"PRIVAT\"\n", "key Return\n",
      "desk \"  Duzaveze\"\nmenu \"Filer\" \"Nyt\"\ntype \"ARBEJDE\"\nkey Return\n"},
 };
 
-class RealKill : public ::testing::Test {
+// The kill points of a scenario are shared out over this many cases, so that ctest runs them
+// side by side: case k of a scenario stops at the calls whose position in the list is k modulo
+// this number.
+constexpr int kShares = 3;
+
+struct KillCase {
+  int scenario;
+  int share;
+};
+
+void PrintTo(const KillCase &kc, std::ostream *os) {
+  *os << kc.scenario << "/" << kc.share;
+}
+
+class RealKill : public ::testing::TestWithParam<KillCase> {
 protected:
   void SetUp() override {
     if (!hosttest::on_path("strace")) GTEST_SKIP() << "strace is not installed (package strace)";
@@ -146,10 +161,12 @@ std::vector<std::pair<std::string, int>> calls_between_markers(const std::string
   return out;
 }
 
-TEST_F(RealKill, AtEveryFileSystemCallTheUserKeepsBeforeOrAfterAndWorksOn) {
-  for (const Scenario &sc : kScenarios) {
+TEST_P(RealKill, AtEveryFileSystemCallTheUserKeepsBeforeOrAfterAndWorksOn) {
+  const KillCase kc = GetParam();
+  const Scenario &sc = kScenarios[kc.scenario];
+  {
     SCOPED_TRACE(sc.name);
-    fs::path base = dir_.make_drive("base-" + std::to_string(&sc - kScenarios));
+    fs::path base = dir_.make_drive("base");
     if (sc.settings) write_settings_file(base);
     if (!sc.setup.empty()) {
       ASSERT_EQ(run(base, sc.setup).status, 0);
@@ -178,8 +195,10 @@ TEST_F(RealKill, AtEveryFileSystemCallTheUserKeepsBeforeOrAfterAndWorksOn) {
     auto calls = calls_between_markers(hosttest::read_text(trace_file), mark1, mark2);
     ASSERT_GT(calls.size(), 5u);
 
-    int as_before = 0, as_after = 0;
-    for (const auto &[call, when] : calls) {
+    int as_before = 0, as_after = 0, stopped = 0;
+    for (std::size_t i = static_cast<std::size_t>(kc.share); i < calls.size(); i += kShares) {
+      const auto &[call, when] = calls[i];
+      ++stopped;
       const std::string at = call + " #" + std::to_string(when);
       fs::path drive = drive_from(base);
       hosttest::Result killed =
@@ -196,9 +215,25 @@ TEST_F(RealKill, AtEveryFileSystemCallTheUserKeepsBeforeOrAfterAndWorksOn) {
       as_before += kept == before;
       as_after += kept == after;
     }
-    std::printf("[ figures  ] %-34s killed at %zu calls: %d as before, %d as after\n", sc.name,
-                calls.size(), as_before, as_after);
+    std::printf("[ figures  ] %-34s share %d of %d: killed at %d of %zu calls: %d as before, "
+                "%d as after\n",
+                sc.name, kc.share + 1, kShares, stopped, calls.size(), as_before, as_after);
   }
 }
+
+std::vector<KillCase> all_kill_cases() {
+  std::vector<KillCase> out;
+  for (int s = 0; s < static_cast<int>(std::size(kScenarios)); ++s)
+    for (int k = 0; k < kShares; ++k)
+      out.push_back({s, k});
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, RealKill, ::testing::ValuesIn(all_kill_cases()),
+                         [](const ::testing::TestParamInfo<KillCase> &param) {
+                           return std::string(kScenarios[param.param.scenario].id) + "_" +
+                                  std::to_string(param.param.share + 1) + "of" +
+                                  std::to_string(kShares);
+                         });
 
 } // namespace
