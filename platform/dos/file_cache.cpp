@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "platform/dos/dos.h"
 
@@ -81,7 +82,7 @@ void forget(CachedFile &f) {
 // bytes of the run that got through.
 int write_run(CachedFile &f, std::size_t &done) {
   g_dos.dirty = nullptr;
-  int err = host_write(f.dirty_fd, f.bytes.data() + (f.dirty_lo - f.base), f.dirty_hi - f.dirty_lo,
+  int err = host_write(f.dirty_fd, f.bytes.get() + (f.dirty_lo - f.base), f.dirty_hi - f.dirty_lo,
                        f.dirty_lo, done);
   f.dirty_lo = f.dirty_hi = 0;
   return err;
@@ -121,7 +122,30 @@ bool in_window(const CachedFile &f, std::uint64_t pos, std::uint64_t count) {
   return f.len > 0 && pos >= f.base && pos + count <= std::uint64_t{f.base} + f.len;
 }
 
+// Window bytes given back by closed files, for the next ones.
+constexpr std::size_t kKeptWindows = 4;
+std::vector<std::uint8_t *> &kept_windows() {
+  static auto *kept = new std::vector<std::uint8_t *>(); // outlives every file's window
+  return *kept;
+}
+
 } // namespace
+
+void WindowRelease::operator()(std::uint8_t *bytes) const {
+  auto &kept = kept_windows();
+  if (kept.size() < kKeptWindows)
+    kept.push_back(bytes);
+  else
+    delete[] bytes;
+}
+
+WindowBytes take_window_bytes() {
+  auto &kept = kept_windows();
+  if (kept.empty()) return WindowBytes(new std::uint8_t[kWindowBytes]);
+  std::uint8_t *bytes = kept.back();
+  kept.pop_back();
+  return WindowBytes(bytes);
+}
 
 CachedFile *attach_file(const struct stat &st) {
   for (auto &f : g_dos.files) {
@@ -176,11 +200,11 @@ std::uint16_t cached_read(Handle &h, std::uint8_t *buffer, std::size_t count, st
   std::size_t n = static_cast<std::size_t>(
       std::min<std::uint64_t>(count, static_cast<std::uint64_t>(f.size) - pos));
   if (in_window(f, pos, n)) {
-    std::memcpy(buffer, f.bytes.data() + (pos - f.base), n);
+    std::memcpy(buffer, f.bytes.get() + (pos - f.base), n);
     done = n;
     return 0;
   }
-  if (n > kWindowBytes / 2) {
+  if (n > kLargeBytes) {
     // Large reads go to the host directly; the window is clean, so the host is current.
     int err = host_read(h.fd, buffer, n, pos, done);
     return err != 0 && done == 0 ? ERROR_ACCESS_DENIED : 0;
@@ -190,14 +214,14 @@ std::uint16_t cached_read(Handle &h, std::uint8_t *buffer, std::size_t count, st
   bool onward = f.len > 0 && pos >= f.base && pos <= std::uint64_t{f.base} + f.len;
   f.read_ahead = onward ? std::min(f.read_ahead * 2, kWindowBytes) : kFirstReadAhead;
   std::size_t want = std::max<std::size_t>(f.read_ahead, n);
-  f.bytes.resize(kWindowBytes);
+  if (!f.bytes) f.bytes = take_window_bytes();
   std::size_t got = 0;
-  int err = host_read(h.fd, f.bytes.data(), want, pos, got);
+  int err = host_read(h.fd, f.bytes.get(), want, pos, got);
   f.base = static_cast<std::uint32_t>(pos);
   f.len = static_cast<std::uint32_t>(got);
   if (err != 0 && got == 0) return ERROR_ACCESS_DENIED;
   done = std::min(n, got);
-  std::memcpy(buffer, f.bytes.data(), done);
+  std::memcpy(buffer, f.bytes.get(), done);
   return 0;
 }
 
@@ -210,7 +234,7 @@ std::uint16_t cached_write(Handle &h, const std::uint8_t *data, std::size_t coun
     return 0;
   }
   const std::uint64_t pos = h.position;
-  const bool small = count <= kWindowBytes / 2;
+  const bool small = count <= kLargeBytes;
   const std::uint64_t window_end = std::uint64_t{f.base} + kWindowBytes;
   if (g_dos.dirty &&
       (g_dos.dirty != &f || pos != f.dirty_hi || !small || pos + count > window_end)) {
@@ -240,8 +264,8 @@ std::uint16_t cached_write(Handle &h, const std::uint8_t *data, std::size_t coun
     f.base = static_cast<std::uint32_t>(pos);
     f.len = 0;
   }
-  f.bytes.resize(kWindowBytes);
-  std::memcpy(f.bytes.data() + (pos - f.base), data, count);
+  if (!f.bytes) f.bytes = take_window_bytes();
+  std::memcpy(f.bytes.get() + (pos - f.base), data, count);
   f.len = std::max(f.len, static_cast<std::uint32_t>(end - f.base));
   if (g_dos.dirty == &f) {
     f.dirty_hi = static_cast<std::uint32_t>(end);

@@ -76,7 +76,7 @@ inline constexpr std::size_t kSmallCopy = 64;
   // In 64 bits, pos - base wraps round to a huge value when pos lies before the window.
   const std::uint64_t offset = pos - f.base;
   if (offset > f.len || f.len - offset < count) return false;
-  copy_bytes(buffer, f.bytes.data() + offset, count);
+  copy_bytes(buffer, f.bytes.get() + offset, count);
   return true;
 }
 
@@ -84,10 +84,10 @@ inline constexpr std::size_t kSmallCopy = 64;
                                                       std::size_t count) {
   CachedFile &f = *h.file;
   const std::uint64_t pos = h.position, end = pos + count;
-  if (g_dos.dirty != &f || pos != f.dirty_hi || count > kWindowBytes / 2 ||
+  if (g_dos.dirty != &f || pos != f.dirty_hi || count > kLargeBytes ||
       end > std::uint64_t{f.base} + kWindowBytes || static_cast<std::int64_t>(end) > f.reserved)
     return false;
-  copy_bytes(f.bytes.data() + (pos - f.base), data, count);
+  copy_bytes(f.bytes.get() + (pos - f.base), data, count);
   f.dirty_hi = static_cast<std::uint32_t>(end);
   f.len = std::max(f.len, static_cast<std::uint32_t>(end - f.base));
   f.size = std::max<std::int64_t>(f.size, static_cast<std::int64_t>(end));

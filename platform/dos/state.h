@@ -55,8 +55,25 @@ struct Drive {
 // blocks. While the host's file system has far more room than a run can hold (State::room)
 // the write stays behind; near a full disk it goes out at once with the run before it, so
 // that DOS's short count for a full disk comes at the write, as it would on DOS.
-inline constexpr std::uint32_t kWindowBytes = 64 * 1024;
+//
+// A window holds up to 2 MB, so that a file written from start to end (a card file's index
+// of 32767 entries is 1 MB) reaches the host in one run, as a copy of it would: the host's
+// cost for many shorter runs that each end inside a page is far higher. Its pages are
+// taken on first use only (see WindowRelease), so a small file costs a page or two.
+// Reads and writes of more than kLargeBytes go to the host directly.
+inline constexpr std::uint32_t kWindowBytes = 2 * 1024 * 1024;
+inline constexpr std::uint32_t kLargeBytes = 32 * 1024;
 inline constexpr std::uint32_t kFirstReadAhead = 4096; // a page; doubles while reads go forward
+
+// Gives a window's bytes back to a few kept for the next files (their pages are then already
+// the program's), or to the heap. The bytes are not cleared: a window is read only within
+// [base, base + len), which holds the host's or the program's bytes.
+struct WindowRelease {
+  void operator()(std::uint8_t *bytes) const;
+};
+using WindowBytes = std::unique_ptr<std::uint8_t[], WindowRelease>;
+// A window's bytes: kept ones when there are, new (not cleared) otherwise.
+WindowBytes take_window_bytes();
 
 struct CachedFile {
   dev_t device = 0;
@@ -66,10 +83,10 @@ struct CachedFile {
   std::uint32_t base = 0, len = 0;
   std::uint32_t read_ahead = kFirstReadAhead;
   std::uint32_t dirty_lo = 0, dirty_hi = 0;
-  std::int64_t reserved = -1;      // bytes [0, reserved) have their space on the host; -1: ask
-  std::uint32_t block = 4096;      // the host's allocation unit
-  int dirty_fd = -1;               // the descriptor of the handle that wrote the dirty run
-  std::vector<std::uint8_t> bytes; // kWindowBytes, allocated on first use
+  std::int64_t reserved = -1; // bytes [0, reserved) have their space on the host; -1: ask
+  std::uint32_t block = 4096; // the host's allocation unit
+  int dirty_fd = -1;          // the descriptor of the handle that wrote the dirty run
+  WindowBytes bytes;          // kWindowBytes, taken on first use
 };
 
 struct Handle {

@@ -321,18 +321,20 @@ TEST_F(Buffering, ACrashAtAnyCallLeavesTheFilesAsSomeEarlierCallLeftThem) {
 }
 
 TEST_F(Buffering, ALongRunOfWritesReachesTheHostInOrder) {
-  // 3000 entries of 33 bytes, as the card index copies its index: far more than one
-  // window. A crash anywhere leaves a whole number of the first entries, never a later one
-  // without an earlier.
+  // 70000 entries of 33 bytes, twice a full card index as the card index copies it: more
+  // than one window of 2 MB (the run goes out when call 63551 does not fit). A crash
+  // anywhere leaves a whole number of the first entries, never a later one without an
+  // earlier.
+  constexpr int kEntries = 70000;
   auto entry = [](int i) {
     char e[34];
     std::snprintf(e, sizeof e, "%032d\n", i);
     return std::string(e, 33);
   };
   std::string all;
-  for (int i = 0; i < 3000; ++i)
+  for (int i = 0; i < kEntries; ++i)
     all += entry(i);
-  for (int k : {2, 3, 1000, 1987, 1988, 2500, 3001, 3002}) {
+  for (int k : {2, 3, 1000, 1987, 1988, 2500, 63550, 63551, 63552, 63553, 70001, 70002}) {
     SCOPED_TRACE("crash at call " + std::to_string(k));
     dos::reset();
     dos::map_drive('C', drive_);
@@ -340,19 +342,102 @@ TEST_F(Buffering, ALongRunOfWritesReachesTheHostInOrder) {
     dos::crash_at_call(k);
     EXPECT_THROW(
         {
-          for (int i = 0; i < 3000; ++i)
+          for (int i = 0; i < kEntries; ++i)
             dos::dos_write(h, 33, entry(i).data());
-          dos::dos_close(h); // call 3001
+          dos::dos_close(h); // call 70001
           other_call();
         },
         dos::Crash);
     std::string now = read_host(drive_ / "1.TMP");
     ASSERT_EQ(now.size() % 33, 0u);
     EXPECT_LE(now.size(), std::min<std::size_t>(all.size(), (k - 1) * 33u));
+    if (k == 63552) {
+      EXPECT_EQ(now.size(), 63550u * 33); // the first run, as the call after it found it
+    }
     EXPECT_EQ(now, all.substr(0, now.size()));
-    if (k >= 3001) {
+    if (k >= kEntries + 1) {
       EXPECT_EQ(now, all); // the close put everything on the host
     }
+  }
+}
+
+// The bytes of a window are not cleared when a file takes them from one closed before: only
+// bytes read from the host or written since may ever be read from it.
+TEST_F(Buffering, NothingOfAnEarlierFilesWindowShows) {
+  // Windows full of 'O', given back when the files close.
+  for (const char *name : {"O1", "O2", "O3", "O4", "O5"}) {
+    write_host(drive_ / name, std::string(100000, 'O'));
+    std::uint16_t h = dos::dos_open(name, 0);
+    for (std::uint32_t at = 0; at < 100000; at += 1000)
+      EXPECT_EQ(read_at(h, at, 1000), std::string(1000, 'O'));
+    EXPECT_EQ(dos::dos_close(h), 1);
+  }
+  struct Case {
+    const char *what;
+    std::string host; // the file before (missing when empty and `create`)
+    bool create;
+    std::vector<std::pair<std::uint32_t, std::string>> writes;
+    std::uint32_t dos_truncate_at; // 0: none
+    std::uint32_t read_from;
+    std::uint16_t read_count;
+    std::string expected;
+  };
+  const std::string hole(100, '\0');
+  const Case cases[] = {
+      {"a new file read before any write", "", true, {}, 0, 0, 50, ""},
+      {"a write past the end leaves a hole of zeros",
+       "",
+       true,
+       {{100, "xyz"}},
+       0,
+       0,
+       103,
+       hole + "xyz"},
+      {"a short file reads short", "short", false, {}, 0, 0, 60, "short"},
+      {"a write after the end of a short file",
+       "abc",
+       false,
+       {{3, "def"}, {10, "k"}},
+       0,
+       0,
+       20,
+       std::string("abcdef\0\0\0\0k", 11)},
+      {"a truncated file ends at the truncation",
+       "",
+       true,
+       {{0, std::string(50, 'w')}},
+       20,
+       0,
+       60,
+       std::string(20, 'w')},
+      {"a read starting inside the written bytes",
+       "",
+       true,
+       {{0, "0123456789"}},
+       0,
+       5,
+       40,
+       "56789"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.create) write_host(drive_ / "NEW", c.host);
+    std::uint16_t h = c.create ? create("NEW") : open_rw("NEW");
+    for (const auto &[at, bytes] : c.writes)
+      write_at(h, at, bytes);
+    if (c.dos_truncate_at) {
+      dos::dos_seek(h, c.dos_truncate_at);
+      EXPECT_EQ(dos::dos_write(h, 0, nullptr), 0);
+    }
+    std::string got(c.read_count, '#');
+    dos::dos_seek(h, c.read_from);
+    std::uint16_t n = dos::dos_read(h, c.read_count, got.data());
+    EXPECT_EQ(dos::g_regs.error, 0);
+    EXPECT_EQ(got.substr(0, n), c.expected);
+    // At the end of the file the rest of the buffer is left as it was.
+    EXPECT_EQ(got.substr(n), std::string(c.read_count - n, '#'));
+    EXPECT_EQ(dos::dos_close(h), 1);
+    fs::remove(drive_ / "NEW");
   }
 }
 
