@@ -21,6 +21,7 @@
 #include "platform/dos/drives.h"
 #include "platform/gem/screen.h"
 #include "platform/host/command_line.h"
+#include "platform/host/desktop_notifier.h"
 #include "platform/host/end_signals.h"
 #include "platform/host/front_requests.h"
 #include "platform/host/launch_files.h"
@@ -96,6 +97,8 @@ int main(int argc, char **argv) {
 
   if (!options.render_trees.empty())
     return render_trees(accessory_trees(), options.render_trees, options.planes);
+  // Before SDL starts (window and sound): the session bus, or none, for every D-Bus client.
+  host::DesktopNotifier::settle_session_bus_address();
 
   // Everything the command line names is read before anything starts.
   unsigned char scramble_key[calendar::kScrambleKeyBytes];

@@ -44,6 +44,7 @@ std::string notification_markup_escaped(const std::string &text) {
 
 std::string DesktopNotifier::session_bus_address() {
   const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address && std::string(address) == kNoBus) return {};
   if (address && *address) return address;
   const char *runtime = std::getenv("XDG_RUNTIME_DIR");
   if (!runtime || !*runtime) return {};
@@ -51,6 +52,13 @@ std::string DesktopNotifier::session_bus_address() {
   struct stat st {};
   if (::stat(socket.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return {};
   return "unix:path=" + socket;
+}
+
+void DesktopNotifier::settle_session_bus_address() {
+  const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address && *address) return;
+  const std::string found = session_bus_address();
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", found.empty() ? kNoBus : found.c_str(), 1);
 }
 
 DesktopNotifier::~DesktopNotifier() {

@@ -26,8 +26,15 @@ public:
   void withdraw();
 
   // The session bus address in use: DBUS_SESSION_BUS_ADDRESS, else the user's bus socket
-  // $XDG_RUNTIME_DIR/bus when it exists, else "" (no bus).
+  // $XDG_RUNTIME_DIR/bus when it exists, else "" (no bus; also for kNoBus).
   static std::string session_bus_address();
+  // Sets DBUS_SESSION_BUS_ADDRESS, when it is not set, to the bus session_bus_address()
+  // finds, or to kNoBus when there is none. Called before SDL starts: every D-Bus client
+  // of the program then finds the same bus, and none of them (libdbus for an X display)
+  // starts a bus daemon of its own that would outlive the program.
+  static void settle_session_bus_address();
+  // An address that connects nowhere and starts nothing.
+  static constexpr const char *kNoBus = "disabled:";
 
 private:
   bool connect();

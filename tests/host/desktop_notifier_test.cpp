@@ -138,5 +138,46 @@ TEST(NotificationsWithoutABus, NothingIsSentAndNoBusIsStarted) {
   EXPECT_FALSE(nowhere.notify("Mirvo", "y")); // tried once, not again
 }
 
+// Before SDL starts, the program settles the address every D-Bus client of it uses: the
+// given one, the runtime folder's bus, or one that connects nowhere (libdbus would otherwise
+// start a bus daemon for the X display that outlives the program).
+TEST(SessionBusAddress, IsSettledBeforeAnyClientLooksForABus) {
+  hosttest::TempDir dir;
+  const std::string runtime_bus = "unix:path=" + (dir.path() / "bus").string();
+  struct Case {
+    std::optional<std::string> given;
+    bool runtime_socket;
+    std::string settled, used;
+  } cases[] = {
+      {std::nullopt, false, DesktopNotifier::kNoBus, ""},
+      {std::string(), false, DesktopNotifier::kNoBus, ""},
+      {std::nullopt, true, runtime_bus, runtime_bus},
+      {"unix:path=/elsewhere", true, "unix:path=/elsewhere", "unix:path=/elsewhere"},
+      {DesktopNotifier::kNoBus, true, DesktopNotifier::kNoBus, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.given.value_or("(unset)") + (c.runtime_socket ? ", runtime bus" : ""));
+    std::optional<hosttest::PrivateBus> bus;
+    if (c.runtime_socket) {
+      if (!hosttest::on_path("dbus-daemon")) continue;
+      bus.emplace(dir.path());
+      ASSERT_EQ(bus->address(), runtime_bus);
+    }
+    Environment env;
+    env.set("DBUS_SESSION_BUS_ADDRESS", c.given);
+    env.set("XDG_RUNTIME_DIR", dir.path().string());
+    DesktopNotifier::settle_session_bus_address();
+    const char *settled = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    ASSERT_NE(settled, nullptr);
+    EXPECT_EQ(settled, c.settled);
+    EXPECT_EQ(DesktopNotifier::session_bus_address(), c.used);
+  }
+  // With no bus, notifications are not tried: nothing is sent.
+  Environment env;
+  env.set("DBUS_SESSION_BUS_ADDRESS", std::string(DesktopNotifier::kNoBus));
+  DesktopNotifier notifier;
+  EXPECT_FALSE(notifier.notify("Mirvo", "x"));
+}
+
 } // namespace
 } // namespace host

@@ -30,7 +30,7 @@ std::vector<std::string> environment_with(const std::map<std::string, std::strin
     if (!extra.count(name)) env.push_back(entry);
   }
   for (const auto &[name, value] : extra)
-    env.push_back(name + "=" + value);
+    if (value != kUnset) env.push_back(name + "=" + value);
   return env;
 }
 

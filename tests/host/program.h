@@ -14,6 +14,9 @@ struct Result {
   std::string out, err;
 };
 
+// An environment variable given this value is left out of the program's environment.
+inline constexpr const char *kUnset = "\x01unset";
+
 // Runs a program to its end (killed after timeout_s), with extra environment variables.
 Result run(const std::vector<std::string> &argv, const std::map<std::string, std::string> &env = {},
            int timeout_s = 60);

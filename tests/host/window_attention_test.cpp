@@ -248,6 +248,36 @@ TEST_F(WindowAtWork, AMenuThePointerOpenedOnItsWayOutHoldsNoAlarm) {
   EXPECT_EQ(mirvo.stop(20), 0) << hosttest::read_text(dir.path() / "mirvo.log");
 }
 
+// Without a session bus (none named, none in the runtime folder) the window starts no bus
+// daemon of its own, which would outlive it: the program is all that runs.
+TEST_F(WindowAtWork, WithoutASessionBusNothingElseIsStarted) {
+  if (!hosttest::on_path("strace")) GTEST_SKIP() << "strace is not installed (package strace)";
+  ASSERT_TRUE(start_display()) << hosttest::read_text(dir.path() / "xvfb.log");
+  std::map<std::string, std::string> e = program_env();
+  e["DBUS_SESSION_BUS_ADDRESS"] = hosttest::kUnset;
+  const fs::path runtime = dir.path() / "runtime";
+  fs::create_directories(runtime);
+  e["XDG_RUNTIME_DIR"] = runtime.string();
+  const fs::path trace = dir.path() / "exec.trace";
+  hosttest::Background mirvo({"strace", "-f", "-qq", "-e", "trace=execve", "-o", trace.string(),
+                              hosttest::mirvo_binary(), "--scale", "1", "--drive",
+                              "C=" + dir.make_drive("drive").string()},
+                             e, dir.path() / "mirvo.log");
+  std::string id;
+  int x = -1, y = -1;
+  ASSERT_TRUE(find_window(id, x, y)) << hosttest::read_text(dir.path() / "mirvo.log");
+  ASSERT_EQ(xdotool({"mousemove", std::to_string(x + 300), std::to_string(y + 200)}), 0);
+  ASSERT_EQ(xdotool({"key", "ctrl+q"}), 0);
+  EXPECT_EQ(mirvo.end_with(0, 30), 0) << hosttest::read_text(dir.path() / "mirvo.log");
+  std::vector<std::string> started;
+  std::istringstream lines(hosttest::read_text(trace));
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("execve(") != std::string::npos && line.find("= 0") != std::string::npos)
+      started.push_back(line);
+  ASSERT_EQ(started.size(), 1u) << hosttest::read_text(trace);
+  EXPECT_NE(started[0].find(hosttest::mirvo_binary()), std::string::npos) << started[0];
+}
+
 // An appointment at 8:00 whose alarm is set for 10:16, and the window out of sight: covered
 // by another Mirvo window, which has the keyboard, or unmapped as a window manager does when
 // it minimises a window. When the alarm comes, the window is in front again with the alarm's
