@@ -148,20 +148,30 @@ WindowBytes take_window_bytes() {
 }
 
 CachedFile *attach_file(const struct stat &st) {
+  CachedFile *file = nullptr;
   for (auto &f : g_dos.files) {
     if (f->device == st.st_dev && f->inode == st.st_ino) {
       ++f->handles;
-      return f.get();
+      file = f.get();
+      break;
     }
   }
-  auto f = std::make_unique<CachedFile>();
-  f->device = st.st_dev;
-  f->inode = st.st_ino;
-  if (st.st_blksize >= 512 && st.st_blksize <= static_cast<blksize_t>(kWindowBytes))
-    f->block = static_cast<std::uint32_t>(st.st_blksize);
-  f->handles = 1;
-  g_dos.files.push_back(std::move(f));
-  return g_dos.files.back().get();
+  if (!file) {
+    auto f = std::make_unique<CachedFile>();
+    f->device = st.st_dev;
+    f->inode = st.st_ino;
+    if (st.st_blksize >= 512 && st.st_blksize <= static_cast<blksize_t>(kWindowBytes))
+      f->block = static_cast<std::uint32_t>(st.st_blksize);
+    f->handles = 1;
+    g_dos.files.push_back(std::move(f));
+    file = g_dos.files.back().get();
+  }
+  // What ensure_size would ask the host for first (no file has a dirty run after a barrier).
+  if (file->size < 0 && g_dos.dirty != file) {
+    file->size = st.st_size;
+    file->reserved = block_end(*file, static_cast<std::uint64_t>(st.st_size));
+  }
+  return file;
 }
 
 void detach_file(CachedFile *file) {

@@ -14,7 +14,8 @@
 
 namespace dos::detail {
 
-// The shared window of the host file `st` describes, for one more handle.
+// The shared window of the host file `st` describes, for one more handle. `st` was read
+// from the host just now, at the barrier of an open or a create, so its size is DOS's.
 CachedFile *attach_file(const struct stat &st);
 // One handle fewer; the window goes with the last.
 void detach_file(CachedFile *file);

@@ -19,7 +19,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#if defined(__linux__) && defined(SYS_openat2)
+#include <linux/openat2.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -267,6 +271,59 @@ std::uint16_t locate(const void *far_name, Located &out) {
   return 0;
 }
 
+// The usual open in one host call: when every component's exact upper-case host name is a
+// real folder, and the last a regular file, with no link anywhere on the way, that is the
+// entry the walk component by component finds first (see pick). The host resolves the path
+// with links refused (RESOLVE_NO_SYMLINKS), so it cannot lead out of the drive. Anything
+// else (another letter case, a link, a missing or invalid name, not a regular file, a file
+// the handle could not write) gives -1, and the walk decides as before.
+int open_exact(const void *far_name, bool writes, int flags, struct stat &st) {
+#if defined(__linux__) && defined(SYS_openat2)
+  static bool host_has_openat2 = true;
+  auto name = static_cast<const char *>(far_name);
+  if (!host_has_openat2 || !name) return -1;
+  std::size_t len = ::strnlen(name, kMaxNameBytes);
+  if (len == kMaxNameBytes) return -1;
+  std::string_view s(name, len);
+  int drive = g_dos.current_drive;
+  if (s.size() >= 2 && s[1] == ':') {
+    char letter = static_cast<char>(names::upper(static_cast<unsigned char>(s[0])));
+    if (letter < 'A' || letter > 'Z') return -1;
+    drive = letter - 'A';
+    s.remove_prefix(2);
+  }
+  const Drive &d = g_dos.drives[drive];
+  if (d.root.empty() || (writes && d.read_only)) return -1;
+  if (!s.empty() && s.front() == '\\') s.remove_prefix(1);
+  std::string path = d.root == "/" ? std::string() : d.root;
+  for (;;) {
+    auto sep = s.find('\\');
+    auto component = names::canonical(s.substr(0, sep));
+    if (!component) return -1;
+    path += '/';
+    path += names::to_host(*component);
+    if (sep == std::string_view::npos) break;
+    s.remove_prefix(sep + 1);
+  }
+  struct open_how how {};
+  how.flags = static_cast<std::uint64_t>(flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  int fd = static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how));
+  if (fd < 0) {
+    if (errno == ENOSYS) host_has_openat2 = false; // an older host: always the walk
+    return -1;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (writes && (st.st_mode & S_IWUSR) == 0)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+#else
+  (void)far_name, (void)writes, (void)flags, (void)st;
+  return -1;
+#endif
+}
+
 // A name that must exist: its folder, canonical name and entry.
 std::uint16_t find_existing(const void *far_name, Located &where, std::string &dos_name,
                             Entry &entry) {
@@ -313,21 +370,24 @@ void open_file(Registers &r) {
   if (access > 2) return fail(r, 12); // invalid access code
   int slot = free_handle();
   if (slot < 0) return fail(r, ERROR_TOO_MANY_OPEN);
-  Located where;
-  std::string dos_name;
-  Entry e;
-  if (auto code = find_existing(r.ds_dx, where, dos_name, e)) return fail(r, code);
-  if (e.is_dir()) return fail(r, ERROR_ACCESS_DENIED);
-  bool writes = access != 0;
-  if (writes && (e.read_only() || g_dos.drives[where.drive].read_only))
-    return fail(r, ERROR_ACCESS_DENIED);
-  int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
-  int fd = ::open(e.real_path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return fail(r, host_error(errno));
+  const bool writes = access != 0;
+  const int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return fail(r, ERROR_ACCESS_DENIED);
+  int fd = open_exact(r.ds_dx, writes, flags, st);
+  if (fd < 0) {
+    Located where;
+    std::string dos_name;
+    Entry e;
+    if (auto code = find_existing(r.ds_dx, where, dos_name, e)) return fail(r, code);
+    if (e.is_dir()) return fail(r, ERROR_ACCESS_DENIED);
+    if (writes && (e.read_only() || g_dos.drives[where.drive].read_only))
+      return fail(r, ERROR_ACCESS_DENIED);
+    fd = ::open(e.real_path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return fail(r, host_error(errno));
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return fail(r, ERROR_ACCESS_DENIED);
+    }
   }
   g_dos.handles[slot] = Handle{Handle::File, fd, access != 1, writes, false, 0, attach_file(st)};
   r.ax = static_cast<std::uint16_t>(slot);

@@ -1,5 +1,7 @@
 // Open, create, close, read, write, seek, delete and rename as the card index and the
 // agendas rely on them.
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "platform/dos/names.h"
@@ -72,6 +74,70 @@ TEST_F(Files, OpenAndCreateErrors) {
   std::uint16_t h = dos::dos_open("RO.TXT", 0);
   EXPECT_EQ(dos::g_regs.error, 0);
   EXPECT_EQ(h, 5);
+}
+
+// An open whose names are all exact upper-case host names of real folders and a regular
+// file takes one host call; every other entry goes by the walk through the folders. Both
+// must decide alike: what opens, with which bytes, and what is refused with which code.
+TEST_F(Files, OpensDecideAlikeWhateverTheWayTheNameIsFound) {
+  write_host(drive_ / "ZODIREDE" / "KARTOTEK" / "EXACT.NDX", "exact");
+  write_host(drive_ / "ZODIREDE" / "KARTOTEK" / "lower.ndx", "lower");
+  write_host(drive_ / "ZODIREDE" / "kartotek" / "OTHER.NDX", "other folder");
+  write_host(drive_ / "RO.NDX", "read only");
+  fs::permissions(drive_ / "RO.NDX", fs::perms::owner_read);
+  ASSERT_EQ(::mkfifo((drive_ / "PIPE.NDX").c_str(), 0644), 0);
+  fs::create_symlink("ZODIREDE/KARTOTEK/EXACT.NDX", drive_ / "LINK.NDX");
+  fs::create_symlink("ZODIREDE", drive_ / "ZLINK");
+  fs::create_directories(drive_ / "FOLDER.NDX");
+  struct Case {
+    const char *name;
+    int mode;
+    std::uint16_t code; // 0: opens and reads `bytes`
+    const char *bytes;
+  };
+  const Case cases[] = {
+      {"ZODIREDE\\KARTOTEK\\EXACT.NDX", 2, 0, "exact"},
+      {"C:\\ZODIREDE\\KARTOTEK\\EXACT.NDX", 0, 0, "exact"},
+      {"zodirede\\kartotek\\exact.ndx", 1, 0, ""},
+      {"ZODIREDE\\KARTOTEK\\LOWER.NDX", 2, 0, "lower"},
+      {"LINK.NDX", 0, 0, "exact"},
+      {"ZLINK\\KARTOTEK\\EXACT.NDX", 0, 0, "exact"},
+      {"RO.NDX", 0, 0, "read only"},
+      {"RO.NDX", 2, dos::ERROR_ACCESS_DENIED, nullptr},
+      {"RO.NDX", 1, dos::ERROR_ACCESS_DENIED, nullptr},
+      {"PIPE.NDX", 0, dos::ERROR_FILE_NOT_FOUND, nullptr},
+      {"PIPE.NDX", 2, dos::ERROR_FILE_NOT_FOUND, nullptr},
+      {"FOLDER.NDX", 0, dos::ERROR_ACCESS_DENIED, nullptr},
+      {"FOLDER.NDX", 2, dos::ERROR_ACCESS_DENIED, nullptr},
+      {"ZODIREDE\\KARTOTEK\\MISSING.NDX", 0, dos::ERROR_FILE_NOT_FOUND, nullptr},
+      {"ZODIREDE\\KARTOTEK\\EXACT.NDX\\", 0, dos::ERROR_PATH_NOT_FOUND, nullptr},
+      {"ZODIREDE\\..\\GOOD.NDX", 0, dos::ERROR_PATH_NOT_FOUND, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(c.mode));
+    std::uint16_t h = dos::dos_open(c.name, c.mode);
+    if (c.code != 0) {
+      EXPECT_EQ(dos::g_regs.error, 1);
+      EXPECT_EQ(h, c.code);
+      continue;
+    }
+    ASSERT_EQ(dos::g_regs.error, 0) << "code " << h;
+    char buf[32] = {};
+    if (c.mode != 1) {
+      EXPECT_EQ(dos::dos_read(h, sizeof buf - 1, buf), std::strlen(c.bytes));
+      EXPECT_STREQ(buf, c.bytes);
+    }
+    EXPECT_EQ(dos::dos_close(h), 1);
+  }
+  // Two host folders show as ZODIREDE\KARTOTEK; the exact one wins, as for the walk.
+  EXPECT_EQ(dos::dos_open("ZODIREDE\\KARTOTEK\\OTHER.NDX", 0), dos::ERROR_FILE_NOT_FOUND);
+  // A read-only drive opens for reading, and refuses writing before it looks for the file.
+  dos::set_drive_read_only('C', true);
+  std::uint16_t h = dos::dos_open("ZODIREDE\\KARTOTEK\\EXACT.NDX", 0);
+  EXPECT_EQ(dos::g_regs.error, 0);
+  dos::dos_close(h);
+  EXPECT_EQ(dos::dos_open("ZODIREDE\\KARTOTEK\\EXACT.NDX", 2), dos::ERROR_ACCESS_DENIED);
+  EXPECT_EQ(dos::dos_open("ZODIREDE\\KARTOTEK\\MISSING.NDX", 2), dos::ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(Files, ReadOnlyHandleRefusesWritesAndWriteOnlyRefusesReads) {
