@@ -375,17 +375,6 @@ WORD seek_index_entry(WORD position) {
                                                           static_cast<std::uint32_t>(position)));
 }
 
-WORD read_next_index_entry() {
-  auto &s = store();
-  WORD n = s.index_open ? guarded_read(s.index_handle, cf::kIndexRecordBytes, s.entry_buffer) : 0;
-  s.entry_buffer[cf::kTextChars] = 0; // a title without its NUL ends at 30 characters
-  if (n != cf::kIndexRecordBytes) {
-    std::memset(s.entry_buffer, 0, cf::kIndexRecordBytes);
-    return 0;
-  }
-  return 1;
-}
-
 WORD read_index_entry(WORD position) {
   if (!seek_index_entry(position)) {
     std::memset(store().entry_buffer, 0, cf::kIndexRecordBytes);

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "cards/cards.h"
+#include "shell/dos_calls.h"
 
 namespace cards {
 
@@ -28,9 +30,9 @@ WORD write_empty_card_record(WORD record);
 WORD read_index_entry(WORD position); // 1 when a whole entry was read
 // Entries one after the other: a seek to a position, then reads from there on.
 WORD seek_index_entry(WORD position);
-WORD read_next_index_entry();
-const char *entry_title(); // the title in the entry buffer
-WORD entry_record();       // the record number in the entry buffer
+inline WORD read_next_index_entry(); // inline: the search and the copies read every entry
+const char *entry_title();           // the title in the entry buffer
+WORD entry_record();                 // the record number in the entry buffer
 
 // [SECTION] The free list
 // The record number that the next take will give: the top of the list, or card_count
@@ -58,5 +60,18 @@ const char *alert_free_list_unusable();
 const char *alert_read_only();
 // 1 when the current card file can be changed; otherwise the read-only alert is shown.
 WORD card_file_writable();
+
+[[gnu::always_inline]] inline WORD read_next_index_entry() {
+  auto &s = g_card_store;
+  WORD n = s.index_open
+               ? shell::guarded_read(s.index_handle, card_files::kIndexRecordBytes, s.entry_buffer)
+               : 0;
+  s.entry_buffer[card_files::kTextChars] = 0; // a title without its NUL ends at 30 characters
+  if (n != card_files::kIndexRecordBytes) {
+    std::memset(s.entry_buffer, 0, card_files::kIndexRecordBytes);
+    return 0;
+  }
+  return 1;
+}
 
 } // namespace cards
