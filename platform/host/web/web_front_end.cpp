@@ -119,6 +119,9 @@ bool WebFrontEnd::wait_input(InputEvent &event, std::int64_t deadline_ms, bool i
     // What the DOS stand-in has just put on its drive goes to the browser's storage now,
     // before the program stands still.
     web_storage::sync_if_changed();
+    // The program gave way to the browser while the storage was written: input that came
+    // meanwhile found no wait to wake, and is taken now.
+    if (!pending_.empty()) continue;
     apply_mouse_form();
     // An alert (an alarm) that comes up while the tab is not in view is also a notification.
     const gem::FormInfo &form = gem::current_form();
