@@ -2,7 +2,9 @@
 # One card step in the real window as a user sees it: Mirvo's SDL window under an X server
 # of our own (Xvfb) with a card file of 1000 cards open, then clicks on the card window's
 # up arrow sent as X input; bench/x11/card_step reads the window's pixels back and reports
-# the time from the click to the first changed pixel and to the settled picture.
+# the time from the click to the first changed pixel, to the final picture (the new card in
+# place; the zoom boxes' outline may still move over it) and to the last change (the last
+# frame of the zoom boxes), per click and as min / median.
 #
 #   bench/card_step.sh [CLICKS] [path/to/build]     (default 20 clicks, build/release)
 #
@@ -71,7 +73,7 @@ xdotool mousemove $((X + entry_x)) $((Y + entry_y)); sleep 0.3
 xdotool click 1
 sleep 1.5
 # Clicks as a program sends them (the release waiting at once) and as a hand makes them
-# (the button held for 80 ms): a release waiting cuts the zoom boxes' pauses short.
+# (the button held for 80 ms).
 status=0
 for hold in 0 80; do
   echo "== button released after $hold ms"

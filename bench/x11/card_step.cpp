@@ -7,9 +7,11 @@
 // X Y in the window; WINDOW decimal or 0x hexadecimal; the button is released HOLD_MS after
 // it was pressed (default 0: at once, the release then waits while the step is drawn).
 //
-// Prints, over CLICKS clicks, min and median of the time to the first changed pixel and to
-// the last change (the picture settled: nothing changed for kSettleMs after it), and the
-// clicks that changed nothing. Exit status 1 when a click changed nothing.
+// Prints, for each click and as min and median over CLICKS clicks, the time to the first
+// changed pixel, to the final picture (the one the click ends with, allowing for one moving
+// outline drawn over it), and to the last change (the picture settled: nothing changed for
+// kSettleMs after it, so the last frame of any outline), and the clicks that changed
+// nothing. Exit status 1 when a click changed nothing.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -24,6 +26,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -59,6 +62,8 @@ public:
     XDestroyImage(image_);
     shmdt(shm_.shmaddr);
   }
+  int bytes_per_line() const { return image_->bytes_per_line; }
+  int bits_per_pixel() const { return image_->bits_per_pixel; }
   std::vector<char> grab() {
     XShmGetImage(d_, w_, image_, 0, 0, AllPlanes);
     return std::vector<char>(image_->data,
@@ -72,6 +77,33 @@ private:
   XImage *image_ = nullptr;
   XShmSegmentInfo shm_{};
 };
+
+// Whether `picture` is `final` apart from at most one dotted outline: every pixel that
+// differs lies on the edges of the rectangle that bounds the differences. Text and other
+// content that is not yet final differ inside that rectangle too.
+bool final_but_an_outline(const std::vector<char> &picture, const std::vector<char> &final,
+                          int width, int height, int bytes_per_line) {
+  int x0 = width, y0 = height, x1 = -1, y1 = -1;
+  auto differs = [&](int x, int y) {
+    const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(bytes_per_line) +
+                           static_cast<std::size_t>(x) * 4;
+    return std::memcmp(&picture[at], &final[at], 3) != 0;
+  };
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (differs(x, y)) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+      }
+  if (x1 < 0) return true;
+  if (x1 - x0 < 2 || y1 - y0 < 2) return false; // a line or a dot: content, not an outline
+  for (int y = y0 + 1; y < y1; ++y)
+    for (int x = x0 + 1; x < x1; ++x)
+      if (differs(x, y)) return false;
+  return true;
+}
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -119,7 +151,11 @@ int main(int argc, char **argv) {
       }
     }
   }
-  std::vector<double> first, settled;
+  if (grabber.bits_per_pixel() != 32) {
+    std::fputs("card_step: the window is not 32 bits a pixel\n", stderr);
+    return 2;
+  }
+  std::vector<double> first, final_at, settled;
   int unchanged = 0;
   for (int i = 0; i < clicks; ++i) {
     const std::vector<char> before = grabber.grab();
@@ -130,6 +166,8 @@ int main(int argc, char **argv) {
     double first_ms = -1, last_ms = -1;
     bool released = hold_ms == 0;
     std::vector<char> previous = before;
+    // Every picture the click showed, with the time it was first seen.
+    std::vector<std::pair<double, std::vector<char>>> shown;
     for (;;) {
       std::vector<char> now = grabber.grab();
       const double t = ms_since(t0);
@@ -141,6 +179,7 @@ int main(int argc, char **argv) {
       if (now != previous) {
         if (first_ms < 0) first_ms = t;
         last_ms = t;
+        shown.emplace_back(t, now);
         previous = std::move(now);
       }
       if (last_ms >= 0 && t - last_ms > kSettleMs) break;
@@ -150,7 +189,19 @@ int main(int argc, char **argv) {
       ++unchanged;
       continue;
     }
+    // The final picture is reached at the first one from which on every picture is the
+    // last apart from an outline.
+    double final_ms = last_ms;
+    for (std::size_t k = shown.size(); k-- > 0;) {
+      if (!final_but_an_outline(shown[k].second, shown.back().second, a.width, a.height,
+                                grabber.bytes_per_line()))
+        break;
+      final_ms = shown[k].first;
+    }
+    std::printf("click %2d  first %6.1f ms  final %6.1f ms  last change %6.1f ms  (%zu pictures)\n",
+                i + 1, first_ms, final_ms, last_ms, shown.size());
     first.push_back(first_ms);
+    final_at.push_back(final_ms);
     settled.push_back(last_ms);
   }
   grabber_owner.reset();
@@ -162,6 +213,8 @@ int main(int argc, char **argv) {
   std::printf("clicks %d, changed nothing %d\n", clicks, unchanged);
   std::printf("first changed pixel  min %.1f ms  median %.1f ms\n",
               *std::min_element(first.begin(), first.end()), median(first));
+  std::printf("final picture        min %.1f ms  median %.1f ms\n",
+              *std::min_element(final_at.begin(), final_at.end()), median(final_at));
   std::printf("picture settled      min %.1f ms  median %.1f ms\n",
               *std::min_element(settled.begin(), settled.end()), median(settled));
   return unchanged ? 1 : 0;

@@ -31,6 +31,10 @@ public:
 
   // The screen changed (vdi::screen().dirty says where): show it.
   virtual void present() {}
+  // Whether it shows gem::picture_at and asks for frames until gem::next_picture_ms says
+  // none are due: graf_movebox then queues its outline and returns at once. Otherwise the
+  // outline is drawn into the screen and taken away again within the call.
+  virtual bool plays_animations() const { return false; }
   // The program is busy and does not wait (called often, from every DOS call): a front
   // end with a screen may show what was drawn meanwhile, at a rate of its choosing.
   virtual void busy() {}

@@ -52,6 +52,24 @@ struct NamedTrees {
   void (*fix_up)(int planes, int vdi_handle) = nullptr;
 };
 
+// [SECTION] The picture a window shows
+// A front end that plays animations (FrontEnd::plays_animations) shows this picture rather
+// than the screen itself: the screen with graf_movebox's moving outline over it while one
+// plays. The outline is never drawn into the screen, so what the program draws and reads
+// back there, XOR included, is unaffected, and no trace of it remains.
+// A front end copies the changed area into what it shows; elsewhere `pixels` need not be
+// current.
+struct ShownPicture {
+  const std::uint8_t *pixels = nullptr; // vdi::kScreenW x vdi::kScreenH colour indices
+  GRECT changed{}; // where it may differ from the picture handed out before; empty: nowhere
+};
+// The picture at `now_ms` (mclock::now_ms scale). Takes the screen's dirty area, which it
+// clears; the pixels stay valid until the next call or drawing.
+ShownPicture picture_at(std::int64_t now_ms);
+// When the picture changes by itself next (an outline moves on or goes): -1 never, a
+// time at or before `now_ms` when one is due now.
+std::int64_t next_picture_ms(std::int64_t now_ms);
+
 // [SECTION] Modal input, for form_do, form_alert and the graf_* calls
 // Next user input for modal code: menus and windows take none while a form runs.
 bool modal_input(InputEvent &event, std::int64_t deadline_ms);

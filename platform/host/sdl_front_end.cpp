@@ -181,9 +181,16 @@ bool SdlFrontEnd::wait_input(InputEvent &event, std::int64_t deadline_ms, bool /
       return true;
     }
     const std::int64_t now = mclock::now_ms();
+    // An animation plays on while the program waits: its frames are shown at their times.
+    std::int64_t frame = gem::next_picture_ms(now);
+    if (frame >= 0 && frame <= now) {
+      present();
+      frame = gem::next_picture_ms(now);
+    }
     if (deadline_ms >= 0 && deadline_ms <= now) return false;
-    int timeout =
-        deadline_ms < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(deadline_ms - now, INT_MAX));
+    std::int64_t wake = deadline_ms;
+    if (frame > now && (wake < 0 || frame < wake)) wake = frame;
+    int timeout = wake < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(wake - now, INT_MAX));
     // While sound plays, wake now and then to close the device once it is done.
     if (audio_.active()) timeout = timeout < 0 ? 250 : std::min(timeout, 250);
     SDL_Event e;
@@ -191,8 +198,8 @@ bool SdlFrontEnd::wait_input(InputEvent &event, std::int64_t deadline_ms, bool /
     audio_.service();
     if (got) {
       handle(e);
-    } else if (mclock::is_virtual() && deadline_ms >= 0 && timeout > 0) {
-      mclock::advance_ms(deadline_ms - now);
+    } else if (mclock::is_virtual() && wake >= 0 && timeout > 0) {
+      mclock::advance_ms(wake - now);
     }
   }
 }
@@ -307,14 +314,18 @@ void SdlFrontEnd::repaint_all() {
 
 void SdlFrontEnd::present() {
   last_present_ms_ = SDL_GetTicks64();
-  vdi::Screen &screen = vdi::screen();
-  GRECT d = screen.dirty;
+  const gem::ShownPicture picture = gem::picture_at(mclock::now_ms());
+  const GRECT d = picture.changed;
   const int x1 = std::max<int>(d.g_x, 0), y1 = std::max<int>(d.g_y, 0);
   const int x2 = std::min<int>(d.g_x + d.g_w, vdi::kScreenW);
   const int y2 = std::min<int>(d.g_y + d.g_h, vdi::kScreenH);
   if (x2 <= x1 || y2 <= y1) return;
   SDL_Surface *surface = SDL_GetWindowSurface(window_);
-  if (!surface) return;
+  if (!surface) {
+    // Nothing could be shown: the whole picture goes out with the next one.
+    vdi::screen().dirty = GRECT{0, 0, vdi::kScreenW, vdi::kScreenH};
+    return;
+  }
 
   Uint32 colour[16];
   for (int c = 0; c < 16; ++c) {
@@ -326,7 +337,7 @@ void SdlFrontEnd::present() {
   const int bpp = surface->format->BytesPerPixel;
   const int s = scale_;
   for (int y = y1; y < y2; ++y) {
-    const std::uint8_t *src = &screen.pixels[static_cast<std::size_t>(y * vdi::kScreenW)];
+    const std::uint8_t *src = picture.pixels + static_cast<std::size_t>(y * vdi::kScreenW);
     for (int sy = 0; sy < s; ++sy) {
       const int wy = y * s + sy;
       if (wy >= surface->h) break;
@@ -349,7 +360,6 @@ void SdlFrontEnd::present() {
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   SDL_Rect r{x1 * s, y1 * s, (x2 - x1) * s, (y2 - y1) * s};
   SDL_UpdateWindowSurfaceRects(window_, &r, 1);
-  screen.dirty = GRECT{};
 }
 
 // [SECTION] Attention

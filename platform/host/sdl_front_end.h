@@ -32,6 +32,7 @@ public:
 
   bool wait_input(gem::InputEvent &event, std::int64_t deadline_ms, bool idle) override;
   void present() override;
+  bool plays_animations() const override { return true; }
   void busy() override;
   void mouse_form(int form, bool visible) override;
   // An alert that comes while the window is minimised, hidden or without the keyboard
@@ -45,6 +46,7 @@ public:
 
   sound::Sink &audio() { return audio_; }
   int scale() const { return scale_; }
+  SDL_Window *window() const { return window_; }
 
 private:
   SdlFrontEnd() = default;

@@ -294,51 +294,180 @@ TEST(GrafMovebox, TheOutlineIsSeenOnTheWayAndGoneAfter) {
   gem::start(gem::Options{}, nullptr);
 }
 
-// On the host's clock the outline's pauses end by a fixed time from its start, and once
-// the user's input is waiting there are no more of them; the input is kept for later.
-TEST(GrafMovebox, OnTheHostClockItsPausesAreCappedAndInputEndsThem) {
-  struct Watcher : gem::FrontEnd {
-    std::vector<std::int64_t> deadlines;
-    bool give_input = false;
-    bool wait_input(gem::InputEvent &event, std::int64_t deadline, bool) override {
-      deadlines.push_back(deadline);
-      if (give_input) {
-        event.kind = gem::InputEvent::ButtonDown;
-        event.x = 300;
-        event.y = 200;
-        return true;
+// A window's front end: it shows gem::picture_at, and keeps what it shows as a window
+// does (only the changed area is copied), on the virtual clock so that times are exact.
+struct Window : gem::FrontEnd {
+  std::vector<std::uint8_t> shown = vdi::screen().pixels;
+  int waits = 0;
+  bool wait_input(gem::InputEvent &, std::int64_t deadline, bool) override {
+    ++waits;
+    mclock::advance_ms(deadline - mclock::now_ms());
+    return false;
+  }
+  bool plays_animations() const override { return true; }
+  // The picture at a time, as shown after it.
+  const std::vector<std::uint8_t> &show_at(std::int64_t t) {
+    mclock::advance_ms(t - mclock::now_ms());
+    const gem::ShownPicture p = gem::picture_at(t);
+    for (int y = p.changed.g_y; y < p.changed.g_y + p.changed.g_h; ++y)
+      for (int x = p.changed.g_x; x < p.changed.g_x + p.changed.g_w; ++x) {
+        const std::size_t at = static_cast<std::size_t>(y * vdi::kScreenW + x);
+        shown[at] = p.pixels[at];
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(deadline - mclock::now_ms()));
-      return false;
+    return shown;
+  }
+};
+
+class GrafMoveboxOnAWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    mclock::use_virtual_time(mclock::DateTime{1990, 5, 17, 10, 15, 0, 0});
+    gem::start(gem::Options{}, &window);
+    gem::picture_at(mclock::now_ms()); // the desktop is shown
+    window.shown = vdi::screen().pixels;
+    t0 = mclock::now_ms();
+  }
+  void TearDown() override { gem::start(gem::Options{}, nullptr); }
+
+  // The screen with the screen's own dotted XOR outline at r, the screen left as it was.
+  static std::vector<std::uint8_t> with_outline(const GRECT &r) {
+    const GRECT dirty = vdi::screen().dirty;
+    vdi::clear_clip();
+    vdi::xor_outline(r);
+    std::vector<std::uint8_t> picture = vdi::screen().pixels;
+    vdi::xor_outline(r);
+    vdi::screen().dirty = dirty;
+    return picture;
+  }
+  // Step 0..5 of a box from (20, 40) to (400, 300), 100 x 50, and of one back.
+  static GRECT out_place(int step) {
+    return GRECT{static_cast<std::int16_t>(20 + 380 * (step + 1) / 6),
+                 static_cast<std::int16_t>(40 + 260 * (step + 1) / 6), 100, 50};
+  }
+  static GRECT back_place(int step) {
+    return GRECT{static_cast<std::int16_t>(400 - 380 * (step + 1) / 6),
+                 static_cast<std::int16_t>(300 - 260 * (step + 1) / 6), 100, 50};
+  }
+
+  Window window;
+  std::int64_t t0 = 0;
+};
+
+// The call returns at once and leaves the screen alone; the window shows the six places
+// of the outline one after another, each for 4 ms, and then the picture without it.
+TEST_F(GrafMoveboxOnAWindow, PlaysOverTheShownPictureInOrderAndEndsClean) {
+  const std::vector<std::uint8_t> screen = vdi::screen().pixels;
+  graf_movebox(100, 50, 20, 40, 400, 300);
+  EXPECT_EQ(mclock::now_ms(), t0);
+  EXPECT_EQ(window.waits, 0);
+  EXPECT_TRUE(vdi::screen().pixels == screen);
+  EXPECT_TRUE(gem::detail::empty(vdi::screen().dirty));
+
+  std::vector<std::int64_t> times;
+  std::vector<std::vector<std::uint8_t>> pictures;
+  for (std::int64_t t = t0, next; (next = gem::next_picture_ms(t)) >= 0 && times.size() < 20;) {
+    t = std::max(t, next);
+    times.push_back(t - t0);
+    pictures.push_back(window.show_at(t));
+  }
+  EXPECT_EQ(times, (std::vector<std::int64_t>{0, 4, 8, 12, 16, 20, 24}));
+  ASSERT_EQ(pictures.size(), 7u);
+  for (int step = 0; step < 6; ++step)
+    EXPECT_TRUE(pictures[static_cast<std::size_t>(step)] == with_outline(out_place(step)))
+        << "step " << step;
+  EXPECT_TRUE(pictures.back() == screen);
+  EXPECT_TRUE(vdi::screen().pixels == screen);
+}
+
+// The program draws on while the outline plays, XOR included: its screen is what it would
+// be without the outline, and the window shows that screen with the outline over it.
+TEST_F(GrafMoveboxOnAWindow, TheProgramsDrawingIsUntouched) {
+  auto draw = [](int part) {
+    vdi::clear_clip();
+    if (part == 0) vdi::fill_rect(GRECT{100, 80, 200, 120}, RED, 7);
+    if (part == 1) {
+      vdi::xor_rect(GRECT{150, 100, 60, 60}); // a selection shown and taken back
+      vdi::xor_outline(GRECT{90, 70, 220, 140});
+      vdi::xor_rect(GRECT{150, 100, 60, 60});
     }
   };
-  mclock::use_host_time();
-  for (bool input : {false, true}) {
-    SCOPED_TRACE(input ? "input waiting" : "no input");
-    Watcher watcher;
-    watcher.give_input = input;
-    gem::start(gem::Options{}, &watcher);
-    const std::vector<std::uint8_t> before = vdi::screen().pixels;
-    const std::int64_t t0 = mclock::now_ms();
-    graf_movebox(100, 50, 20, 40, 400, 300);
-    const std::int64_t took = mclock::now_ms() - t0;
-    EXPECT_TRUE(vdi::screen().pixels == before);
-    ASSERT_FALSE(watcher.deadlines.empty());
-    const std::int64_t last = *std::max_element(watcher.deadlines.begin(), watcher.deadlines.end());
-    EXPECT_LE(last - t0, 25); // about 24 ms from the start, whatever the drawing costs
-    EXPECT_GE(last - t0, 4);  // but seen for more than an instant
-    if (input) {
-      EXPECT_EQ(watcher.deadlines.size(), 1u);
-      ASSERT_EQ(gem::detail::state().pending.size(), 1u);
-      EXPECT_EQ(gem::detail::state().pending.front().kind, gem::InputEvent::ButtonDown);
-    } else {
-      // A loaded machine may oversleep a pause and skip the later ones; the outline is
-      // still on the screen for the whole time.
-      EXPECT_GE(took, 20);
-      EXPECT_TRUE(gem::detail::state().pending.empty());
-    }
-  }
+  graf_movebox(100, 50, 20, 40, 400, 300);
+  window.show_at(t0 + 5);
+  draw(0);
+  EXPECT_TRUE(window.show_at(t0 + 9) == with_outline(out_place(2)));
+  draw(1);
+  EXPECT_TRUE(window.show_at(t0 + 13) == with_outline(out_place(3)));
+  const std::vector<std::uint8_t> drawn = vdi::screen().pixels;
+  EXPECT_TRUE(window.show_at(t0 + 30) == drawn);
+
+  // The same drawing with no outline at all.
   gem::start(gem::Options{}, nullptr);
+  draw(0);
+  draw(1);
+  EXPECT_TRUE(vdi::screen().pixels == drawn);
+}
+
+// Boxes asked for while others play follow them; one asked for later starts when asked;
+// at most four wait or play, so that a fast run of calls cannot leave the picture behind.
+TEST_F(GrafMoveboxOnAWindow, QueuedBoxesPlayOneAfterAnother) {
+  struct Sample {
+    std::int64_t at;
+    int box;  // 0 out, 1 back; -1 no outline
+    int step; // of the box
+  };
+  struct Case {
+    const char *name;
+    std::vector<std::int64_t> asked; // when each box is asked for: out, back, out, ...
+    std::vector<Sample> samples;
+  };
+  const std::vector<Case> cases = {
+      {"two at once", {0, 0}, {{1, 0, 0}, {23, 0, 5}, {24, 1, 0}, {47, 1, 5}, {48, -1, 0}}},
+      {"the second after the first has played",
+       {0, 30},
+       {{20, 0, 5}, {26, -1, 0}, {31, 1, 0}, {53, 1, 5}, {54, -1, 0}}},
+      {"the second while the first plays", {0, 10}, {{12, 0, 3}, {25, 1, 0}, {48, -1, 0}}},
+      {"six at once: four play",
+       {0, 0, 0, 0, 0, 0},
+       {{50, 0, 0}, {95, 1, 5}, {96, -1, 0}, {130, -1, 0}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    std::size_t next_asked = 0, next_sample = 0;
+    for (std::int64_t t = 0; next_sample < c.samples.size(); ++t) {
+      mclock::advance_ms(t0 + t - mclock::now_ms());
+      while (next_asked < c.asked.size() && c.asked[next_asked] == t) {
+        if (next_asked % 2 == 0)
+          graf_movebox(100, 50, 20, 40, 400, 300);
+        else
+          graf_movebox(100, 50, 400, 300, 20, 40);
+        ++next_asked;
+      }
+      const Sample &s = c.samples[next_sample];
+      if (s.at != t) continue;
+      const std::vector<std::uint8_t> expected =
+          s.box < 0 ? vdi::screen().pixels
+                    : with_outline(s.box == 0 ? out_place(s.step) : back_place(s.step));
+      EXPECT_TRUE(window.show_at(t0 + t) == expected) << "at " << t << " ms";
+      ++next_sample;
+    }
+    EXPECT_EQ(gem::next_picture_ms(mclock::now_ms()), -1);
+    TearDown();
+  }
+}
+
+// The outline holds nothing up: the call neither waits nor takes input, and input that
+// waits stays for the program.
+TEST_F(GrafMoveboxOnAWindow, InputIsNotHeld) {
+  gem::InputEvent press;
+  press.kind = gem::InputEvent::ButtonDown;
+  gem::detail::state().pending.push_back(press);
+  graf_movebox(100, 50, 20, 40, 400, 300);
+  graf_movebox(100, 50, 400, 300, 20, 40);
+  EXPECT_EQ(window.waits, 0);
+  EXPECT_EQ(mclock::now_ms(), t0);
+  ASSERT_EQ(gem::detail::state().pending.size(), 1u);
+  EXPECT_EQ(gem::detail::state().pending.front().kind, gem::InputEvent::ButtonDown);
 }
 
 } // namespace

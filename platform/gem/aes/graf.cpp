@@ -1,6 +1,5 @@
 // graf_*: the screen's cell sizes, the mouse form, watching an object while the button
 // is held, and the moving outline.
-#include "platform/core/clock.h"
 #include "platform/gem/aes/manager.h"
 #include "platform/gem/forms/forms.h"
 #include "platform/gem/vdi.h"
@@ -79,27 +78,19 @@ WORD graf_watchbox(OBJECT *tree, WORD object, WORD instate, WORD outstate) {
 
 WORD graf_movebox(WORD w, WORD h, WORD sx, WORD sy, WORD dx, WORD dy) {
   State &s = state();
-  // The moving outline is decoration: on a real clock it is seen for a few frames and takes
-  // kTotalMs in all however the drawing goes, and no time at all once the user's input is
-  // waiting (which is kept for later); a virtual clock keeps it instant.
-  constexpr int kSteps = 6;
-  constexpr int kTotalMs = 24;
-  const bool paced = !mclock::is_virtual() && s.front_end;
-  const std::int64_t start = paced ? mclock::now_ms() : 0;
   vdi::clear_clip();
-  for (int i = 1; i <= kSteps; ++i) {
-    GRECT r{static_cast<std::int16_t>(sx + (dx - sx) * i / kSteps),
-            static_cast<std::int16_t>(sy + (dy - sy) * i / kSteps), w, h};
+  // The moving outline is decoration. A window plays it over what it shows while the
+  // program goes on, so that neither the program nor the user's input waits for it.
+  if (s.front_end && s.front_end->plays_animations()) {
+    queue_move_box(w, h, sx, sy, dx, dy);
+    return 1;
+  }
+  // Elsewhere (the headless runner, tests) each place is drawn and shown, and taken away.
+  const MoveBox box{w, h, sx, sy, dx, dy, 0};
+  for (int step = 0; step < MoveBoxes::kSteps; ++step) {
+    const GRECT r = move_box_place(box, step);
     vdi::xor_outline(r);
     present();
-    const std::int64_t until = start + std::int64_t{kTotalMs} * i / kSteps;
-    while (paced && s.pending.empty() && mclock::now_ms() < until) {
-      InputEvent ev;
-      if (s.front_end->wait_input(ev, until, false)) {
-        track_mouse(ev);
-        s.pending.push_back(ev);
-      }
-    }
     vdi::xor_outline(r);
   }
   present();

@@ -90,6 +90,24 @@ struct Menu {
   std::vector<std::uint8_t> saved;
 };
 
+// graf_movebox's moving outline on a front end that plays animations: 6 places over 24 ms,
+// drawn over the picture shown (never into the screen), one box after another.
+struct MoveBox {
+  std::int16_t w = 0, h = 0, sx = 0, sy = 0, dx = 0, dy = 0;
+  std::int64_t start_ms = 0;
+};
+struct MoveBoxes {
+  static constexpr int kSteps = 6;
+  static constexpr int kTotalMs = 24;
+  // At most this many boxes wait or play; a box asked for beyond them is not shown, so
+  // that a fast run of calls cannot leave the picture lagging behind.
+  static constexpr int kMaxQueued = 4;
+  std::array<MoveBox, kMaxQueued> queue{};
+  int count = 0;
+  GRECT shown{};                     // the outline in the picture handed out last; empty: none
+  std::vector<std::uint8_t> picture; // the screen with that outline over it
+};
+
 struct State {
   Options options{};
   FrontEnd *front_end = nullptr;
@@ -117,6 +135,7 @@ struct State {
   TreeResolver resolver = nullptr;
   std::vector<std::string> roles;
   forms::FormsState forms{};
+  MoveBoxes move_boxes{};
 };
 
 State &state();
@@ -176,6 +195,12 @@ OBJECT *desktop_bar();
 // belongs to the accessory (its top window's work area) and should be reported.
 bool window_press(const InputEvent &event);
 void repeat_tick();
+
+// [SECTION] Moving outlines (move_boxes.cpp)
+// The outline's place at step 0 .. kSteps-1: one sixth of the way first, the end last.
+GRECT move_box_place(const MoveBox &box, int step);
+// Queues graf_movebox's outline to play after the boxes before it, from now at the soonest.
+void queue_move_box(WORD w, WORD h, WORD sx, WORD sy, WORD dx, WORD dy);
 
 // [SECTION] Objects
 GRECT object_rect(const OBJECT *tree, int object); // screen rectangle from the parent chain

@@ -133,6 +133,8 @@ bool WebFrontEnd::wait_input(InputEvent &event, std::int64_t deadline_ms, bool i
     }
     const int timeout =
         deadline_ms < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(deadline_ms - now, INT_MAX));
+    // An animation plays on while the program waits, frame by frame.
+    if (gem::next_picture_ms(now) >= 0) present();
     waiting_idle_ = idle;
     mirvo_js_quiet(idle && !frame_requested_);
     mirvo_js_wait(timeout);
@@ -232,16 +234,17 @@ void WebFrontEnd::busy() {
 void WebFrontEnd::on_frame() {
   frame_requested_ = false;
   draw_dirty();
-  if (waiting_idle_) mirvo_js_quiet(pending_.empty());
+  // An animation asks for the next frame until it has played.
+  if (gem::next_picture_ms(mclock::now_ms()) >= 0) present();
+  if (waiting_idle_) mirvo_js_quiet(pending_.empty() && !frame_requested_);
 }
 
 void WebFrontEnd::draw_dirty() {
-  vdi::Screen &screen = vdi::screen();
-  const GRECT d = screen.dirty;
+  const gem::ShownPicture picture = gem::picture_at(mclock::now_ms());
+  const GRECT d = picture.changed;
   const int x1 = std::max<int>(d.g_x, 0), y1 = std::max<int>(d.g_y, 0);
   const int x2 = std::min<int>(d.g_x + d.g_w, vdi::kScreenW);
   const int y2 = std::min<int>(d.g_y + d.g_h, vdi::kScreenH);
-  screen.dirty = GRECT{};
   if (x2 <= x1 || y2 <= y1) return;
   // Canvas pixels are R, G, B, A in memory order: little-endian 0xAABBGGRR.
   std::uint32_t colour[16];
@@ -253,7 +256,7 @@ void WebFrontEnd::draw_dirty() {
     const std::size_t row = static_cast<std::size_t>(y * vdi::kScreenW);
     for (int x = x1; x < x2; ++x)
       rgba_[row + static_cast<std::size_t>(x)] =
-          colour[screen.pixels[row + static_cast<std::size_t>(x)] & 15];
+          colour[picture.pixels[row + static_cast<std::size_t>(x)] & 15];
   }
   mirvo_js_put_image(rgba_.data(), x1, y1, x2 - x1, y2 - y1);
 }

@@ -25,6 +25,7 @@ public:
 
   bool wait_input(gem::InputEvent &event, std::int64_t deadline_ms, bool idle) override;
   void present() override;
+  bool plays_animations() const override { return true; }
   void busy() override;
   void mouse_form(int form, bool visible) override;
 
