@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -226,6 +227,103 @@ TEST_F(RealWindow, MenusMouseAndKeyboardShowWhatTheHeadlessRunnerRenders) {
       << "the calendar of the new agenda differs";
 
   // SIGTERM reaches the program as the window's close: it ends normally.
+  EXPECT_EQ(mirvo.stop(20), 0) << hosttest::read_text(dir.path() / "mirvo.log");
+}
+
+// A card file of `cards` cards on a drive: titles "Kort 01", ... in order, each card's first
+// line naming it (the layouts of N.NDX and N.DTA: a 33-byte header and 33-byte entries of a
+// 31-byte title and a record number; records of seven 31-byte lines).
+void write_card_file(const std::filesystem::path &drive, int cards) {
+  std::string ndx(33, '\0'), dta;
+  ndx[0] = static_cast<char>(cards);
+  for (int i = 1; i <= cards; ++i) {
+    char title[31] = {}, line[31 * 7] = {};
+    std::snprintf(title, sizeof title, "Kort %02d", i);
+    std::snprintf(line, 31, "Linje 1 af kort %02d", i);
+    ndx.append(title, sizeof title);
+    ndx += static_cast<char>(i - 1);
+    ndx += '\0';
+    dta.append(line, sizeof line);
+  }
+  const auto folder = drive / "ZODIREDE" / "KARTOTEK";
+  std::ofstream(folder / "STANDARD.NDX", std::ios::binary) << ndx;
+  std::ofstream(folder / "STANDARD.DTA", std::ios::binary) << dta;
+}
+
+// Card steps in the window play their zoom boxes over the window's picture after the new
+// card is shown: once they have played, the window shows exactly the headless runner's
+// picture of the same step, with no trace of an outline.
+TEST_F(RealWindow, CardStepsEndWithTheHeadlessPicture) {
+  const std::vector<int> rows = {21, 18, 25, 21}; // places +1, +4, -4, +1 of the title stack
+  std::string script = "desk \"  Redozevu\"\n";
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    script += "click-object card-window-form " + std::to_string(rows[i]) + "\nshot " +
+              (dir.path() / ("step" + std::to_string(i) + ".png")).string() + "\n";
+  const auto headless_drive = dir.make_drive("headless");
+  write_card_file(headless_drive, 20);
+  const Result headless = hosttest::run({hosttest::mirvo_binary(), "--headless", "--script",
+                                         dir.write("steps.script", script).string(), "--drive",
+                                         "C=" + headless_drive.string(), "--clock", kClock});
+  ASSERT_EQ(headless.status, 0) << headless.err;
+  std::vector<Rgb> expected(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    ASSERT_TRUE(
+        read_rgb((dir.path() / ("step" + std::to_string(i) + ".png")).string(), expected[i]));
+
+  // Where a person clicks: the Desk title, the entry and the title rows, from a session on
+  // the same card file.
+  struct Place {
+    int x = 0, y = 0;
+  };
+  Place desk, entry;
+  std::vector<Place> row_places;
+  {
+    harness::Options options;
+    options.folder = dir.make_drive("places");
+    write_card_file(options.folder, 20);
+    harness::Session s(options);
+    auto centre = [](const GRECT &r) { return Place{r.g_x + r.g_w / 2, r.g_y + r.g_h / 2}; };
+    s.start();
+    const gem::MenuTitle title = gem::menu_titles().front();
+    desk = centre(title.rect);
+    for (const auto &i : gem::menu_items(title.object))
+      if (harness::utf8(i.text.c_str()).find("Redozevu") != std::string::npos)
+        entry = centre(i.rect);
+    s.desk("  Redozevu");
+    OBJECT *form = gem::tree_by_role("card-window-form");
+    for (int row : rows) {
+      WORD ox = 0, oy = 0;
+      objc_offset(form, static_cast<WORD>(row), &ox, &oy);
+      row_places.push_back(Place{ox + form[row].ob_width / 2, oy + form[row].ob_height / 2});
+    }
+  }
+
+  const auto xvfb = start_x();
+  ASSERT_TRUE(xvfb) << "Xvfb did not start: " << hosttest::read_text(dir.path() / "xvfb.log");
+  std::map<std::string, std::string> program_env = env;
+  program_env["ASAN_OPTIONS"] = "detect_leaks=0";
+  const auto drive = dir.make_drive("window");
+  write_card_file(drive, 20);
+  hosttest::Background mirvo({hosttest::mirvo_binary(), "--scale", "1", "--drive",
+                              "C=" + drive.string(), "--clock", kClock},
+                             program_env, dir.path() / "mirvo.log");
+  std::string id;
+  int x = -1, y = -1, w = 0, h = 0;
+  ASSERT_TRUE(find_window(id, x, y, w, h)) << hosttest::read_text(dir.path() / "mirvo.log");
+  auto move = [&](Place p, int pause_ms) {
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(x + p.x), std::to_string(y + p.y)}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+  };
+  move(desk, 400);
+  move(entry, 300);
+  ASSERT_EQ(xdotool({"click", "1"}), 0);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    move(row_places[i], 100);
+    ASSERT_EQ(xdotool({"click", "1"}), 0);
+    EXPECT_EQ(wait_for_picture(expected[i], x, y, "step" + std::to_string(i)), 0)
+        << "after the click on row " << rows[i];
+  }
   EXPECT_EQ(mirvo.stop(20), 0) << hosttest::read_text(dir.path() / "mirvo.log");
 }
 
