@@ -73,6 +73,9 @@ std::int16_t monochrome_te_color(std::int16_t stored) {
   }
 }
 
+// How many times resource_reset has laid out the string table (the string index's key).
+std::uint32_t g_string_table_layouts = 1;
+
 } // namespace
 
 OBJECT *tree_pointer(int role) {
@@ -86,6 +89,7 @@ const char *tree_role_name(int role) {
 
 void resource_reset() {
   using namespace rsc;
+  ++g_string_table_layouts;
   const StoredResource &stored = stored_resource();
   LiveResource &live = g_resource;
 
@@ -194,22 +198,48 @@ void transform_bitmap(void *bitmap, int width_px, int width_words, int height, W
 
 int resource_string_capacity(const char *text) {
   const auto &stored = rsc::stored_resource();
-  // Strings are set many times a second (the clock, a month's day numbers), so the string
-  // table is looked up through an index by address, made again whenever the table changed.
+  // Strings are set many times a second (the clock, a month's day numbers): the string
+  // table is looked up through an index by address, the last answers kept by address. An
+  // answer counts while its entry still holds that address; otherwise, and once after each
+  // resource_reset, the table is compared with the one the index was made from, and the
+  // index is made again when they differ.
   struct Index {
+    std::uint32_t made_at = 0;
     char *table[kResourceStrings] = {};
     std::pair<const char *, int> by_address[kResourceStrings] = {};
+    std::pair<const char *, int> recent[16] = {};
   };
   static Index index;
-  if (std::memcmp(index.table, rsc::g_resource.strings, sizeof index.table) != 0) {
+  // Neighbouring strings (the clock's hour and minute) are a few bytes apart: the slot is
+  // taken from the low bits.
+  const auto address = reinterpret_cast<std::uintptr_t>(text);
+  auto &recent = index.recent[(address ^ address >> 5) % std::size(index.recent)];
+  auto find = [&] {
+    if (recent.first == text) return recent.second;
+    auto it = std::lower_bound(std::begin(index.by_address), std::end(index.by_address),
+                               std::pair<const char *, int>{text, -1});
+    const int found = it != std::end(index.by_address) && it->first == text ? it->second : -1;
+    recent = {text, found};
+    return found;
+  };
+  const bool current = index.made_at == g_string_table_layouts;
+  int found = current ? find() : -1;
+  if (found >= 0 && rsc::g_resource.strings[found] == text) return stored.string_bytes[found];
+  // A reset lays the strings out where they were (the table is static).
+  const bool same_table =
+      std::memcmp(index.table, rsc::g_resource.strings, sizeof index.table) == 0;
+  if (same_table && !current) {
+    index.made_at = g_string_table_layouts;
+    found = find();
+  } else if (!same_table) {
+    index = Index{};
+    index.made_at = g_string_table_layouts;
     std::memcpy(index.table, rsc::g_resource.strings, sizeof index.table);
     for (int i = 0; i < kResourceStrings; ++i)
       index.by_address[i] = {rsc::g_resource.strings[i], i};
     // Equal addresses keep the lowest index first, as a search of the table finds it.
     std::sort(std::begin(index.by_address), std::end(index.by_address));
+    found = find();
   }
-  auto it = std::lower_bound(std::begin(index.by_address), std::end(index.by_address),
-                             std::pair<const char *, int>{text, -1});
-  if (it == std::end(index.by_address) || it->first != text) return -1;
-  return stored.string_bytes[it->second];
+  return found < 0 ? -1 : stored.string_bytes[found];
 }

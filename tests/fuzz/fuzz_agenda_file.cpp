@@ -9,8 +9,6 @@
 // reads it (the first directory entry naming the day, its record), is compared with what
 // the input held.
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <tuple>
@@ -60,17 +58,18 @@ std::map<std::string, Days> agenda_days(const fs::path &folder) {
   for (const auto &entry : fs::directory_iterator(folder, ec)) {
     const std::string name = entry.path().filename().string();
     if (name.size() != 8 || name.substr(2, 2) != "99") continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t> bytes =
+        fuzz::read_file(entry.path()).value_or(std::vector<std::uint8_t>{});
     auto byte = [&](std::size_t at) -> std::uint8_t { return at < bytes.size() ? bytes[at] : 0; };
     Days &days = out[name];
     for (int e = calfile::kDirectoryEntries - 1; e >= 0; --e) { // the first entry wins
       const int day = byte(2 * e) | byte(2 * e + 1) << 8;
       if (day == 0) continue;
-      std::vector<std::uint8_t> record(calfile::kRecordBytes);
-      for (int i = 0; i < calfile::kRecordBytes; ++i)
-        record[static_cast<std::size_t>(i)] = byte(calfile::slot_offset(e) + i);
+      std::vector<std::uint8_t> record(calfile::kRecordBytes); // zeros past the end
+      const std::size_t from = static_cast<std::size_t>(calfile::slot_offset(e));
+      if (from < bytes.size())
+        std::memcpy(record.data(), bytes.data() + from,
+                    std::min<std::size_t>(record.size(), bytes.size() - from));
       days[day] = std::move(record);
     }
   }

@@ -6,8 +6,6 @@
 // title order, its count right, every data record named once by a card or the free list)
 // is sound after it, unless the program reported a failure on the way; card files the run
 // created are sound too.
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 
@@ -18,13 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace md = mirvo_data;
-
-std::optional<std::vector<std::uint8_t>> read_bytes(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in),
-                                   std::istreambuf_iterator<char>());
-}
 
 // The first damage found in each card file of the folder (empty when it is sound), by name.
 // A complete temporary index stands in for a missing index, as the program's opening
@@ -40,7 +31,7 @@ std::map<std::string, std::string> card_file_damage(const fs::path &folder, bool
     f.ndx_file = stem + ".NDX";
     f.dta_file = stem + ".DTA";
     f.fre_file = stem + ".FRE";
-    auto bytes = read_bytes(entry.path());
+    auto bytes = fuzz::read_file(entry.path());
     if (!bytes) continue;
     const std::uint64_t size = bytes->size();
     if (ext == ".NDX") f.ndx = std::move(bytes), f.ndx_size = size;

@@ -8,8 +8,10 @@
 // drawing call still runs its objects, clipping and rectangle lists).
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -155,6 +158,27 @@ inline harness::Options session_options() {
   o.folder = private_folders().drive;
   o.same_thread = true;
   return o;
+}
+
+// A whole file, read in one call (the checks read every file of the drive after each input;
+// a byte-by-byte stream costs more than the program's run). Nothing when it cannot be read.
+inline std::optional<std::vector<std::uint8_t>> read_file(const fs::path &p) {
+  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  std::vector<std::uint8_t> bytes;
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  for (;;) {
+    if (got == bytes.size()) bytes.resize(got + 4096); // a file that grew meanwhile
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(got);
+  return bytes;
 }
 
 inline void write_file(const fs::path &p, const std::uint8_t *data, std::size_t size) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -487,6 +488,42 @@ TEST(ResourceReset, FixupAgainOnAFreshCopy) {
   EXPECT_EQ(ob_box_colour(g_trees.card_window_form[0]), 0x114E);
   EXPECT_EQ(ob_tedinfo(g_trees.day_page_dialog[35])->te_color, 0x1172);
   EXPECT_EQ(g_trees.card_menu_bar[2].ob_height, vdi::kCharH + 3) << "cells converted once";
+}
+
+// The capacity of a string object's buffer, looked up by its address: every entry of the
+// table as it stands, asked in two orders (answers are kept by address), an entry pointed
+// elsewhere in between, and a reset that puts the table back.
+TEST(ResourceStringCapacity, FollowsTheStringTableAsItStands) {
+  fix_up(4);
+  const rsc::StoredResource &stored = rsc::stored_resource();
+  auto expected = [&](const char *text) {
+    for (int i = 0; i < kResourceStrings; ++i)
+      if (g_resource.strings[i] == text) return static_cast<int>(stored.string_bytes[i]);
+    return -1;
+  };
+  for (int round = 0; round < 2; ++round)
+    for (int k = 0; k < kResourceStrings; ++k) {
+      const int i = round == 0 ? k : kResourceStrings - 1 - k;
+      ASSERT_EQ(resource_string_capacity(g_resource.strings[i]), expected(g_resource.strings[i]))
+          << "string " << i;
+    }
+
+  char elsewhere[64] = "";
+  EXPECT_EQ(resource_string_capacity(elsewhere), -1);
+  int moved = 100; // an entry whose address no other entry shares
+  while (std::count(std::begin(g_resource.strings), std::end(g_resource.strings),
+                    g_resource.strings[moved]) != 1)
+    ++moved;
+  char *const was = g_resource.strings[moved];
+  EXPECT_EQ(resource_string_capacity(was), stored.string_bytes[moved]);
+  g_resource.strings[moved] = elsewhere;
+  EXPECT_EQ(resource_string_capacity(was), -1);
+  EXPECT_EQ(resource_string_capacity(elsewhere), stored.string_bytes[moved]);
+
+  fix_up(4);
+  EXPECT_EQ(resource_string_capacity(elsewhere), -1);
+  EXPECT_EQ(resource_string_capacity(was), expected(was));
+  EXPECT_GT(resource_string_capacity(was), 0);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "platform/gem/aes.h"
 #include "platform/gem/forms/forms.h"
 #include "platform/gem/frontend.h"
+#include "platform/gem/in_place_list.h"
 #include "platform/gem/screen.h"
 
 namespace gem::detail {
@@ -36,7 +37,7 @@ struct Window {
   const char *name = "";
   const char *info = "";
   WORD hslide = 0, vslide = 0, hslsize = -1, vslsize = -1;
-  std::vector<GRECT> rects; // the rectangle list handed out by WF_FIRSTXYWH
+  RectList rects; // the rectangle list handed out by WF_FIRSTXYWH
   std::size_t next_rect = 0;
 };
 
@@ -144,12 +145,12 @@ State &state();
 bool intersect(const GRECT &a, const GRECT &b, GRECT &out);
 bool contains(const GRECT &r, int x, int y);
 bool empty(const GRECT &r);
-GRECT bounding(const std::vector<GRECT> &rects);
+GRECT bounding(const RectList &rects);
 // a minus b, as up to four rectangles appended to out.
-void subtract(const GRECT &a, const GRECT &b, std::vector<GRECT> &out);
+void subtract(const GRECT &a, const GRECT &b, RectList &out);
 // The parts of area (clipped to the desktop) not covered by any window above stack
 // position `level` (-1: the desktop, below every window).
-std::vector<GRECT> visible_parts(const GRECT &area, int level);
+RectList visible_parts(const GRECT &area, int level);
 
 // [SECTION] Windows (windows.cpp)
 Window *window(int handle);  // nullptr unless created

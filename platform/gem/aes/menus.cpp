@@ -92,8 +92,8 @@ const char *string_of(const OBJECT &o) {
   }
 }
 
-std::vector<int> children(const OBJECT *tree, int parent) {
-  std::vector<int> out;
+ObjectList children(const OBJECT *tree, int parent) {
+  ObjectList out;
   if (parent < 0) return out;
   for (int c = tree[parent].ob_head, guard = 0; c > 0 && c != parent && guard < 1000;
        c = tree[c].ob_next, ++guard)
@@ -108,7 +108,7 @@ int active_object(const OBJECT *tree) {
   int bar = bar_object(tree);
   return bar > 0 ? tree[bar].ob_head : -1;
 }
-std::vector<int> titles_of(const OBJECT *tree) {
+ObjectList titles_of(const OBJECT *tree) {
   return children(tree, active_object(tree));
 }
 int screen_object(const OBJECT *tree) {
@@ -119,8 +119,8 @@ int screen_object(const OBJECT *tree) {
 
 // The drop-down box of a title: the boxes follow the titles in order.
 int dropdown_of(const OBJECT *tree, int title, int *index = nullptr) {
-  std::vector<int> titles = titles_of(tree);
-  std::vector<int> boxes = children(tree, screen_object(tree));
+  ObjectList titles = titles_of(tree);
+  ObjectList boxes = children(tree, screen_object(tree));
   for (std::size_t i = 0; i < titles.size() && i < boxes.size(); ++i)
     if (titles[i] == title) {
       if (index) *index = static_cast<int>(i);
@@ -150,8 +150,8 @@ std::vector<MenuItem> items_of(const OBJECT *tree, int title) {
   int index = -1;
   int box = dropdown_of(tree, title, &index);
   if (box < 0) return out;
-  std::vector<int> items = children(tree, box);
-  if (index == 0 && items.size() > 2) items.resize(2);
+  ObjectList items = children(tree, box);
+  if (index == 0) items.truncate(2);
   for (int i : items) {
     MenuItem m;
     m.object = i;
@@ -225,7 +225,7 @@ void open_dropdown(OBJECT *tree, int title) {
   if (index == 0) {
     // The Desk box: keep the first two items, hide the rest, and write the accessories'
     // entries in the rows below them; the tree is left as it was.
-    std::vector<int> items = children(tree, box);
+    ObjectList items = children(tree, box);
     std::vector<std::uint16_t> flags;
     for (std::size_t i = 2; i < items.size(); ++i) {
       flags.push_back(tree[items[i]].ob_flags);

@@ -35,7 +35,7 @@ bool empty(const GRECT &r) {
   return r.g_w <= 0 || r.g_h <= 0;
 }
 
-GRECT bounding(const std::vector<GRECT> &rects) {
+GRECT bounding(const RectList &rects) {
   bool any = false;
   int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   for (const GRECT &r : rects) {
@@ -52,7 +52,7 @@ GRECT bounding(const std::vector<GRECT> &rects) {
                static_cast<std::int16_t>(x2 - x1), static_cast<std::int16_t>(y2 - y1)};
 }
 
-void subtract(const GRECT &a, const GRECT &b, std::vector<GRECT> &out) {
+void subtract(const GRECT &a, const GRECT &b, RectList &out) {
   GRECT cut;
   if (!intersect(a, b, cut)) {
     if (!empty(a)) out.push_back(a);
@@ -71,8 +71,8 @@ void subtract(const GRECT &a, const GRECT &b, std::vector<GRECT> &out) {
   if (a_bottom > cut_bottom) out.push_back(rect(a.g_x, cut_bottom, a.g_w, a_bottom - cut_bottom));
 }
 
-std::vector<GRECT> visible_parts(const GRECT &area, int level) {
-  std::vector<GRECT> parts, next;
+RectList visible_parts(const GRECT &area, int level) {
+  RectList parts, next;
   GRECT clipped;
   if (!intersect(area, kDesk, clipped)) return parts;
   parts.push_back(clipped);

@@ -297,7 +297,7 @@ void draw_frame_in(int handle, const GRECT &area) {
   if (!intersect(w->outer, area, clipped)) return;
   const bool active = handle == top_window();
   const GRECT work = work_of(*w);
-  std::vector<GRECT> frame_parts;
+  RectList frame_parts;
   // The frame is the outer rectangle less the work area, which belongs to the accessory.
   subtract(clipped, work, frame_parts);
   for (const GRECT &part : frame_parts)
@@ -324,7 +324,7 @@ void post_redraw(int handle, const GRECT &area) {
   if (!w || level < 0) return;
   GRECT r;
   if (!intersect(work_of(*w), area, r)) return;
-  std::vector<GRECT> parts = visible_parts(r, level);
+  RectList parts = visible_parts(r, level);
   if (parts.empty()) return;
   GRECT b = bounding(parts);
   State &s = state();
@@ -487,7 +487,7 @@ WORD wind_get(WORD handle, WORD field, WORD *w1, WORD *w2, WORD *w3, WORD *w4) {
       // until the next WF_FIRSTXYWH.
       win->rects = handle == 0 ? visible_parts(kDesk, -1)
                    : win->open ? visible_parts(work_of(*win), stack_level(handle))
-                               : std::vector<GRECT>{};
+                               : gem::RectList{};
       win->next_rect = 0;
       [[fallthrough]];
     }
@@ -524,7 +524,7 @@ WORD wind_set(WORD handle, WORD field, WORD w1, WORD w2, WORD w3, WORD w4) {
       if (!win->open) return 0;
       if (gem::top_window() == handle) return 1;
       const int level = stack_level(handle);
-      std::vector<GRECT> before = visible_parts(work_of(*win), level);
+      gem::RectList before = visible_parts(work_of(*win), level);
       int old_top = gem::top_window();
       s.stack.erase(s.stack.begin() + level);
       s.stack.push_back(handle);
@@ -533,7 +533,7 @@ WORD wind_set(WORD handle, WORD field, WORD w1, WORD w2, WORD w3, WORD w4) {
       draw_frame(old_top);
       draw_frame(handle);
       // What was covered before is now to be drawn.
-      std::vector<GRECT> uncovered{work_of(*win)}, next;
+      gem::RectList uncovered{work_of(*win)}, next;
       for (const GRECT &b : before) {
         next.clear();
         for (const GRECT &u : uncovered)
@@ -614,11 +614,10 @@ int window_holding(const GRECT &area) {
   return 0;
 }
 
-std::vector<GRECT> visible_parts_in(int handle, const GRECT &area) {
+RectList visible_parts_in(int handle, const GRECT &area) {
   GRECT inside;
   const Window *w = handle > 0 ? window(handle) : nullptr;
-  if (!w || !w->open)
-    return intersect(area, kScreen, inside) ? std::vector<GRECT>{inside} : std::vector<GRECT>{};
+  if (!w || !w->open) return intersect(area, kScreen, inside) ? RectList{inside} : RectList{};
   if (!intersect(area, work_of(*w), inside)) return {};
   return visible_parts(inside, stack_level(handle));
 }

@@ -318,8 +318,8 @@ int place_of(OBJECT *tree) {
 }
 
 // The parts of r where the tree shows, inside its root.
-std::vector<GRECT> on_screen(OBJECT *tree, int place, const GRECT &r) {
-  std::vector<GRECT> out;
+RectList on_screen(OBJECT *tree, int place, const GRECT &r) {
+  RectList out;
   const GRECT root = object_rect(tree, ROOT);
   const GRECT inside = vdi::intersect(r, root);
   if (vdi::is_empty(inside)) return out;
@@ -345,7 +345,7 @@ bool still_shown(OBJECT *tree, const Cursor &c) {
   return c.place == kInDialog || place_of(tree) == c.place;
 }
 
-void xor_pieces(const std::vector<GRECT> &pieces) {
+void xor_pieces(const RectList &pieces) {
   const GRECT saved_clip = vdi::clip();
   vdi::clear_clip();
   for (const GRECT &p : pieces)
@@ -354,7 +354,7 @@ void xor_pieces(const std::vector<GRECT> &pieces) {
 }
 
 // Draws the tree again from the root on each piece.
-void repaint(OBJECT *tree, const std::vector<GRECT> &pieces) {
+void repaint(OBJECT *tree, const RectList &pieces) {
   const bool was = forms_state().drawing;
   forms_state().drawing = true;
   for (const GRECT &p : pieces)
@@ -404,7 +404,7 @@ void painted(const OBJECT *tree, const GRECT &area) {
   const TEDINFO *ted = edit_tedinfo(t[c->object]);
   if (!ted || !ted->te_ptext) return;
   // The painted part has no cursor now: it is drawn there again.
-  std::vector<GRECT> pieces;
+  RectList pieces;
   for (const GRECT &p : on_screen(t, c->place, cursor_rect(t, c->object, *ted, c->idx))) {
     const GRECT q = vdi::intersect(p, area);
     if (!vdi::is_empty(q)) pieces.push_back(q);

@@ -9,6 +9,7 @@
 
 #include "platform/gem/aes.h"
 #include "platform/gem/gem_types.h"
+#include "platform/gem/in_place_list.h"
 #include "platform/gem/screen.h"
 
 namespace gem::forms {
@@ -43,7 +44,7 @@ void painted(const OBJECT *tree, const GRECT &area);
 // corner in its work area), 0 when none does; and the parts of `area` on the screen that no
 // window above `handle` covers (handle 0: all of `area` on the screen).
 int window_holding(const GRECT &area);
-std::vector<GRECT> visible_parts_in(int handle, const GRECT &area);
+RectList visible_parts_in(int handle, const GRECT &area);
 
 // [SECTION] The form loop
 
