@@ -223,6 +223,13 @@ std::optional<Entry> lookup(const std::string &root, const std::string &dir,
   // The exact upper-case host name wins whenever it is visible (see pick): the usual case,
   // found without the folder's names.
   if (auto e = visible(root, dir, names::to_host(dos_name))) return e;
+  // A name without letters (the agendas' month files are digits) shows from that one host
+  // name only: no other spelling of it has the same DOS name, so the folder has none.
+  auto spelled_one_way = [](char c) {
+    auto b = static_cast<unsigned char>(c);
+    return b < 0x80 && !(b >= 'A' && b <= 'Z') && !(b >= 'a' && b <= 'z');
+  };
+  if (std::all_of(dos_name.begin(), dos_name.end(), spelled_one_way)) return std::nullopt;
   const FolderNames *folder = folder_names(dir);
   if (!folder) return std::nullopt;
   auto it = folder->by_dos_name.find(dos_name);

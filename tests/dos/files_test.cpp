@@ -89,6 +89,14 @@ TEST_F(Files, OpensDecideAlikeWhateverTheWayTheNameIsFound) {
   fs::create_symlink("ZODIREDE/KARTOTEK/EXACT.NDX", drive_ / "LINK.NDX");
   fs::create_symlink("ZODIREDE", drive_ / "ZLINK");
   fs::create_directories(drive_ / "FOLDER.NDX");
+  write_host(drive_ / "01990590", "month");
+  ASSERT_EQ(::mkfifo((drive_ / "01990591").c_str(), 0644), 0);
+  write_host(drive_ / "\xC3\xA6"
+                      "ble.txt",
+             "apple"); // "æble.txt": DOS's \x92BLE.TXT
+  write_host(drive_ / "\xC3\xA6"
+                      "01",
+             "no letter but a national one"); // DOS: \x92 and "01"
   struct Case {
     const char *name;
     int mode;
@@ -112,6 +120,18 @@ TEST_F(Files, OpensDecideAlikeWhateverTheWayTheNameIsFound) {
       {"ZODIREDE\\KARTOTEK\\MISSING.NDX", 0, dos::ERROR_FILE_NOT_FOUND, nullptr},
       {"ZODIREDE\\KARTOTEK\\EXACT.NDX\\", 0, dos::ERROR_PATH_NOT_FOUND, nullptr},
       {"ZODIREDE\\..\\GOOD.NDX", 0, dos::ERROR_PATH_NOT_FOUND, nullptr},
+      {"01990590", 2, 0, "month"},
+      {"01990591", 0, dos::ERROR_FILE_NOT_FOUND, nullptr},
+      {"01990592", 0, dos::ERROR_FILE_NOT_FOUND, nullptr},
+      {"\x92"
+       "BLE.TXT",
+       0, 0, "apple"},
+      {"\x91"
+       "ble.txt",
+       2, 0, "apple"},
+      {"\x92"
+       "01",
+       0, 0, "no letter but a national one"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(c.mode));
