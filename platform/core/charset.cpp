@@ -1,5 +1,7 @@
 #include "platform/core/charset.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 
 namespace charset {
@@ -19,6 +21,22 @@ constexpr char32_t kCp865High[128] = {
     0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+
+// The same pairs by code point, for the way back (imports convert every character of a
+// text through it). Equal code points keep the lowest byte first.
+struct HighByte {
+  char32_t cp;
+  int byte;
+};
+constexpr std::array<HighByte, 128> kHighByCodePoint = [] {
+  std::array<HighByte, 128> t{};
+  for (int i = 0; i < 128; ++i)
+    t[static_cast<std::size_t>(i)] = HighByte{kCp865High[i], 0x80 + i};
+  std::sort(t.begin(), t.end(), [](const HighByte &a, const HighByte &b) {
+    return a.cp != b.cp ? a.cp < b.cp : a.byte < b.byte;
+  });
+  return t;
+}();
 
 } // namespace
 
@@ -66,9 +84,9 @@ int typed_byte(char32_t cp) {
   if (cp >= 0x20 && cp < 0x7F) return static_cast<int>(cp);
   if (cp == U'æ') return 0x91;
   if (cp == U'å') return 0x86;
-  for (int i = 0; i < 128; ++i)
-    if (kCp865High[i] == cp) return 0x80 + i;
-  return -1;
+  auto it = std::lower_bound(kHighByCodePoint.begin(), kHighByCodePoint.end(), cp,
+                             [](const HighByte &h, char32_t c) { return h.cp < c; });
+  return it != kHighByCodePoint.end() && it->cp == cp ? it->byte : -1;
 }
 
 } // namespace charset

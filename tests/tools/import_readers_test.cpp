@@ -628,6 +628,35 @@ TEST(ImportDayPages, WholeHoursTakeTheirLineOtherTimesTheNearestFreeLineAFullPag
       << notices.back().text;
 }
 
+// The occurrences of a recurring event share their texts: each day gets the converted text,
+// and each day's conversion is told with that day, however often the same text comes.
+TEST(ImportDayPages, ASharedTitleIsConvertedAndToldOnEveryDayItGoesOn) {
+  const long day = days_from_civil(2027, 3, 10);
+  const std::string title = "M\xC3\xB8"
+                            "de om \xE2\x82\xAC og en titel der er for lang til en linje";
+  std::vector<Occurrence> items;
+  for (int d = 0; d < 3; ++d)
+    items.push_back(timed(title.c_str(), 10, 0, day + d));
+  AgendaPlan plan;
+  std::vector<Notice> notices;
+  place_occurrences(items, plan, notices);
+  const std::string want = std::string("M\x9B"
+                                       "de om EUR og en titel der er fo");
+  for (int d = 0; d < 3; ++d) {
+    SCOPED_TRACE(d);
+    EXPECT_EQ(plan.pages[day + d].appointments[2], want.substr(0, 30)); // a line's 30
+    const std::string on = "2027-03-1" + std::to_string(d);
+    int cut = 0, replaced = 0;
+    for (const Notice &n : notices) {
+      if (n.text.find(on) == std::string::npos) continue;
+      cut += n.text.find(" cut to ") != std::string::npos;
+      replaced += n.text.find(" replaced (not in the character set)") != std::string::npos;
+    }
+    EXPECT_EQ(cut, 1);
+    EXPECT_EQ(replaced, 1);
+  }
+}
+
 TEST(ImportDayPages, AlarmsAllDayNotesAndRemindersAndWhatIsThereAlready) {
   const long day = days_from_civil(2027, 3, 10);
   Occurrence meeting = timed("Møde", 10, 0, day);

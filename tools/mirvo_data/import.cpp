@@ -312,6 +312,13 @@ void place_occurrences(const std::vector<Occurrence> &items, AgendaPlan &plan,
   }
 
   std::vector<AlarmRequest> requests;
+  // The occurrences of a recurring event share their texts: each is converted once.
+  std::map<std::pair<std::size_t, std::string>, Converted> converted;
+  auto convert = [&](std::string text, std::size_t width) -> const Converted & {
+    auto [it, fresh] = converted.try_emplace({width, std::move(text)});
+    if (fresh) it->second = to_program_text(it->first.second, width);
+    return it->second;
+  };
   for (auto &entry : by_day) {
     const long day = entry.first; // named, for the lambdas below
     std::vector<DayItem> &list = entry.second;
@@ -329,9 +336,10 @@ void place_occurrences(const std::vector<Occurrence> &items, AgendaPlan &plan,
     for (const DayItem &it : list) {
       if (it.o->all_day) continue;
       const Occurrence &o = *it.o;
-      const std::string label = "\"" + title_of(o) + "\" on " + iso_day(day);
-      Converted c = to_program_text(title_of(o), cf::kTextChars);
-      tell_conversion(c, label, cf::kTextChars, o.line, notices);
+      const std::string title = title_of(o);
+      const Converted &c = convert(title, cf::kTextChars);
+      if (c.cut > 0 || c.replaced > 0)
+        tell_conversion(c, "\"" + title + "\" on " + iso_day(day), cf::kTextChars, o.line, notices);
       bool there = false;
       for (int s = 0; s < calfile::kSlotsPerDay && !there; ++s) {
         const auto i = static_cast<std::size_t>(s);
@@ -377,7 +385,8 @@ void place_occurrences(const std::vector<Occurrence> &items, AgendaPlan &plan,
     }
     for (Timed &t : timed) {
       const Occurrence &o = *t.o;
-      const std::string label = "\"" + title_of(o) + "\" on " + iso_day(day);
+      // Made only for a notice or an alarm request: most occurrences need neither.
+      auto label = [&] { return "\"" + title_of(o) + "\" on " + iso_day(day); };
       std::size_t first_alarm = 0;
       if (t.slot >= 0) {
         ++plan.added;
@@ -392,8 +401,8 @@ void place_occurrences(const std::vector<Occurrence> &items, AgendaPlan &plan,
           }
       } else {
         // A full page: the day's notes take it, with its time.
-        Converted c =
-            to_program_text(shown_hhmm(o.minute) + " " + title_of(o), calfile::kNoteFieldBytes);
+        const Converted &c =
+            convert(shown_hhmm(o.minute) + " " + title_of(o), calfile::kNoteFieldBytes);
         const int at = last_note(page) + 1;
         bool there = false;
         for (const std::string &n : page.notes)
@@ -404,20 +413,21 @@ void place_occurrences(const std::vector<Occurrence> &items, AgendaPlan &plan,
         }
         if (at >= calfile::kNoteLines) {
           ++plan.left_out;
-          notices.push_back(Notice{o.line, label + " at " + shown_hhmm(o.minute) +
+          notices.push_back(Notice{o.line, label() + " at " + shown_hhmm(o.minute) +
                                                " left out: the day page is full"});
           continue;
         }
         page.notes[static_cast<std::size_t>(at)] = c.text8;
         ++plan.added;
-        notices.push_back(Notice{o.line, label + " at " + shown_hhmm(o.minute) +
+        notices.push_back(Notice{o.line, label() + " at " + shown_hhmm(o.minute) +
                                              " goes into the day's notes: no line is free"});
         first_alarm = 0;
       }
       changed.insert(day);
       for (std::size_t a = 0; a < o.alarms.size(); ++a) {
         if (t.slot >= 0 && a + 1 == first_alarm) continue;
-        requests.push_back(AlarmRequest{o.alarms[a].day, o.alarms[a].minute, o.line, label, false});
+        requests.push_back(
+            AlarmRequest{o.alarms[a].day, o.alarms[a].minute, o.line, label(), false});
       }
     }
 
@@ -428,7 +438,7 @@ void place_occurrences(const std::vector<Occurrence> &items, AgendaPlan &plan,
       const std::string label = "\"" + title_of(o) + "\" on " + iso_day(day);
       std::vector<std::string> lines8;
       for (const std::string &l : note_lines_of(o)) {
-        Converted c = to_program_text(l, calfile::kNoteFieldBytes);
+        const Converted &c = convert(l, calfile::kNoteFieldBytes);
         tell_conversion(c, label + ": a note line", calfile::kNoteFieldBytes, o.line, notices);
         lines8.push_back(c.text8);
       }
