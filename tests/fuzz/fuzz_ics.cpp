@@ -20,6 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   range.first_day = md::days_from_civil(2026, 1, 1) + (data[0] & 0x7F) * 5;
   range.last_day = range.first_day + data[1] * 3;
   range.singles_too = (data[0] & 0x80) != 0;
+  // Fewer appointments than the command takes before it refuses a file: the refusal is still
+  // reached, without the memory 200 000 appointments take under ASan (a long run's process
+  // once grew past libFuzzer's 2 GB that way).
+  range.max_items = 5000;
   const std::string text(reinterpret_cast<const char *>(data + 2), size - 2);
   md::IcsRead read;
   try {

@@ -574,6 +574,39 @@ TEST(ImportIcal, BrokenFilesNameTheirLine) {
   }
 }
 
+// A file that gives more appointments than the limit is refused at the event that passes
+// it, an all-day item counted for each of its days; up to the limit it is read.
+TEST(ImportIcal, MoreAppointmentsThanTheLimitRefuseTheFileAtTheirEvent) {
+  struct Case {
+    const char *second; // the second event's lines (the first gives three appointments)
+    int line;           // of the refusal; 0: read
+  } cases[] = {
+      {"DTSTART:20270310T100000\nRRULE:FREQ=DAILY;COUNT=2\n", 0},
+      {"DTSTART:20270310T100000\nRRULE:FREQ=DAILY;COUNT=3\n", 6},
+      {"DTSTART:20270310T100000\nRRULE:FREQ=DAILY;COUNT=40\n", 6},
+      {"DTSTART;VALUE=DATE:20270310\nDTEND;VALUE=DATE:20270312\n", 0}, // two days
+      {"DTSTART;VALUE=DATE:20270310\nDTEND;VALUE=DATE:20270313\n", 6}, // three
+  };
+  IcsRange range;
+  ASSERT_TRUE(parse_day("2027-01", false, range.first_day));
+  ASSERT_TRUE(parse_day("2027-12", true, range.last_day));
+  range.max_items = 5;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.second);
+    const std::string text =
+        "BEGIN:VCALENDAR\nBEGIN:VEVENT\nDTSTART:20270301T100000\nRRULE:FREQ=DAILY;COUNT=3\n"
+        "END:VEVENT\nBEGIN:VEVENT\n" +
+        std::string(c.second) + "END:VEVENT\nEND:VCALENDAR\n";
+    if (c.line == 0) {
+      EXPECT_NO_THROW(read_ics(text, range));
+      continue;
+    }
+    std::string message;
+    EXPECT_EQ(error_line([&] { read_ics(text, range); }, &message), c.line);
+    EXPECT_NE(message.find("more than 5 appointments"), std::string::npos) << message;
+  }
+}
+
 // [SECTION] Day pages
 
 Occurrence timed(const char *summary, int hour, int minute, long day) {

@@ -23,7 +23,7 @@ namespace mirvo_data {
 namespace {
 
 constexpr long kMinutesPerDay = 1440;
-constexpr std::size_t kMaxOccurrences = 200000;
+constexpr std::size_t kMaxZoneOnsets = 200000; // a zone rule's onsets, at most
 constexpr int kMaxDepth = 16;
 
 long floor_div(long a, long b) {
@@ -355,7 +355,7 @@ void month_candidates(const Rule &r, int year, int month, int plain_day, std::ve
 // starts at its period before `first_day`: what comes before cannot be wanted, and a rule
 // begun in year 1 would take long to walk.
 std::vector<long> expand_days(const Rule &r, long start_day, long first_day, long last_day,
-                              const std::function<bool(long)> &until_ok) {
+                              const std::function<bool(long)> &until_ok, std::size_t limit) {
   std::vector<long> out;
   out.push_back(start_day);
   long counted = 1;
@@ -469,7 +469,7 @@ std::vector<long> expand_days(const Rule &r, long start_day, long first_day, lon
       if (!until_ok(day) || day > last_day) return out;
       out.push_back(day);
       ++counted;
-      if (out.size() > kMaxOccurrences) return out;
+      if (out.size() > limit) return out;
     }
   }
   return out;
@@ -542,8 +542,9 @@ public:
               zone.onsets.size() > 4096)
             continue;
           const auto until = r.until;
-          for (long d : expand_days(r, start_day, start_day, horizon,
-                                    [&](long day) { return !until || day <= until->day_number(); }))
+          for (long d : expand_days(
+                   r, start_day, start_day, horizon,
+                   [&](long day) { return !until || day <= until->day_number(); }, kMaxZoneOnsets))
             zone.onsets.emplace_back(d * kMinutesPerDay + time, *t);
         } else if (p.name == "RDATE") {
           try {
@@ -706,6 +707,7 @@ IcsRead read_ics(std::string_view text, const IcsRange &range) {
   }
 
   int cancelled = 0, without_start = 0;
+  std::size_t day_entries = 0; // the day pages' entries the items make
   for (const Component *e : events) {
     ++rd.result.events;
     const ContentLine *start_line = e->prop("DTSTART");
@@ -800,8 +802,8 @@ IcsRead read_ics(std::string_view text, const IcsRange &range) {
         return occurrence <= u.wall();
       };
       // Local days can differ from the zone's by one; a day more keeps the range's edge.
-      for (long day :
-           expand_days(rule, start.day_number(), range.first_day - 1, range.last_day + 1, until_ok))
+      for (long day : expand_days(rule, start.day_number(), range.first_day - 1, range.last_day + 1,
+                                  until_ok, range.max_items))
         walls.push_back(day * kMinutesPerDay + time_of_day);
     } else {
       walls.push_back(start.wall());
@@ -848,9 +850,11 @@ IcsRead read_ics(std::string_view text, const IcsRange &range) {
         a.description = t.description;
         o.alarms.push_back(a);
       }
+      // An all-day item goes onto every day it covers: each of them counts.
+      day_entries += o.all_day ? static_cast<std::size_t>(o.days) : 1;
       rd.result.items.push_back(std::move(o));
-      if (rd.result.items.size() > kMaxOccurrences)
-        throw InputError(e->line, "more than " + std::to_string(kMaxOccurrences) +
+      if (day_entries > range.max_items)
+        throw InputError(e->line, "more than " + std::to_string(range.max_items) +
                                       " appointments; give a shorter --from/--to");
     }
   }

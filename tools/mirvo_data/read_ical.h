@@ -10,6 +10,7 @@
 // weekly 9:00 stays at 9:00 over a change to summer time there.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,9 @@ struct Occurrence {
 struct IcsRange {
   long first_day = 0, last_day = 0; // local days, both included
   bool singles_too = false;         // false: only recurring events are limited to the range
+  // More appointments than this (an all-day item counted once for each day it covers) and
+  // the file is refused ("give a shorter --from/--to").
+  std::size_t max_items = 200000;
 };
 
 struct IcsRead {
