@@ -42,12 +42,6 @@ bool same(const GRECT &a, const GRECT &b) {
   return a.g_x == b.g_x && a.g_y == b.g_y && a.g_w == b.g_w && a.g_h == b.g_h;
 }
 
-GRECT united(const GRECT &a, const GRECT &b) {
-  if (empty(a)) return b;
-  if (empty(b)) return a;
-  return bounding({a, b});
-}
-
 // The dotted outline in XOR, as vdi::xor_outline draws it on the screen (the pixels with
 // x + y even on each edge), into a picture of the screen's size, clipped to it.
 void xor_dotted(std::vector<std::uint8_t> &picture, const GRECT &r, int planes) {
@@ -97,7 +91,7 @@ ShownPicture picture_at(std::int64_t now_ms) {
   drop_played(m, now_ms);
   const GRECT outline = wanted_outline(m, now_ms);
   GRECT changed{};
-  intersect(united(united(screen.dirty, m.shown), outline), kScreen, changed);
+  intersect(bounding({screen.dirty, m.shown, outline}), kScreen, changed);
   screen.dirty = GRECT{};
   m.shown = outline;
   if (empty(outline)) return ShownPicture{screen.pixels.data(), changed};
