@@ -15,7 +15,7 @@
 #include "platform/core/sound.h"
 #include "platform/dos/drives.h"
 #include "platform/gem/screen.h"
-#include "platform/host/command_line.h"
+#include "platform/host/launch/command_line.h"
 #include "platform/host/web/web_audio.h"
 #include "platform/host/web/web_front_end.h"
 #include "platform/host/web/web_storage.h"

@@ -6,7 +6,7 @@
 #include "platform/gem/aes.h"
 #include "platform/gem/objects/objects.h"
 #include "platform/gem/vdi.h"
-#include "platform/host/render_trees.h"
+#include "platform/host/launch/render_trees.h"
 #include "resource/resource.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <map>
 #include <optional>
 
+#include "mirvo_data/model.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "tools/mirvo_data/model.h"
 
 namespace {
 

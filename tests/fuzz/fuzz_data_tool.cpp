@@ -3,9 +3,9 @@
 // its bytes), read, checked and written out in every export format.
 #include <sstream>
 
+#include "mirvo_data/exports.h"
+#include "mirvo_data/model.h"
 #include "tests/reliability/random_use.h"
-#include "tools/mirvo_data/exports.h"
-#include "tools/mirvo_data/model.h"
 
 namespace md = mirvo_data;
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tools/mirvo_data/import.h"
+#include "mirvo_data/import.h"
 
 namespace md = mirvo_data;
 

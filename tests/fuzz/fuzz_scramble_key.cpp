@@ -6,7 +6,7 @@
 
 #include "calendar/calendar.h"
 #include "calendar/storage.h"
-#include "platform/host/launch_files.h"
+#include "platform/host/launch/launch_files.h"
 #include "tests/fuzz/fuzz_support.h"
 
 using namespace calendar;

@@ -9,8 +9,8 @@
 #include "platform/core/clock.h"
 #include "platform/dos/drives.h"
 #include "platform/gem/aes.h"
-#include "platform/host/script_parser.h"
-#include "platform/host/script_runner.h"
+#include "platform/host/script/script_parser.h"
+#include "platform/host/script/script_runner.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {

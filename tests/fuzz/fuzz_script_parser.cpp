@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/host/script_parser.h"
+#include "platform/host/script/script_parser.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "layouts/title_key.h"
-#include "tools/mirvo_data/import.h"
+#include "mirvo_data/import.h"
 
 namespace md = mirvo_data;
 

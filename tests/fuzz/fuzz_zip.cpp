@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/drive_archive.h"
-#include "platform/host/zip_archive.h"
+#include "platform/host/formats/drive_archive.h"
+#include "platform/host/formats/zip_archive.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {

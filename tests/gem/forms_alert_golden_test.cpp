@@ -12,7 +12,7 @@
 #include "platform/gem/aes.h"
 #include "platform/gem/forms/forms.h"
 #include "platform/gem/vdi.h"
-#include "platform/host/png.h"
+#include "platform/host/formats/png.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The command line: every option read as the usage text says, and a clear message for
 // each kind of mistake.
-#include "platform/host/command_line.h"
+#include "platform/host/launch/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Desktop notifications on a real D-Bus session bus of the test's own, with a stand-in for
 // the notification service: what reaches the service, and that a bus without the service,
 // or no bus at all, changes nothing.
-#include "platform/host/desktop_notifier.h"
+#include "platform/host/window/desktop_notifier.h"
 
 #include <gtest/gtest.h>
 

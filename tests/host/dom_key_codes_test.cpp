@@ -1,9 +1,9 @@
 // The browser's keyboard events give the same GEM codes as the window's keys.
-#include "platform/host/dom_key_codes.h"
+#include "platform/host/devices/dom_key_codes.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/host/sdl_key_codes.h"
+#include "platform/host/window/sdl_key_codes.h"
 
 namespace host {
 namespace {

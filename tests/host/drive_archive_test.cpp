@@ -1,6 +1,6 @@
 // A drive as an archive and back: what "download my data" packs, what "load data" takes as
 // a drive (and what it refuses), and the drive that replaces the old one.
-#include "platform/host/drive_archive.h"
+#include "platform/host/formats/drive_archive.h"
 
 #include <gtest/gtest.h>
 

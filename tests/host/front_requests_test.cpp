@@ -1,7 +1,7 @@
 // Requests to come to the front: a second start asks the program that holds its data
 // folder, and only that one takes the request; a connection that does not ask properly
 // raises nothing.
-#include "platform/host/front_requests.h"
+#include "platform/host/launch/front_requests.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The keyboard as GEM sees it: scan code in the high byte, character in the low byte.
-#include "platform/host/sdl_key_codes.h"
+#include "platform/host/window/sdl_key_codes.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/host/launch_files.h"
+#include "platform/host/launch/launch_files.h"
 
 namespace {
 

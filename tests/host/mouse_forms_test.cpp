@@ -1,5 +1,5 @@
 // The mouse forms: each its own picture, visible on black as on white, its hot spot on it.
-#include "platform/host/mouse_forms.h"
+#include "platform/host/devices/mouse_forms.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Reading scripts: each command with its arguments, and the first bad line named by its
 // number before anything runs.
-#include "platform/host/script_parser.h"
+#include "platform/host/script/script_parser.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/dos/drives.h"
-#include "platform/host/png.h"
+#include "platform/host/formats/png.h"
 #include "tests/host/program.h"
 
 namespace {

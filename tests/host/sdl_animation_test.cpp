@@ -16,7 +16,7 @@
 #include "platform/gem/aes.h"
 #include "platform/gem/screen.h"
 #include "platform/gem/vdi.h"
-#include "platform/host/sdl_front_end.h"
+#include "platform/host/window/sdl_front_end.h"
 
 namespace {
 

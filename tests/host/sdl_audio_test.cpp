@@ -1,6 +1,6 @@
 // Sound through SDL: the device opens at the first note and closes once the queue has
 // played out, so that a quiet program keeps no audio thread busy.
-#include "platform/host/sdl_audio.h"
+#include "platform/host/window/sdl_audio.h"
 
 #include <gtest/gtest.h>
 

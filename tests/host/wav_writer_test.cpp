@@ -1,6 +1,6 @@
 // The --wav file: a PCM header whose sizes match the samples, notes as square waves of
 // their length in timer ticks, rests and pauses as silence.
-#include "platform/host/wav_writer.h"
+#include "platform/host/formats/wav_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/host/square_wave.h"
+#include "platform/host/devices/square_wave.h"
 #include "tests/host/program.h"
 
 namespace host {

@@ -1,6 +1,6 @@
 // Zip archives of a drive: the bytes written are the documented layout, what zlib deflates
 // unpacks, and damaged or hostile archives are refused with a reason and give nothing.
-#include "platform/host/zip_archive.h"
+#include "platform/host/formats/zip_archive.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "accessory/trees.h"
-#include "platform/host/png.h"
-#include "platform/host/render_trees.h"
+#include "platform/host/formats/png.h"
+#include "platform/host/launch/render_trees.h"
 #include "resource/resource.h"
 
 namespace {

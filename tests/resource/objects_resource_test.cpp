@@ -4,7 +4,7 @@
 #include "accessory/trees.h"
 #include "platform/gem/aes.h"
 #include "platform/gem/objects/objects.h"
-#include "platform/host/render_trees.h"
+#include "platform/host/launch/render_trees.h"
 #include "resource/resource.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/gem/vdi.h"
-#include "platform/host/png.h"
+#include "platform/host/formats/png.h"
 #include "resource/resource.h"
 #include "tests/support/harness.h"
 

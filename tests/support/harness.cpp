@@ -35,8 +35,8 @@
 #include "platform/gem/aes/inspect.h"
 #include "platform/gem/frontend.h"
 #include "platform/gem/vdi.h"
-#include "platform/host/key_codes.h"
-#include "platform/host/screen_targets.h"
+#include "platform/host/devices/key_codes.h"
+#include "platform/host/script/screen_targets.h"
 
 namespace harness {
 

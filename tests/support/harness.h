@@ -25,7 +25,7 @@
 #include "platform/core/sound.h"
 #include "platform/gem/gem_types.h"
 #include "platform/gem/screen.h"
-#include "platform/host/screen_targets.h"
+#include "platform/host/script/screen_targets.h"
 
 namespace harness {
 
@@ -86,7 +86,7 @@ public:
   void quit();
   // The pointer leaves the window (or the window loses the keyboard or is hidden).
   void away();
-  // These act by meaning, by the script runner's rules (platform/host/screen_targets.h),
+  // These act by meaning, by the script runner's rules (platform/host/script/screen_targets.h),
   // and throw Error where a person could not act so. A click on an object where it shows:
   // in the form that is up, as a title or item of the menu bar, or in its window.
   void click_object(OBJECT *tree, int object);

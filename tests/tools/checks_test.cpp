@@ -7,8 +7,8 @@
 #include <random>
 
 #include "calendar/storage.h"
+#include "mirvo_data/model.h"
 #include "tests/tools/tools_fixture.h"
-#include "tools/mirvo_data/model.h"
 
 using namespace calendar;
 

@@ -6,8 +6,8 @@
 #include <regex>
 #include <set>
 
+#include "mirvo_data/exports.h"
 #include "tests/tools/tools_fixture.h"
-#include "tools/mirvo_data/exports.h"
 
 namespace {
 

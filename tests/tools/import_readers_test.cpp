@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <optional>
 
+#include "mirvo_data/import.h"
+#include "mirvo_data/import_text.h"
 #include "tests/tools/tools_fixture.h"
-#include "tools/mirvo_data/import.h"
-#include "tools/mirvo_data/import_text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // installed layout: programs, manual pages, desktop entry and icon.
 #include <gtest/gtest.h>
 
-#include "platform/host/png.h"
+#include "platform/host/formats/png.h"
 #include "tests/tools/tools_fixture.h"
 
 namespace {

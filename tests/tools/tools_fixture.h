@@ -17,7 +17,7 @@
 
 #include "layouts/agenda_files.h"
 #include "layouts/card_files.h"
-#include "tools/mirvo_data/cli.h"
+#include "mirvo_data/cli.h"
 
 namespace tools_test {
 

@@ -5,7 +5,7 @@
 //   mirvo_make_icon OUT.png
 #include <cstdio>
 
-#include "platform/host/png.h"
+#include "platform/host/formats/png.h"
 #include "resource/resource_tables.h"
 
 namespace {

@@ -12,8 +12,8 @@
 
 #include "platform/core/idle.h"
 #include "platform/dos/drives.h"
-#include "platform/host/drive_archive.h"
-#include "platform/host/zip_archive.h"
+#include "platform/host/formats/drive_archive.h"
+#include "platform/host/formats/zip_archive.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "platform/core/charset.h"
 #include "platform/gem/screen.h"
-#include "platform/host/screen_targets.h"
+#include "platform/host/script/screen_targets.h"
 
 namespace {
 

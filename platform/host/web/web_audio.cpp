@@ -2,7 +2,7 @@
 
 #include <emscripten.h>
 
-#include "platform/host/square_wave.h"
+#include "platform/host/devices/square_wave.h"
 
 // hz 0 is silence for the duration (a rest): it ends the tone that sounds.
 EM_JS(void, mirvo_js_tone, (int hz, double ms), { MirvoPage.tone(hz, ms); });

@@ -12,9 +12,9 @@
 #include "platform/gem/forms/forms.h"
 #include "platform/gem/screen.h"
 #include "platform/gem/vdi.h"
-#include "platform/host/dom_key_codes.h"
-#include "platform/host/key_codes.h"
-#include "platform/host/mouse_forms.h"
+#include "platform/host/devices/dom_key_codes.h"
+#include "platform/host/devices/key_codes.h"
+#include "platform/host/devices/mouse_forms.h"
 #include "platform/host/web/web_storage.h"
 
 // [SECTION] The page's side (mirvo_page.js defines MirvoPage)

@@ -1,0 +1,559 @@
+// mirvo-data: the command line, finding the files of a drive, and the four commands.
+//
+// [SECTION] index: Help / Options / The drive's files / list / cards / agenda / check /
+// main
+#include "mirvo_data/cli.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "mirvo_data/drive.h"
+#include "mirvo_data/exports.h"
+#include "mirvo_data/import.h"
+#include "mirvo_data/model.h"
+#include "mirvo_data/reader.h"
+#include "platform/core/charset.h"
+#include "platform/dos/names.h"
+
+#ifndef MIRVO_VERSION
+#define MIRVO_VERSION "unknown"
+#endif
+
+namespace mirvo_data {
+namespace {
+
+// [SECTION] Help
+
+const char kHelp[] =
+    "usage: mirvo-data list [--drive DIR]\n"
+    "       mirvo-data cards NAME [--format text|csv|json|vcard] [--drive DIR]\n"
+    "       mirvo-data agenda NAME [--from YYYY-MM] [--to YYYY-MM]\n"
+    "                  [--format text|json|ics] [--drive DIR] [--scramble-key FILE]\n"
+    "       mirvo-data check [--drive DIR] [--scramble-key FILE]\n"
+    "       mirvo-data import cards NAME FILE [--format vcard|csv] [--columns LIST]\n"
+    "                  [--drive DIR] [--dry-run]\n"
+    "       mirvo-data import agenda NAME FILE.ics [--from DAY] [--to DAY]\n"
+    "                  [--drive DIR] [--scramble-key FILE] [--dry-run]\n"
+    "\n"
+    "Reads Mirvo's card files and agendas: lists them, exports them and checks them,\n"
+    "without changing anything on the drive. Only import changes it: it adds cards\n"
+    "and appointments, while no Mirvo runs on the drive.\n"
+    "\n"
+    "Commands:\n"
+    "  list                 the card files (slot, name, in use, cards) and the agendas\n"
+    "                       (number, name, in use, months with files), and the daily alarm\n"
+    "  cards NAME           the cards of card file NAME in title order\n"
+    "  agenda NAME          the day pages of agenda NAME in date order\n"
+    "  check                checks every file of the drive against its layout and reports\n"
+    "                       each problem with the file and the offset\n"
+    "  import cards NAME FILE\n"
+    "                       adds the contacts of a vCard or CSV file to card file NAME\n"
+    "                       (made in a free slot when there is none of that name)\n"
+    "  import agenda NAME FILE.ics\n"
+    "                       adds the events of an iCalendar file to agenda NAME (made\n"
+    "                       in a free entry when there is none of that name)\n"
+    "\n"
+    "Options:\n"
+    "  --drive DIR          the folder of drive C: (default: $XDG_DATA_HOME/mirvo/C,\n"
+    "                       else ~/.local/share/mirvo/C)\n"
+    "  --format FORMAT      cards: text, csv, json or vcard; agenda: text, json or ics\n"
+    "                       (text by default)\n"
+    "                       import cards: vcard or csv (by the file's content otherwise)\n"
+    "  --from YYYY-MM       agenda: the first month to show; import agenda: the first\n"
+    "                       day (YYYY-MM or YYYY-MM-DD) to take events of\n"
+    "  --to YYYY-MM         agenda: the last month to show; import agenda: the last day\n"
+    "                       (default: recurring events over the next 12 months, single\n"
+    "                       events all; with --from or --to all events in the range)\n"
+    "  --columns LIST       import cards from CSV: the columns of the title and lines 1..7\n"
+    "                       by header name or number, a+b joined (\"Name,Phone,E-mail\")\n"
+    "  --dry-run            import: tells what would be added, cut or replaced and\n"
+    "                       changes nothing\n"
+    "  --scramble-key FILE  the 58-byte field scramble key the agenda files were written\n"
+    "                       with (Mirvo's own by default)\n"
+    "  --help               this text\n"
+    "  --version            the program's version\n"
+    "\n"
+    "Agenda files carry two digits of the year: 85..99 stand for 1985..1999 and\n"
+    "00..84 for 2000..2084.\n"
+    "Exit status: 0 when all went well, 1 when damaged data were found (check, or an\n"
+    "export that shows what could be read) or an import was refused (the drive is\n"
+    "then unchanged), 2 when the drive or a file could not be read or the command\n"
+    "line is wrong.\n";
+
+// [SECTION] Options
+
+struct Options {
+  std::string command;
+  std::string name;
+  std::optional<std::string> drive;
+  std::string format = "text";
+  bool format_given = false;
+  int from = 0, to = 1 << 30; // year * 12 + month - 1
+  std::optional<std::string> from_text, to_text;
+  std::optional<std::string> scramble_key;
+  std::string columns;
+  bool dry_run = false;
+  bool help = false, version = false;
+  ImportRequest import; // the import command's words
+};
+
+bool parse_month(const std::string &s, int &value) {
+  if (s.size() != 7 || s[4] != '-') return false;
+  for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u})
+    if (s[i] < '0' || s[i] > '9') return false;
+  const int year = std::stoi(s.substr(0, 4)), month = std::stoi(s.substr(5, 2));
+  if (month < 1 || month > 12) return false;
+  value = year * 12 + month - 1;
+  return true;
+}
+
+bool parse_options(int argc, char **argv, Options &o, std::string &error) {
+  std::vector<std::string> words;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i] != nullptr ? argv[i] : "";
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+      continue;
+    }
+    if (a == "--version") {
+      o.version = true;
+      continue;
+    }
+    if (a == "--dry-run") {
+      o.dry_run = true;
+      continue;
+    }
+    if (a.rfind("--", 0) == 0) {
+      std::string value;
+      const auto eq = a.find('=');
+      std::string key = a.substr(0, eq);
+      if (eq != std::string::npos) {
+        value = a.substr(eq + 1);
+      } else if (key == "--drive" || key == "--format" || key == "--from" || key == "--to" ||
+                 key == "--scramble-key" || key == "--columns") {
+        if (i + 1 >= argc || argv[i + 1] == nullptr) {
+          error = key + " needs a value";
+          return false;
+        }
+        value = argv[++i];
+      }
+      if (key == "--drive") {
+        o.drive = value;
+      } else if (key == "--format") {
+        o.format = value;
+        o.format_given = true;
+      } else if (key == "--from") {
+        o.from_text = value;
+      } else if (key == "--to") {
+        o.to_text = value;
+      } else if (key == "--columns") {
+        o.columns = value;
+      } else if (key == "--scramble-key") {
+        o.scramble_key = value;
+      } else {
+        error = "unknown option " + key;
+        return false;
+      }
+      continue;
+    }
+    words.push_back(a);
+  }
+  if (o.help || o.version) return true;
+  if (words.empty()) {
+    error = "no command given (list, cards, agenda, check or import)";
+    return false;
+  }
+  o.command = words[0];
+  if (o.command == "import") {
+    if (words.size() < 2 || (words[1] != "cards" && words[1] != "agenda")) {
+      error = "import needs what to import: cards or agenda";
+      return false;
+    }
+    if (words.size() != 4) {
+      error = "import " + words[1] + " needs the name of the " +
+              (words[1] == "cards" ? "card file" : "agenda") + " and the file to read";
+      return false;
+    }
+    ImportRequest &q = o.import;
+    q.what = words[1];
+    q.name = words[2];
+    q.file = words[3];
+    q.columns = o.columns;
+    q.dry_run = o.dry_run;
+    q.from = o.from_text;
+    q.to = o.to_text;
+    if (o.format_given) {
+      const bool ok =
+          q.what == "cards" ? (o.format == "vcard" || o.format == "csv") : o.format == "ics";
+      if (!ok) {
+        error = "--format " + o.format + " is not a format of import " + q.what;
+        return false;
+      }
+      q.format = o.format;
+    }
+    if (!o.columns.empty() && (q.what != "cards" || q.format == "vcard")) {
+      error = "--columns is for import cards from CSV";
+      return false;
+    }
+    if ((o.from_text || o.to_text) && q.what != "agenda") {
+      error = "--from and --to are for agenda and import agenda";
+      return false;
+    }
+    return true;
+  }
+  if (o.dry_run || !o.columns.empty()) {
+    error = std::string(o.dry_run ? "--dry-run" : "--columns") + " is for import";
+    return false;
+  }
+  if (o.from_text && !parse_month(*o.from_text, o.from)) {
+    error = "--from " + *o.from_text + ": give the month as YYYY-MM";
+    return false;
+  }
+  if (o.to_text && !parse_month(*o.to_text, o.to)) {
+    error = "--to " + *o.to_text + ": give the month as YYYY-MM";
+    return false;
+  }
+  const bool named = o.command == "cards" || o.command == "agenda";
+  if (!named && o.command != "list" && o.command != "check") {
+    error = "unknown command " + o.command;
+    return false;
+  }
+  if (named && words.size() < 2) {
+    error = o.command + " needs the name of a " + (o.command == "cards" ? "card file" : "agenda");
+    return false;
+  }
+  if (words.size() > (named ? 2u : 1u)) {
+    error = "too many arguments for " + o.command;
+    return false;
+  }
+  if (named) o.name = words[1];
+  static const std::map<std::string, std::set<std::string>> formats = {
+      {"cards", {"text", "csv", "json", "vcard"}}, {"agenda", {"text", "json", "ics"}}};
+  if (o.format_given) {
+    auto it = formats.find(o.command);
+    if (it == formats.end()) {
+      error = "--format is for cards and agenda";
+      return false;
+    }
+    if (!it->second.count(o.format)) {
+      error = "--format " + o.format + " is not a format of " + o.command;
+      return false;
+    }
+  }
+  if (o.from > o.to) {
+    error = "--from is after --to";
+    return false;
+  }
+  return true;
+}
+
+std::string describe(const Problem &p) {
+  std::string s = p.file + ": ";
+  if (p.note) s += "note: ";
+  if (p.offset) s += "offset " + std::to_string(*p.offset) + ": ";
+  return s + p.message;
+}
+
+void report_warnings(const Problems &problems, std::ostream &err) {
+  for (const Problem &p : problems)
+    err << "mirvo-data: " << (p.note ? "" : "warning: ") << describe(p) << "\n";
+}
+
+int finish(const Reader &r) {
+  if (r.unreadable) return kExitFailed;
+  return has_damage(r.problems) ? kExitProblems : kExitOk;
+}
+
+// [SECTION] list
+
+// A UTF-8 text padded with blanks to a width in characters.
+std::string padded(const std::string &text, std::size_t width) {
+  std::size_t shown = 0;
+  for (unsigned char c : text)
+    if ((c & 0xC0) != 0x80) ++shown;
+  return text + std::string(shown < width ? width - shown : 1, ' ');
+}
+
+int run_list(Reader &r, std::ostream &out, std::ostream &err) {
+  CardCatalogue catalogue = r.catalogue();
+  out << "Drive " << r.drive.root().string() << "\n\nCard files (" << kKartotek << "\\INFOFILE"
+      << (catalogue.from_file ? "" : ", missing: the built-in table") << "):\n";
+  out << "  slot  name      in use  cards\n";
+  for (const CardSlot &slot : catalogue.slots) {
+    std::string cards = "-";
+    if (slot.in_use != 0 && r.kartotek) cards = std::to_string(r.card_file(slot.name).cards.size());
+    out << "  " << slot.slot << "     " << padded(utf8(slot.name), 10)
+        << (slot.in_use != 0 ? "yes     " : "no      ") << cards << "\n";
+  }
+  Settings settings = r.settings();
+  std::map<int, std::vector<std::string>> months;
+  for (const auto &m : r.month_files())
+    months[m.agenda].push_back(std::to_string(m.year) + "-" + (m.month < 10 ? "0" : "") +
+                               std::to_string(m.month));
+  out << "\nAgendas (" << kAgendas << "\\" << kSettingsName
+      << (settings.from_file ? "" : ", missing: the defaults") << "):\n";
+  out << "  no.  name      in use  months with files\n";
+  for (int i = 0; i < calfile::kCatalogueEntries; ++i) {
+    const AgendaEntry &e = settings.entries[static_cast<std::size_t>(i)];
+    std::string list;
+    for (const std::string &m : months[i + 1])
+      list += (list.empty() ? "" : " ") + m;
+    out << "  " << i + 1 << "    " << padded(utf8(e.name), 10)
+        << (e.in_use != 0 ? "yes     " : "no      ") << (list.empty() ? "-" : list) << "\n";
+  }
+  const int h = settings.alarm_time >> 8, m = settings.alarm_time & 0xFF;
+  out << "\nDaily alarm: " << (h < 10 ? "0" : "") << h << ":" << (m < 10 ? "0" : "") << m << ", "
+      << (settings.enabled != 0 ? "on" : "off");
+  static const char *const months_of_year[12] = {"January",   "February", "March",    "April",
+                                                 "May",       "June",     "July",     "August",
+                                                 "September", "October",  "November", "December"};
+  const int stamp_month = settings.date_stamp >> 8, stamp_day = settings.date_stamp & 0xFF;
+  if (stamp_month >= 1 && stamp_month <= 12) {
+    const std::string day = std::to_string(stamp_day) + " " + months_of_year[stamp_month - 1];
+    out << (settings.given != 0 ? ", announced on " + day
+                                : ", not announced (settings written on " + day + ")");
+  }
+  out << "\n";
+  report_warnings(r.problems, err);
+  if (has_damage(r.problems)) err << "mirvo-data: run mirvo-data check for the details\n";
+  return finish(r);
+}
+
+// [SECTION] cards
+
+int run_cards(Reader &r, const Options &o, std::ostream &out, std::ostream &err) {
+  CardCatalogue catalogue = r.catalogue();
+  const std::string wanted = to_8bit(o.name);
+  const CardSlot *slot = nullptr;
+  for (const CardSlot &s : catalogue.slots)
+    if (matches_name(s.name, wanted) && (slot == nullptr || (slot->in_use == 0 && s.in_use != 0)))
+      slot = &s;
+  if (slot == nullptr) {
+    std::string names;
+    for (const CardSlot &s : catalogue.slots)
+      if (s.in_use != 0) names += (names.empty() ? "" : ", ") + utf8(s.name);
+    report_warnings(r.problems, err);
+    err << "mirvo-data: no card file " << o.name << " in " << kKartotek
+        << "\\INFOFILE (card files: " << (names.empty() ? "none" : names) << ")\n";
+    return kExitFailed;
+  }
+  if (slot->in_use == 0)
+    err << "mirvo-data: card file " << utf8(slot->name) << " (slot " << slot->slot
+        << ") is not in use; showing its files all the same\n";
+  CardFile file = r.card_file(slot->name);
+  if (o.format == "csv")
+    write_cards_csv(out, file);
+  else if (o.format == "json")
+    write_cards_json(out, slot->slot, slot->name, file);
+  else if (o.format == "vcard")
+    write_cards_vcard(out, file);
+  else
+    write_cards_text(out, slot->name, file);
+  report_warnings(r.problems, err);
+  return finish(r);
+}
+
+// [SECTION] agenda
+
+int run_agenda(Reader &r, const Options &o, std::ostream &out, std::ostream &err) {
+  Settings settings = r.settings();
+  const std::string wanted = to_8bit(o.name);
+  int number = 0;
+  for (int i = 0; i < calfile::kCatalogueEntries; ++i) {
+    const AgendaEntry &e = settings.entries[static_cast<std::size_t>(i)];
+    if (matches_name(e.name, wanted) &&
+        (number == 0 ||
+         (settings.entries[static_cast<std::size_t>(number - 1)].in_use == 0 && e.in_use != 0)))
+      number = i + 1;
+  }
+  if (number == 0) {
+    std::string names;
+    for (const AgendaEntry &e : settings.entries)
+      if (e.in_use != 0) names += (names.empty() ? "" : ", ") + utf8(e.name);
+    report_warnings(r.problems, err);
+    err << "mirvo-data: no agenda " << o.name << " in " << kAgendas << "\\" << kSettingsName
+        << " (agendas: " << (names.empty() ? "none" : names) << ")\n";
+    return kExitFailed;
+  }
+  AgendaExport agenda;
+  agenda.number = number;
+  agenda.name8 = settings.entries[static_cast<std::size_t>(number - 1)].name;
+  if (settings.entries[static_cast<std::size_t>(number - 1)].in_use == 0)
+    err << "mirvo-data: agenda " << utf8(agenda.name8)
+        << " is not in use; showing its files all the same\n";
+  for (const auto &m : r.month_files()) {
+    const int when = m.year * 12 + m.month - 1;
+    if (m.agenda != number || when < o.from || when > o.to) continue;
+    std::int64_t mtime = 0;
+    if (auto month = r.month(m, &mtime)) {
+      agenda.months.push_back(std::move(*month));
+      agenda.mtimes.push_back(mtime);
+    }
+  }
+  std::vector<std::string> warnings;
+  if (o.format == "json")
+    write_agenda_json(out, agenda);
+  else if (o.format == "ics")
+    write_agenda_ics(out, agenda, warnings);
+  else
+    write_agenda_text(out, agenda);
+  report_warnings(r.problems, err);
+  for (const std::string &w : warnings)
+    err << "mirvo-data: " << w << "\n";
+  return finish(r);
+}
+
+// [SECTION] check
+
+int run_check(Reader &r, std::ostream &out) {
+  int files = 0;
+  std::set<std::string> known; // KARTOTEK names that belong to a card file in use
+  if (r.kartotek) {
+    CardCatalogue catalogue = r.catalogue();
+    known.insert(card_files::kInfofileName);
+    for (const CardSlot &slot : catalogue.slots) {
+      if (slot.in_use == 0) continue;
+      r.card_file(slot.name);
+      for (const char *ext : {"DTA", "NDX", "FRE", "TMP"})
+        if (auto n = dos::names::canonical(slot.name + "." + ext)) known.insert(*n);
+    }
+    for (const DirEntry &e : r.drive.list(*r.kartotek)) {
+      if (known.count(e.dos_name)) {
+        ++files;
+        continue;
+      }
+      add_note(r.problems, r.kartotek_path(e.dos_name),
+               "belongs to no card file in use in INFOFILE");
+    }
+  }
+  if (r.agendas) {
+    Settings settings = r.settings();
+    if (settings.from_file || r.drive.find(*r.agendas, kSettingsName)) ++files;
+    std::vector<std::string> others;
+    for (const auto &m : r.month_files(&others)) {
+      ++files;
+      if (settings.entries[static_cast<std::size_t>(m.agenda - 1)].in_use == 0)
+        add_note(r.problems, r.agendas_path(m.entry.dos_name),
+                 "belongs to agenda " + std::to_string(m.agenda) + ", which is not in use");
+      r.month(m);
+    }
+    for (const std::string &name : others)
+      add_note(r.problems, r.agendas_path(name), "is not a file of the calendar");
+  }
+  if (r.drive.refused_links > 0)
+    add_note(r.problems, "",
+             std::to_string(r.drive.refused_links) +
+                 " links leading outside the drive folder were not followed");
+  for (const std::string &folder : r.drive.unlisted) {
+    add_problem(r.problems, folder, std::nullopt, "the folder cannot be read");
+    r.unreadable = true;
+  }
+  int damage = 0;
+  std::set<std::string> damaged_files;
+  for (const Problem &p : r.problems) {
+    out << describe(p) << "\n";
+    if (!p.note) {
+      ++damage;
+      damaged_files.insert(p.file);
+    }
+  }
+  if (r.unreadable)
+    out << "Some files could not be read.\n";
+  else if (damage == 0)
+    out << "All " << files << " files are sound.\n";
+  else
+    out << damage << (damage == 1 ? " problem" : " problems") << " in " << damaged_files.size()
+        << (damaged_files.size() == 1 ? " file" : " files") << ".\n";
+  return finish(r);
+}
+
+bool load_key(const std::string &path, ScrambleKey &key, std::string &error) {
+  FileBytes f;
+  std::string why;
+  if (!Drive::read(path, kSmallFileLimit, f, why)) {
+    error = "--scramble-key " + path + ": " + why;
+    return false;
+  }
+  if (f.size != key.size()) {
+    error = "--scramble-key " + path + ": a key has exactly " + std::to_string(key.size()) +
+            " bytes, this file " + std::to_string(f.size);
+    return false;
+  }
+  std::copy(f.bytes.begin(), f.bytes.end(), key.begin());
+  return true;
+}
+
+int run(int argc, char **argv, std::ostream &out, std::ostream &err) {
+  Options o;
+  std::string error;
+  if (!parse_options(argc, argv, o, error)) {
+    err << "mirvo-data: " << error << "\n"
+        << "Try mirvo-data --help.\n";
+    return kExitFailed;
+  }
+  if (o.help) {
+    out << kHelp;
+    return kExitOk;
+  }
+  if (o.version) {
+    out << "mirvo-data " << MIRVO_VERSION << "\n";
+    return kExitOk;
+  }
+  Reader r;
+  if (o.scramble_key && !load_key(*o.scramble_key, r.key, error)) {
+    err << "mirvo-data: " << error << "\n";
+    return kExitFailed;
+  }
+  const std::filesystem::path folder =
+      o.drive ? std::filesystem::path(*o.drive) : default_drive_folder();
+  if (!r.drive.open(folder, error)) {
+    err << "mirvo-data: the drive folder " << error << "\n";
+    return kExitFailed;
+  }
+  r.kartotek = r.drive.find_dir({"ZODIREDE", "KARTOTEK"});
+  r.agendas = r.drive.find_dir({"ZODIREDE", "AGENDAS"});
+  if (o.command == "import") return run_import(r, o.import, out, err);
+  const bool needs_cards = o.command != "agenda", needs_agendas = o.command != "cards";
+  if (needs_cards && !r.kartotek) {
+    err << "mirvo-data: " << folder.string() << " has no folder " << kKartotek << "\n";
+    r.unreadable = true;
+  }
+  if (needs_agendas && !r.agendas) {
+    err << "mirvo-data: " << folder.string() << " has no folder " << kAgendas << "\n";
+    r.unreadable = true;
+  }
+  if (o.command == "list") return run_list(r, out, err);
+  if (o.command == "cards") return r.kartotek ? run_cards(r, o, out, err) : kExitFailed;
+  if (o.command == "agenda") return r.agendas ? run_agenda(r, o, out, err) : kExitFailed;
+  return run_check(r, out);
+}
+
+} // namespace
+
+std::string help_text() {
+  return kHelp;
+}
+
+int mirvo_data_main(int argc, char **argv, std::ostream &out, std::ostream &err) {
+  try {
+    const int status = run(argc, argv, out, err);
+    // An export that did not reach its file (a full disk) is no success.
+    if (!out.flush()) {
+      err << "mirvo-data: the output could not be written\n";
+      return kExitFailed;
+    }
+    return status;
+  } catch (const std::exception &e) {
+    err << "mirvo-data: " << e.what() << "\n";
+  } catch (...) {
+    err << "mirvo-data: an unexpected error\n";
+  }
+  return kExitFailed;
+}
+
+} // namespace mirvo_data

@@ -1,0 +1,241 @@
+#include "mirvo_data/content_lines.h"
+
+#include "mirvo_data/import_text.h"
+
+namespace mirvo_data {
+namespace {
+
+bool name_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '_';
+}
+
+// The part of a logical line before its value, upper-cased, for the encoding checks.
+std::string head_upper(std::string_view logical) {
+  bool quoted = false;
+  for (std::size_t i = 0; i < logical.size(); ++i) {
+    if (logical[i] == '"') quoted = !quoted;
+    if (logical[i] == ':' && !quoted) return upper_ascii(logical.substr(0, i));
+  }
+  return upper_ascii(logical);
+}
+
+bool is_quoted_printable(const std::string &head) {
+  return head.find("QUOTED-PRINTABLE") != std::string::npos;
+}
+
+bool is_old_base64(const std::string &head) {
+  return head.find("ENCODING=BASE64") != std::string::npos ||
+         head.find(";BASE64") != std::string::npos;
+}
+
+ContentLine parse_line(std::string_view s, int line) {
+  ContentLine c;
+  c.line = line;
+  std::size_t i = 0;
+  while (i < s.size() && (name_char(s[i]) || s[i] == '.'))
+    ++i;
+  std::string name(s.substr(0, i));
+  if (name.empty() || i == s.size() || (s[i] != ':' && s[i] != ';'))
+    throw InputError(line, "not a property line (NAME:value expected)");
+  if (auto dot = name.rfind('.'); dot != std::string::npos) name = name.substr(dot + 1);
+  if (name.empty()) throw InputError(line, "a property without a name");
+  c.name = upper_ascii(name);
+  while (i < s.size() && s[i] == ';') {
+    ++i;
+    std::size_t start = i;
+    while (i < s.size() && name_char(s[i]))
+      ++i;
+    std::string pname = upper_ascii(s.substr(start, i - start));
+    if (pname.empty()) throw InputError(line, "a parameter without a name in " + c.name);
+    if (i < s.size() && s[i] == '=') {
+      ++i;
+      // Values separated by commas, each perhaps in double quotes.
+      std::string pvalue;
+      for (;;) {
+        if (i < s.size() && s[i] == '"') {
+          std::size_t end = s.find('"', i + 1);
+          if (end == std::string_view::npos)
+            throw InputError(line, "a parameter value of " + c.name + " without its closing quote");
+          pvalue.append(s.substr(i + 1, end - i - 1));
+          i = end + 1;
+        } else {
+          std::size_t start_value = i;
+          while (i < s.size() && s[i] != ';' && s[i] != ':' && s[i] != ',')
+            ++i;
+          pvalue.append(s.substr(start_value, i - start_value));
+        }
+        if (i < s.size() && s[i] == ',') {
+          pvalue += ',';
+          ++i;
+          continue;
+        }
+        break;
+      }
+      c.params.emplace_back(pname, pvalue);
+    } else {
+      c.params.emplace_back("TYPE", pname); // vCard 2.1: ";CELL;VOICE"
+    }
+  }
+  if (i >= s.size() || s[i] != ':')
+    throw InputError(line, "the property " + c.name + " has no ':' before its value");
+  c.value = std::string(s.substr(i + 1));
+  return c;
+}
+
+} // namespace
+
+std::vector<std::string> split_lines(const std::string &text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = text.find('\n', start);
+    std::string l = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    out.push_back(l);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return out;
+}
+
+std::string upper_ascii(std::string_view s) {
+  std::string out(s);
+  for (char &ch : out)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  return out;
+}
+
+void expect_first_line(std::string_view text, std::string_view begin, const char *kind) {
+  std::size_t at = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  int line = 1;
+  while (at < text.size() && (text[at] == '\r' || text[at] == '\n')) {
+    if (text[at] == '\n') ++line;
+    ++at;
+  }
+  std::string_view rest = text.substr(at);
+  if (rest.empty())
+    throw InputError(1, std::string("not ") + kind + " file: it holds no " + std::string(begin));
+  if (upper_ascii(rest.substr(0, begin.size())) != begin)
+    throw InputError(line,
+                     std::string("not ") + kind + " file: " + std::string(begin) + " expected");
+}
+
+std::string ContentLine::param(std::string_view name_upper) const {
+  for (const auto &[n, v] : params)
+    if (n == name_upper) return v;
+  return "";
+}
+
+bool ContentLine::has_type(std::string_view type_upper) const {
+  for (const auto &[n, v] : params) {
+    if (n != "TYPE") continue;
+    std::string u = upper_ascii(v);
+    std::size_t start = 0;
+    while (start <= u.size()) {
+      std::size_t end = u.find(',', start);
+      if (end == std::string::npos) end = u.size();
+      if (std::string_view(u).substr(start, end - start) == type_upper) return true;
+      start = end + 1;
+    }
+  }
+  return false;
+}
+
+std::vector<ContentLine> read_content_lines(std::string_view text) {
+  // Physical lines with their numbers.
+  std::vector<std::pair<int, std::string_view>> physical;
+  int number = 1;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+    std::string_view l =
+        text.substr(start, (end == std::string_view::npos ? text.size() : end) - start);
+    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    physical.emplace_back(number++, l);
+    start = next;
+  }
+
+  std::vector<ContentLine> out;
+  std::size_t k = 0;
+  while (k < physical.size()) {
+    auto [line, first] = physical[k++];
+    if (first.empty()) continue;
+    if (first.front() == ' ' || first.front() == '\t') {
+      // A continuation with nothing to continue: blanks only are harmless.
+      if (first.find_first_not_of(" \t") == std::string_view::npos) continue;
+      throw InputError(line, "a folded line with no line before it");
+    }
+    std::string logical(first);
+    std::string head = head_upper(logical);
+    const bool qp = is_quoted_printable(head);
+    const bool base64 = is_old_base64(head);
+    while (k < physical.size()) {
+      std::string_view n = physical[k].second;
+      if (!n.empty() && (n.front() == ' ' || n.front() == '\t')) {
+        logical.append(n.substr(1));
+      } else if (qp && !logical.empty() && logical.back() == '=') {
+        logical.pop_back();
+        logical.append(n);
+      } else if (base64 && !n.empty() && n.find(':') == std::string_view::npos) {
+        logical.append(n);
+      } else {
+        break;
+      }
+      ++k;
+    }
+    out.push_back(parse_line(logical, line));
+  }
+  return out;
+}
+
+std::string unescape_text(std::string_view v) {
+  std::string out;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (v[i] == '\\' && i + 1 < v.size()) {
+      const char n = v[++i];
+      out += (n == 'n' || n == 'N') ? '\n' : n;
+    } else {
+      out += v[i];
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> split_unescaped(std::string_view v, char separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= v.size(); ++i) {
+    if (i + 1 < v.size() && v[i] == '\\') {
+      ++i; // the escaped character is no separator
+      continue;
+    }
+    if (i == v.size() || v[i] == separator) {
+      parts.push_back(unescape_text(v.substr(start, i - start)));
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
+std::string decode_quoted_printable(std::string_view v) {
+  auto hex = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  std::string out;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (v[i] == '=' && i + 2 < v.size() && hex(v[i + 1]) >= 0 && hex(v[i + 2]) >= 0) {
+      out += static_cast<char>(hex(v[i + 1]) * 16 + hex(v[i + 2]));
+      i += 2;
+    } else {
+      out += v[i];
+    }
+  }
+  return out;
+}
+
+} // namespace mirvo_data

@@ -1,0 +1,1178 @@
+// [SECTION] index: Texts / Cards / Day pages / Placing appointments / Files on the drive /
+// import cards / import agenda / run_import
+#include "mirvo_data/import.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <set>
+
+#include "layouts/card_file_names.h"
+#include "layouts/title_key.h"
+#include "mirvo_data/cli.h"
+#include "mirvo_data/content_lines.h"
+#include "mirvo_data/drive_writer.h"
+#include "mirvo_data/exports.h"
+#include "mirvo_data/import_text.h"
+#include "platform/core/charset.h"
+#include "platform/dos/names.h"
+
+namespace mirvo_data {
+namespace {
+
+namespace cf = card_files;
+namespace fs = std::filesystem;
+
+constexpr char kTempPrefix[] = ".mirvo-import-";
+constexpr int kFirstYear = 1985, kLastYear = 2084; // what two digits of a file name can name
+constexpr long kMinutesPerDay = 1440;
+constexpr const char *kUntitled = "(uden titel)";
+
+// [SECTION] Texts
+
+std::string plural(std::size_t n, const char *one, const char *many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+void tell_conversion(const Converted &c, const std::string &what, std::size_t width, int line,
+                     std::vector<Notice> &notices) {
+  if (c.cut > 0)
+    notices.push_back(Notice{line,
+                             what + " cut to " + std::to_string(width) + " characters (" +
+                                 plural(c.cut, "character", "characters") + " left out): \"" +
+                                 c.cut_text + "\"",
+                             0, true});
+  if (c.replaced > 0)
+    notices.push_back(Notice{
+        line,
+        what + ": " + plural(static_cast<std::size_t>(c.replaced), "character", "characters") +
+            " replaced (not in the character set)",
+        static_cast<std::size_t>(c.replaced), false});
+}
+
+std::string hhmm(int minute) {
+  char b[8];
+  std::snprintf(b, sizeof b, "%02d%02d", (minute / 60) % 24, minute % 60);
+  return b;
+}
+
+std::string shown_hhmm(int minute) {
+  char b[8];
+  std::snprintf(b, sizeof b, "%02d:%02d", (minute / 60) % 24, minute % 60);
+  return b;
+}
+
+std::string iso_day(long day) {
+  int y = 0, m = 0, d = 0;
+  civil_from_days(day, y, m, d);
+  char b[16];
+  std::snprintf(b, sizeof b, "%04d-%02d-%02d", y, m, d);
+  return b;
+}
+
+int year_of(long day) {
+  int y = 0, m = 0, d = 0;
+  civil_from_days(day, y, m, d);
+  return y;
+}
+
+} // namespace
+
+// [SECTION] Cards
+
+std::vector<NewCard> convert_cards(const std::vector<ReadCard> &read,
+                                   std::vector<Notice> &notices) {
+  std::vector<NewCard> out;
+  for (const ReadCard &rc : read) {
+    NewCard card;
+    card.line = rc.line;
+    const std::string label = "card \"" + rc.title + "\"";
+    Converted title = to_program_text(rc.title, cf::kTextChars);
+    tell_conversion(title, label + ": the title", cf::kTextChars, rc.line, notices);
+    card.title = title.text8;
+    std::vector<std::string> left_out;
+    for (std::size_t k = 0; k < rc.lines.size(); ++k) {
+      if (k >= card.lines.size()) {
+        if (!rc.lines[k].empty()) left_out.push_back("\"" + rc.lines[k] + "\"");
+        continue;
+      }
+      Converted line = to_program_text(rc.lines[k], cf::kTextChars);
+      tell_conversion(line, label + ": line " + std::to_string(k + 1), cf::kTextChars, rc.line,
+                      notices);
+      card.lines[k] = line.text8;
+    }
+    if (!left_out.empty()) {
+      std::string list;
+      for (const std::string &l : left_out)
+        list += (list.empty() ? "" : ", ") + l;
+      notices.push_back(Notice{rc.line, label + ": " + plural(left_out.size(), "line", "lines") +
+                                            " left out (a card has 7): " + list});
+    }
+    out.push_back(std::move(card));
+  }
+  return out;
+}
+
+std::vector<IndexEntry> merged_index(const std::vector<Card> &existing,
+                                     const std::vector<NewCard> &cards,
+                                     std::uint16_t first_record) {
+  struct Keyed {
+    IndexEntry entry;
+    TitleKey key;
+    std::size_t order;
+  };
+  auto keyed = [](const std::string &title, std::uint16_t record, std::size_t order) {
+    Keyed k{IndexEntry{title, record}, {}, order};
+    build_title_key(title.c_str(), k.key);
+    return k;
+  };
+  std::vector<Keyed> olds, news;
+  for (const Card &c : existing)
+    olds.push_back(keyed(c.title, c.record, olds.size()));
+  for (std::size_t i = 0; i < cards.size(); ++i)
+    news.push_back(keyed(cards[i].title, static_cast<std::uint16_t>(first_record + i), i));
+  // Each add goes before every entry of an equal key, so among equal keys the card added
+  // last stands first, before all cards already there.
+  std::stable_sort(news.begin(), news.end(), [](const Keyed &a, const Keyed &b) {
+    const int c = compare_title_keys(a.key, b.key);
+    return c != 0 ? c < 0 : a.order > b.order;
+  });
+  std::vector<IndexEntry> out;
+  std::size_t i = 0, j = 0;
+  while (i < olds.size() || j < news.size()) {
+    if (j < news.size() && (i == olds.size() || compare_title_keys(news[j].key, olds[i].key) <= 0))
+      out.push_back(news[j++].entry);
+    else
+      out.push_back(olds[i++].entry);
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> index_image(const std::vector<IndexEntry> &entries) {
+  std::vector<std::uint8_t> b(
+      cf::index_record_offset(static_cast<std::uint32_t>(entries.size()) + 1), 0);
+  cf::put_le16(b, cf::kHeaderCountOffset, static_cast<std::uint16_t>(entries.size()));
+  for (std::size_t p = 0; p < entries.size(); ++p) {
+    const std::size_t at = cf::index_record_offset(static_cast<std::uint32_t>(p + 1));
+    const std::string &t = entries[p].title;
+    std::memcpy(b.data() + at + cf::kEntryTitleOffset, t.data(),
+                std::min<std::size_t>(t.size(), cf::kTextChars));
+    cf::put_le16(b, at + cf::kEntryRecordOffset, entries[p].record);
+  }
+  return b;
+}
+
+std::vector<std::uint8_t> data_records(const std::vector<NewCard> &cards) {
+  std::vector<std::uint8_t> b(cards.size() * cf::kDataRecordBytes, 0);
+  for (std::size_t r = 0; r < cards.size(); ++r)
+    for (int k = 0; k < cf::kLinesPerCard; ++k) {
+      const std::string &l = cards[r].lines[static_cast<std::size_t>(k)];
+      std::memcpy(b.data() + r * cf::kDataRecordBytes +
+                      static_cast<std::size_t>(cf::line_offset(k)),
+                  l.data(), std::min<std::size_t>(l.size(), cf::kTextChars));
+    }
+  return b;
+}
+
+// [SECTION] Day pages
+
+DayPage empty_day_page() {
+  DayPage p;
+  for (int i = 0; i < calfile::kSlotsPerDay; ++i)
+    p.slot_times[static_cast<std::size_t>(i)] = calfile::kDefaultSlotTimes[i];
+  return p;
+}
+
+std::vector<std::uint8_t> encode_day_record(const DayPage &page, const ScrambleKey &key) {
+  using namespace calfile;
+  std::vector<std::uint8_t> rec(kRecordBytes, 0);
+  auto field = [&](int offset, int n, const std::string &text) {
+    std::memcpy(rec.data() + offset, text.data(),
+                std::min<std::size_t>(text.size(), static_cast<std::size_t>(n)));
+    scramble_field_with_key(
+        std::span<std::uint8_t>(rec.data() + offset, static_cast<std::size_t>(n)), key.data());
+  };
+  field(kGivenFlagsOffset, kGivenFlagsBytes, std::string(page.given.begin(), page.given.end()));
+  for (int i = 0; i < kSlotsPerDay; ++i) {
+    const auto s = static_cast<std::size_t>(i);
+    field(kAlarmTimesOffset + i * kTimeFieldBytes, kTimeFieldBytes, page.alarms[s]);
+    field(kSlotTimesOffset + i * kTimeFieldBytes, kTimeFieldBytes, page.slot_times[s]);
+    // An appointment always keeps its NUL: at most 30 characters in 31 bytes.
+    field(kAppointmentsOffset + i * kAppointmentFieldBytes, kAppointmentFieldBytes,
+          page.appointments[s].substr(0, kAppointmentFieldBytes - 1));
+  }
+  for (int r = 0; r < kReminders; ++r)
+    field(kReminderTimesOffset + r * kTimeFieldBytes, kTimeFieldBytes,
+          page.reminders[static_cast<std::size_t>(r)]);
+  for (int n = 0; n < kNoteLines; ++n)
+    field(kNotesOffset + n * kNoteFieldBytes, kNoteFieldBytes,
+          page.notes[static_cast<std::size_t>(n)]);
+  return rec;
+}
+
+// [SECTION] Placing appointments
+
+namespace {
+
+// The slot an item exported by mirvo-data came from: its UID reads
+// "YYYYMMDD-slotNN-aN@mirvo-data".
+int slot_of_own_uid(const Occurrence &o) {
+  const std::string &u = o.uid;
+  if (u.size() < 15 || u.compare(8, 5, "-slot") != 0 || u.find("@mirvo-data") == std::string::npos)
+    return -1;
+  if (u.substr(0, 8) != [&] {
+        std::string d = iso_day(o.day);
+        return d.substr(0, 4) + d.substr(5, 2) + d.substr(8, 2);
+      }())
+    return -1;
+  if (u[13] < '0' || u[13] > '9' || u[14] < '0' || u[14] > '9') return -1;
+  const int s = (u[13] - '0') * 10 + (u[14] - '0');
+  return s < calfile::kSlotsPerDay ? s : -1;
+}
+
+// The note lines of an all-day item: its summary and its description, the summary once
+// when the description begins with it. The export writes a day that has only reminders as
+// an item "Reminder" without a description; that item carries no note.
+std::vector<std::string> note_lines_of(const Occurrence &o) {
+  std::vector<std::string> desc;
+  if (!o.description.empty()) desc = split_lines(o.description);
+  while (!desc.empty() && desc.back().empty())
+    desc.pop_back();
+  if (desc.empty()) {
+    if (o.summary.empty() || (o.summary == "Reminder" && !o.alarms.empty())) return {};
+    return {o.summary};
+  }
+  std::string first;
+  for (const std::string &l : desc)
+    if (!l.empty()) {
+      first = l;
+      break;
+    }
+  if (o.summary.empty() || first == o.summary) return desc;
+  desc.insert(desc.begin(), o.summary);
+  return desc;
+}
+
+std::string title_of(const Occurrence &o) {
+  if (!o.summary.empty()) return o.summary;
+  for (const std::string &l : split_lines(o.description))
+    if (!l.empty()) return l;
+  return kUntitled;
+}
+
+int last_note(const DayPage &p) {
+  int last = -1;
+  for (int n = 0; n < calfile::kNoteLines; ++n)
+    if (!p.notes[static_cast<std::size_t>(n)].empty()) last = n;
+  return last;
+}
+
+struct AlarmRequest {
+  long day = 0;
+  int minute = 0;
+  int line = 0;
+  std::string label;
+  bool slot_alarm = false; // an alarm of a line without text, as the export writes them
+};
+
+} // namespace
+
+void place_occurrences(const std::vector<Occurrence> &items, AgendaPlan &plan,
+                       std::vector<Notice> &notices) {
+  std::set<long> changed;
+  auto page_for = [&](long day) -> DayPage & {
+    auto it = plan.pages.find(day);
+    if (it == plan.pages.end()) it = plan.pages.emplace(day, empty_day_page()).first;
+    return it->second;
+  };
+  auto in_years = [](long day) { return year_of(day) >= kFirstYear && year_of(day) <= kLastYear; };
+
+  struct DayItem {
+    const Occurrence *o;
+    bool first_day;
+  };
+  std::map<long, std::vector<DayItem>> by_day;
+  for (const Occurrence &o : items) {
+    if (!in_years(o.day)) {
+      ++plan.left_out;
+      notices.push_back(Notice{o.line, "\"" + title_of(o) + "\" on " + iso_day(o.day) +
+                                           " left out: agenda files hold the years " +
+                                           std::to_string(kFirstYear) + " to " +
+                                           std::to_string(kLastYear)});
+      continue;
+    }
+    const int days = o.all_day ? o.days : 1;
+    for (int d = 0; d < days; ++d)
+      if (in_years(o.day + d)) by_day[o.day + d].push_back(DayItem{&o, d == 0});
+  }
+
+  std::vector<AlarmRequest> requests;
+  // The occurrences of a recurring event share their texts: each is converted once.
+  std::map<std::pair<std::size_t, std::string>, Converted> converted;
+  auto convert = [&](std::string text, std::size_t width) -> const Converted & {
+    auto [it, fresh] = converted.try_emplace({width, std::move(text)});
+    if (fresh) it->second = to_program_text(it->first.second, width);
+    return it->second;
+  };
+  for (auto &entry : by_day) {
+    const long day = entry.first; // named, for the lambdas below
+    std::vector<DayItem> &list = entry.second;
+    DayPage &page = page_for(day);
+    auto slot_free = [&](int s) {
+      return page.appointments[static_cast<std::size_t>(s)].empty() &&
+             page.alarms[static_cast<std::size_t>(s)].empty();
+    };
+    struct Timed {
+      const Occurrence *o;
+      std::string text8;
+      int slot = -1; // where it went; -1 not yet
+    };
+    std::vector<Timed> timed;
+    for (const DayItem &it : list) {
+      if (it.o->all_day) continue;
+      const Occurrence &o = *it.o;
+      const std::string title = title_of(o);
+      const Converted &c = convert(title, cf::kTextChars);
+      if (c.cut > 0 || c.replaced > 0)
+        tell_conversion(c, "\"" + title + "\" on " + iso_day(day), cf::kTextChars, o.line, notices);
+      bool there = false;
+      for (int s = 0; s < calfile::kSlotsPerDay && !there; ++s) {
+        const auto i = static_cast<std::size_t>(s);
+        there =
+            page.appointments[i] == c.text8 && time_text(page.slot_times[i]).minutes == o.minute;
+      }
+      if (there) {
+        ++plan.already_there;
+        continue;
+      }
+      timed.push_back(Timed{&o, c.text8, -1});
+    }
+    auto put = [&](Timed &t, int s) {
+      const auto i = static_cast<std::size_t>(s);
+      page.appointments[i] = t.text8;
+      if (time_text(page.slot_times[i]).minutes != t.o->minute)
+        page.slot_times[i] = hhmm(t.o->minute);
+      t.slot = s;
+      changed.insert(day);
+    };
+    // Back to the slot an exported item came from; a whole hour from 8 to 18 to its own
+    // slot; other times to the free slot nearest their hour.
+    for (Timed &t : timed) {
+      const int s = slot_of_own_uid(*t.o);
+      if (s >= 0 && slot_free(s)) put(t, s);
+    }
+    for (Timed &t : timed) {
+      const int m = t.o->minute;
+      if (t.slot < 0 && m % 60 == 0 && m >= 8 * 60 && m <= 18 * 60 && slot_free(m / 60 - 8))
+        put(t, m / 60 - 8);
+    }
+    std::vector<Timed *> rest;
+    for (Timed &t : timed)
+      if (t.slot < 0) rest.push_back(&t);
+    std::stable_sort(rest.begin(), rest.end(),
+                     [](const Timed *a, const Timed *b) { return a->o->minute < b->o->minute; });
+    for (Timed *t : rest) {
+      const int home = std::clamp(t->o->minute / 60 - 8, 0, calfile::kSlotsPerDay - 1);
+      for (int d = 0; d < 2 * calfile::kSlotsPerDay && t->slot < 0; ++d) {
+        const int s = home + (d % 2 == 1 ? (d + 1) / 2 : -(d / 2)); // later lines first
+        if (s >= 0 && s < calfile::kSlotsPerDay && slot_free(s)) put(*t, s);
+      }
+    }
+    for (Timed &t : timed) {
+      const Occurrence &o = *t.o;
+      // Made only for a notice or an alarm request: most occurrences need neither.
+      auto label = [&] { return "\"" + title_of(o) + "\" on " + iso_day(day); };
+      std::size_t first_alarm = 0;
+      if (t.slot >= 0) {
+        ++plan.added;
+        // The first alarm of the same day is the line's own; the others become reminders.
+        for (std::size_t a = 0; a < o.alarms.size(); ++a)
+          if (o.alarms[a].day == day) {
+            page.alarms[static_cast<std::size_t>(t.slot)] = hhmm(o.alarms[a].minute);
+            // A new alarm is still to come, whatever mark an earlier one of the line left.
+            page.given[static_cast<std::size_t>(t.slot)] = 0;
+            first_alarm = a + 1;
+            break;
+          }
+      } else {
+        // A full page: the day's notes take it, with its time.
+        const Converted &c =
+            convert(shown_hhmm(o.minute) + " " + title_of(o), calfile::kNoteFieldBytes);
+        const int at = last_note(page) + 1;
+        bool there = false;
+        for (const std::string &n : page.notes)
+          there = there || n == c.text8;
+        if (there) {
+          ++plan.already_there;
+          continue;
+        }
+        if (at >= calfile::kNoteLines) {
+          ++plan.left_out;
+          notices.push_back(Notice{o.line, label() + " at " + shown_hhmm(o.minute) +
+                                               " left out: the day page is full"});
+          continue;
+        }
+        page.notes[static_cast<std::size_t>(at)] = c.text8;
+        ++plan.added;
+        notices.push_back(Notice{o.line, label() + " at " + shown_hhmm(o.minute) +
+                                             " goes into the day's notes: no line is free"});
+        first_alarm = 0;
+      }
+      changed.insert(day);
+      for (std::size_t a = 0; a < o.alarms.size(); ++a) {
+        if (t.slot >= 0 && a + 1 == first_alarm) continue;
+        requests.push_back(
+            AlarmRequest{o.alarms[a].day, o.alarms[a].minute, o.line, label(), false});
+      }
+    }
+
+    // All-day items: their lines go into the notes after those already written.
+    for (const DayItem &it : list) {
+      if (!it.o->all_day) continue;
+      const Occurrence &o = *it.o;
+      const std::string label = "\"" + title_of(o) + "\" on " + iso_day(day);
+      std::vector<std::string> lines8;
+      for (const std::string &l : note_lines_of(o)) {
+        const Converted &c = convert(l, calfile::kNoteFieldBytes);
+        tell_conversion(c, label + ": a note line", calfile::kNoteFieldBytes, o.line, notices);
+        lines8.push_back(c.text8);
+      }
+      bool there = !lines8.empty();
+      for (const std::string &l : lines8)
+        if (!l.empty() && std::find(page.notes.begin(), page.notes.end(), l) == page.notes.end())
+          there = false;
+      if (there) {
+        if (it.first_day) ++plan.already_there;
+      } else if (!lines8.empty()) {
+        int at = last_note(page) + 1;
+        std::size_t k = 0;
+        for (; k < lines8.size() && at < calfile::kNoteLines; ++k, ++at)
+          page.notes[static_cast<std::size_t>(at)] = lines8[k];
+        if (k < lines8.size()) {
+          ++plan.left_out;
+          notices.push_back(
+              Notice{o.line, label + ": " + plural(lines8.size() - k, "note line", "note lines") +
+                                 " left out: the day has 6"});
+        }
+        if (it.first_day) ++plan.added;
+        changed.insert(day);
+      } else if (it.first_day && o.alarms.empty()) {
+        ++plan.left_out;
+        notices.push_back(
+            Notice{o.line, label + ": an all-day item without text or alarm; left out"});
+      }
+      if (!it.first_day) continue;
+      for (const AlarmAt &a : o.alarms)
+        requests.push_back(
+            AlarmRequest{a.day, a.minute, o.line, label, a.description.rfind("Alarm", 0) == 0});
+    }
+  }
+
+  // Reminders and the alarms of lines without text, on the days they fall on.
+  for (const AlarmRequest &r : requests) {
+    if (!in_years(r.day)) {
+      ++plan.left_out;
+      notices.push_back(Notice{r.line, r.label + ": the alarm on " + iso_day(r.day) + " left out"});
+      continue;
+    }
+    DayPage &page = page_for(r.day);
+    const std::string at = shown_hhmm(r.minute);
+    bool done = false;
+    if (r.slot_alarm) {
+      for (int s = 0; s < calfile::kSlotsPerDay && !done; ++s) {
+        const auto i = static_cast<std::size_t>(s);
+        done = page.appointments[i].empty() && time_text(page.alarms[i]).minutes == r.minute;
+      }
+      for (int s = 0; s < calfile::kSlotsPerDay && !done; ++s) {
+        const auto i = static_cast<std::size_t>(s);
+        if (page.appointments[i].empty() && page.alarms[i].empty()) {
+          page.alarms[i] = hhmm(r.minute);
+          page.given[i] = 0;
+          changed.insert(r.day);
+          done = true;
+        }
+      }
+    }
+    for (int k = 0; k < calfile::kReminders && !done; ++k)
+      done = time_text(page.reminders[static_cast<std::size_t>(k)]).minutes == r.minute;
+    for (int k = 0; k < calfile::kReminders && !done; ++k) {
+      const auto i = static_cast<std::size_t>(k);
+      if (page.reminders[i].empty()) {
+        page.reminders[i] = hhmm(r.minute);
+        page.given[calfile::kSlotsPerDay + i] = 0;
+        changed.insert(r.day);
+        done = true;
+      }
+    }
+    if (!done) {
+      ++plan.left_out;
+      notices.push_back(Notice{r.line, r.label + ": the alarm at " + at + " on " + iso_day(r.day) +
+                                           " left out: the day's three reminders are taken"});
+    }
+  }
+  plan.changed.assign(changed.begin(), changed.end());
+}
+
+bool parse_day(const std::string &s, bool end, long &day) {
+  auto digits = [&](std::size_t at, std::size_t n) {
+    for (std::size_t i = at; i < at + n; ++i)
+      if (i >= s.size() || s[i] < '0' || s[i] > '9') return false;
+    return true;
+  };
+  if ((s.size() != 7 && s.size() != 10) || !digits(0, 4) || s[4] != '-' || !digits(5, 2))
+    return false;
+  const int y = std::stoi(s.substr(0, 4)), m = std::stoi(s.substr(5, 2));
+  if (m < 1 || m > 12) return false;
+  int d = end ? month_length(y, m) : 1;
+  if (s.size() == 10) {
+    if (s[7] != '-' || !digits(8, 2)) return false;
+    d = std::stoi(s.substr(8, 2));
+    if (d < 1 || d > month_length(y, m)) return false;
+  }
+  day = days_from_civil(y, m, d);
+  return true;
+}
+
+// [SECTION] Files on the drive
+
+namespace {
+
+struct Failure {
+  std::string message;
+};
+
+// The host name under which DOS sees a canonical name in a folder: the exact upper-case
+// name first, then the first in byte order, as the drive's readers choose; a new file
+// gets the exact name.
+std::string host_name_for(const FolderWriter &folder, const std::string &canonical, bool &listed) {
+  std::vector<std::string> found, all;
+  listed = folder.names(all) && listed;
+  for (const std::string &n : all)
+    if (auto dos = dos::names::from_host(n); dos && *dos == canonical) found.push_back(n);
+  const std::string exact = dos::names::to_host(canonical);
+  if (found.empty() || std::find(found.begin(), found.end(), exact) != found.end()) return exact;
+  std::sort(found.begin(), found.end());
+  return found.front();
+}
+
+bool read_input(const std::string &path, std::string &text, std::string &error) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    error = "not a plain file";
+    return false;
+  }
+  if (static_cast<std::uint64_t>(st.st_size) > kImportFileLimit) {
+    ::close(fd);
+    error = "is " + std::to_string(st.st_size) + " bytes long, more than the " +
+            std::to_string(kImportFileLimit >> 20) + " MiB an import reads";
+    return false;
+  }
+  text.assign(static_cast<std::size_t>(st.st_size), '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  text.resize(got);
+  ::close(fd);
+  return true;
+}
+
+std::string first_line_upper(const std::string &text) {
+  std::size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  while (start < text.size() && (text[start] == '\r' || text[start] == '\n' || text[start] == ' '))
+    ++start;
+  std::size_t end = text.find_first_of("\r\n", start);
+  return upper_ascii(
+      text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+}
+
+// Reports the damage found, which stops an import: it adds nothing to damaged files, nor
+// to files it could not read.
+bool refuse_damage(const Reader &r, std::ostream &err) {
+  if (!r.drive.unlisted.empty()) {
+    err << "mirvo-data: cannot read the folder " << r.drive.unlisted.front()
+        << "; nothing imported\n";
+    return true;
+  }
+  if (!has_damage(r.problems) && !r.unreadable) return false;
+  int shown = 0;
+  for (const Problem &p : r.problems) {
+    if (p.note) continue;
+    if (shown++ < 5)
+      err << "mirvo-data: " << p.file << ": "
+          << (p.offset ? "offset " + std::to_string(*p.offset) + ": " : "") << p.message << "\n";
+  }
+  err << "mirvo-data: the drive has damage (mirvo-data check lists it); nothing imported\n";
+  return true;
+}
+
+void print_notices(const std::vector<Notice> &notices, const std::string &file, std::ostream &out) {
+  std::size_t cut = 0, replaced = 0;
+  for (const Notice &n : notices) {
+    out << (n.line > 0 ? file + ":" + std::to_string(n.line) : file) << ": " << n.text << "\n";
+    cut += n.cut ? 1 : 0;
+    replaced += n.replaced;
+  }
+  if (cut > 0 || replaced > 0)
+    out << "In all: " << plural(cut, "text", "texts") << " cut, "
+        << plural(replaced, "character", "characters") << " replaced.\n";
+}
+
+// The drive's lock (not for a dry run, which changes nothing) and the folder to change;
+// the lock comes first, so that everything read afterwards stays as read.
+bool take_drive(const Reader &r, const ImportRequest &q, const std::optional<fs::path> &dir,
+                const char *dos_dir, DriveLock &lock, FolderWriter &folder, std::ostream &err) {
+  std::string error;
+  if (!q.dry_run && !lock.take(r.drive.root(), error)) {
+    err << "mirvo-data: " << error << "\n";
+    return false;
+  }
+  if (!dir) {
+    err << "mirvo-data: " << r.drive.root().string() << " has no folder " << dos_dir << "\n";
+    return false;
+  }
+  if (!folder.open(*dir, error)) {
+    err << "mirvo-data: " << error << "\n";
+    return false;
+  }
+  return true;
+}
+
+// Removes what a stopped import left under its hidden names.
+void remove_leftovers(FolderWriter &folder) {
+  std::vector<std::string> all;
+  folder.names(all);
+  for (const std::string &n : all)
+    if (n.rfind(kTempPrefix, 0) == 0) folder.remove(n);
+}
+
+// A name for a new card file or agenda: 1 to 8 characters of the 8-bit set, upper case as
+// the name field gives them.
+bool new_name(const std::string &typed, std::string &name8, std::string &error) {
+  name8.clear();
+  std::size_t i = 0;
+  while (i < typed.size()) {
+    const char32_t cp = charset::decode_utf8(typed, i);
+    const int b = charset::typed_byte(cp);
+    if (b < 0x20) {
+      error = "the name " + typed + " holds a character the program cannot show";
+      return false;
+    }
+    name8 += static_cast<char>(dos::names::upper(static_cast<unsigned char>(b)));
+  }
+  if (name8.empty() || name8.size() > 8) {
+    error = "a name has 1 to 8 characters";
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+// [SECTION] import cards
+
+namespace {
+
+int import_cards(Reader &r, const ImportRequest &q, std::ostream &out, std::ostream &err) {
+  std::string text, error;
+  if (!read_input(q.file, text, error)) {
+    err << "mirvo-data: " << q.file << ": " << error << "\n";
+    return kExitProblems;
+  }
+  std::string format = q.format;
+  const std::string first = first_line_upper(text);
+  if (format.empty()) {
+    if (first.rfind("BEGIN:VCALENDAR", 0) == 0) {
+      err << "mirvo-data: " << q.file
+          << ": an iCalendar file; import it with mirvo-data import agenda\n";
+      return kExitProblems;
+    }
+    format = first.rfind("BEGIN:VCARD", 0) == 0 ? "vcard" : "csv";
+  }
+  std::vector<Notice> notices;
+  std::vector<NewCard> cards;
+  try {
+    if (text.find('\0') != std::string::npos)
+      throw InputError(1, "not a text file (it holds NUL bytes)");
+    std::vector<ReadCard> read =
+        format == "vcard" ? read_vcards(text) : read_csv_cards(text, q.columns);
+    cards = convert_cards(read, notices);
+  } catch (const InputError &e) {
+    err << "mirvo-data: " << q.file << (e.line > 0 ? ":" + std::to_string(e.line) : "") << ": "
+        << e.what()
+        << (format == "csv" && e.line == 1 && q.columns.empty() &&
+                    first.find(',') == std::string::npos
+                ? " (not a vCard or CSV file?)"
+                : "")
+        << "\n";
+    return kExitProblems;
+  }
+
+  DriveLock lock;
+  FolderWriter folder;
+  if (!take_drive(r, q, r.kartotek, kKartotek, lock, folder, err)) return kExitProblems;
+
+  // The card file: one in use of that name, or a new one in the first free slot.
+  CardCatalogue catalogue = r.catalogue();
+  const std::string wanted = to_8bit(q.name);
+  int slot = -1;
+  for (const CardSlot &s : catalogue.slots)
+    if (s.in_use != 0 && slot < 0 && matches_name(s.name, wanted)) slot = s.slot;
+  const bool new_file = slot < 0;
+  std::string name8;
+  if (new_file) {
+    if (!new_name(q.name, name8, error)) {
+      err << "mirvo-data: " << error << "\n";
+      return kExitProblems;
+    }
+    if (!card_file_name_chars_ok(name8.c_str(), false) || dos::names::device_name(name8)) {
+      err << "mirvo-data: " << q.name
+          << " cannot name a card file: letters, digits and _-$#&!@%()^{}~' only, and no DOS "
+             "device name (CON, PRN, AUX, NUL, COM1..9, LPT1..9, CLOCK$)\n";
+      return kExitProblems;
+    }
+    for (const CardSlot &s : catalogue.slots)
+      if (s.in_use == 0 && slot < 0) slot = s.slot;
+    if (slot < 0) {
+      err << "mirvo-data: all six card files are in use; import into one of them\n";
+      return kExitProblems;
+    }
+  } else {
+    name8 = catalogue.slots[static_cast<std::size_t>(slot)].name;
+  }
+  CardFile existing;
+  if (!new_file) existing = r.card_file(name8);
+  if (refuse_damage(r, err)) return kExitProblems;
+
+  // Cards already there (the same title and lines) are not added again.
+  std::set<std::pair<std::string, std::array<std::string, cf::kLinesPerCard>>> there;
+  for (const Card &c : existing.cards)
+    there.insert({c.title, c.lines});
+  std::vector<NewCard> adding;
+  std::size_t already = 0;
+  for (NewCard &c : cards) {
+    if (there.count({c.title, c.lines})) {
+      ++already;
+      continue;
+    }
+    adding.push_back(std::move(c));
+  }
+  const std::size_t total = existing.cards.size() + adding.size();
+  if (total > static_cast<std::size_t>(cf::kMaxCards)) {
+    err << "mirvo-data: " << q.file << ": " << adding.size() << " cards would give card file "
+        << utf8(name8) << " " << total << " cards, more than the " << cf::kMaxCards
+        << " it can hold; nothing imported\n";
+    return kExitProblems;
+  }
+
+  out << (q.dry_run ? "Would add " : "Adding ") << plural(adding.size(), "card", "cards")
+      << " to card file " << utf8(name8) << " (slot " << slot << (new_file ? ", new" : "") << ")";
+  if (already > 0) out << "; " << already << " already there";
+  out << "\n";
+  if (q.dry_run)
+    for (const NewCard &c : adding) {
+      out << "  + " << utf8(c.title);
+      std::size_t last = c.lines.size();
+      while (last > 0 && c.lines[last - 1].empty())
+        --last;
+      for (std::size_t k = 0; k < last; ++k)
+        out << " | " << utf8(c.lines[k]);
+      out << "\n";
+    }
+  print_notices(notices, q.file, out);
+  if (q.dry_run) return kExitOk;
+
+  // The files: new data records after every record in use, the new index as N.TMP renamed
+  // over N.NDX; for a new card file the catalogue first, so that a stop before the last
+  // rename leaves the index in N.TMP, where the program (and the same import again) finds it.
+  auto canonical = [&](const char *ext) { return *dos::names::canonical(name8 + "." + ext); };
+  bool listed = true;
+  const std::string dta = host_name_for(folder, canonical("DTA"), listed);
+  const std::string ndx = host_name_for(folder, canonical("NDX"), listed);
+  const std::string tmp = host_name_for(folder, canonical("TMP"), listed);
+  const std::string fre = host_name_for(folder, canonical("FRE"), listed);
+  const std::string info = host_name_for(folder, cf::kInfofileName, listed);
+  if (!listed) {
+    err << "mirvo-data: cannot read the folder " << kKartotek << "; nothing imported\n";
+    return kExitProblems;
+  }
+  std::optional<std::uint64_t> dta_size, ndx_size, tmp_size, size;
+  for (const std::string &n : {dta, ndx, tmp, fre, info})
+    if (!folder.plain_file_size(n,
+                                n == dta   ? dta_size
+                                : n == ndx ? ndx_size
+                                : n == tmp ? tmp_size
+                                           : size,
+                                error)) {
+      err << "mirvo-data: " << kKartotek << ": " << error << "\n";
+      return kExitProblems;
+    }
+  if (adding.empty() && !new_file) {
+    // An import stopped before its last rename left the index in N.TMP: finish it.
+    if (!ndx_size && tmp_size && !existing.cards.empty()) {
+      if (!folder.rename(tmp, ndx, error) || !folder.sync(error)) {
+        err << "mirvo-data: " << kKartotek << "\\" << error << "\n";
+        return kExitProblems;
+      }
+      out << "Put the index left in " << kKartotek << "\\" << tmp << " in place.\n";
+    }
+    return kExitOk;
+  }
+  remove_leftovers(folder);
+  const std::uint16_t first_record = static_cast<std::uint16_t>(
+      existing.cards.size() + static_cast<std::size_t>(existing.free_count));
+  const std::vector<std::uint8_t> records = data_records(adding);
+  const std::vector<std::uint8_t> index =
+      index_image(merged_index(existing.cards, adding, first_record));
+
+  std::vector<std::uint8_t> catalogue_image;
+  if (new_file) {
+    auto e = r.drive.find(*r.kartotek, cf::kInfofileName);
+    FileBytes f;
+    if (e && Drive::read(e->host_path, kSmallFileLimit, f, error) &&
+        f.bytes.size() == cf::kInfofileBytes) {
+      catalogue_image = f.bytes;
+    } else {
+      catalogue_image.assign(cf::kInfofileBytes, 0);
+      for (const CardSlot &s : builtin_card_catalogue().slots) {
+        const std::size_t at = static_cast<std::size_t>(s.slot * cf::kSlotEntryBytes);
+        std::memcpy(catalogue_image.data() + at + cf::kSlotNameOffset, s.name.data(),
+                    s.name.size());
+        cf::put_le16(catalogue_image, at + cf::kSlotInUseOffset, s.in_use);
+      }
+    }
+    const std::size_t at = static_cast<std::size_t>(slot * cf::kSlotEntryBytes);
+    std::memset(catalogue_image.data() + at + cf::kSlotNameOffset, 0, cf::kSlotNameBytes);
+    std::memcpy(catalogue_image.data() + at + cf::kSlotNameOffset, name8.data(), name8.size());
+    cf::put_le16(catalogue_image, at + cf::kSlotInUseOffset, 1);
+  }
+
+  // A data file that is there gets the new records after its last one, in one write; a new
+  // one is written whole under a hidden name first, as the catalogue is, and renamed.
+  const std::string info_temp = std::string(kTempPrefix) + "INFOFILE";
+  const std::string dta_temp = std::string(kTempPrefix) + dta;
+  const bool fresh_dta = new_file || !dta_size;
+  auto undo = [&](bool dta_in_place) {
+    folder.remove(tmp);
+    folder.remove(info_temp);
+    folder.remove(dta_temp);
+    if (!fresh_dta)
+      folder.truncate(dta, *dta_size);
+    else if (dta_in_place)
+      folder.remove(dta);
+  };
+  auto refused = [&](std::string message, bool dta_in_place) {
+    undo(dta_in_place);
+    for (const std::string *t : {&info_temp, &dta_temp})
+      if (auto at = message.find(*t); at != std::string::npos)
+        message.replace(at, t->size(), *t == info_temp ? info : dta);
+    err << "mirvo-data: " << kKartotek << "\\" << message << "; nothing imported\n";
+    return kExitProblems;
+  };
+  bool ok =
+      fresh_dta
+          ? folder.write_new(dta_temp, records, error)
+          : folder.write_at(dta, static_cast<std::uint64_t>(first_record) * cf::kDataRecordBytes,
+                            records, error);
+  ok = ok && folder.write_new(tmp, index, error) &&
+       (!new_file || folder.write_new(info_temp, catalogue_image, error));
+  if (ok && new_file && folder.plain_file_size(fre, size, error) && size) {
+    // A free list that a card file of that name left belongs to no card file; it goes, or
+    // the new card file would take it for its own.
+    out << "Removing " << kKartotek << "\\" << fre
+        << ", left by an earlier card file of that name\n";
+    ok = folder.remove(fre);
+    if (!ok) error = fre + ": cannot be removed";
+  }
+  ok = ok && folder.sync(error);
+  if (!ok) return refused(error, false);
+  if (fresh_dta && !folder.rename(dta_temp, dta, error)) return refused(error, false);
+  if (new_file && !folder.rename(info_temp, info, error)) return refused(error, true);
+  // From here on what was written stays: the catalogue names the card file, whose new index
+  // is complete in N.TMP, and the data file holds its records.
+  if (!folder.rename(tmp, ndx, error)) {
+    if (!new_file) return refused(error, true);
+    err << "mirvo-data: " << kKartotek << "\\" << error << "; the new index is in " << tmp
+        << ", where Mirvo takes it up; the same import again puts it in place\n";
+    return kExitProblems;
+  }
+  if (!folder.sync(error)) {
+    err << "mirvo-data: " << kKartotek << "\\" << error
+        << "; the cards were added but may not be on the disk yet\n";
+    return kExitProblems;
+  }
+  out << "Added " << plural(adding.size(), "card", "cards") << "; card file " << utf8(name8)
+      << " holds " << total << ".\n";
+  return kExitOk;
+}
+
+} // namespace
+
+// [SECTION] import agenda
+
+namespace {
+
+long today() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return days_from_civil(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+}
+
+long a_year_on(long day) {
+  int y = 0, m = 0, d = 0;
+  civil_from_days(day, y, m, d);
+  return days_from_civil(y + 1, m, std::min(d, month_length(y + 1, m))) - 1;
+}
+
+std::string month_file_name(int agenda, int year, int month) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%02d99%02d%02d", agenda % 100, month % 100, year % 100);
+  return b;
+}
+
+int import_agenda(Reader &r, const ImportRequest &q, std::ostream &out, std::ostream &err) {
+  IcsRange range;
+  range.singles_too = q.from.has_value() || q.to.has_value();
+  range.first_day = today();
+  if (q.from && !parse_day(*q.from, false, range.first_day)) {
+    err << "mirvo-data: --from " << *q.from << ": give the day as YYYY-MM or YYYY-MM-DD\n";
+    return kExitFailed;
+  }
+  range.last_day = a_year_on(range.first_day);
+  if (q.to && !parse_day(*q.to, true, range.last_day)) {
+    err << "mirvo-data: --to " << *q.to << ": give the day as YYYY-MM or YYYY-MM-DD\n";
+    return kExitFailed;
+  }
+  if (range.first_day > range.last_day) {
+    err << "mirvo-data: --from is after --to\n";
+    return kExitFailed;
+  }
+  std::string text, error;
+  if (!read_input(q.file, text, error)) {
+    err << "mirvo-data: " << q.file << ": " << error << "\n";
+    return kExitProblems;
+  }
+  IcsRead read;
+  try {
+    const std::string first = first_line_upper(text);
+    if (first.rfind("BEGIN:VCARD", 0) == 0)
+      throw InputError(1, "a vCard file; import it with mirvo-data import cards");
+    read = read_ics(text, range);
+  } catch (const InputError &e) {
+    err << "mirvo-data: " << q.file << (e.line > 0 ? ":" + std::to_string(e.line) : "") << ": "
+        << e.what() << "\n";
+    return kExitProblems;
+  }
+
+  DriveLock lock;
+  FolderWriter folder;
+  if (!take_drive(r, q, r.agendas, kAgendas, lock, folder, err)) return kExitProblems;
+  std::optional<FileBytes> settings_file;
+  Settings settings = r.settings(&settings_file);
+  const std::string wanted = to_8bit(q.name);
+  int entry = -1;
+  for (int i = 0; i < calfile::kCatalogueEntries; ++i) {
+    const AgendaEntry &e = settings.entries[static_cast<std::size_t>(i)];
+    if (e.in_use != 0 && entry < 0 && matches_name(e.name, wanted)) entry = i;
+  }
+  const bool new_agenda = entry < 0;
+  std::string name8;
+  if (new_agenda) {
+    if (!new_name(q.name, name8, error)) {
+      err << "mirvo-data: " << error << "\n";
+      return kExitProblems;
+    }
+    for (int i = 0; i < calfile::kCatalogueEntries && entry < 0; ++i)
+      if (settings.entries[static_cast<std::size_t>(i)].in_use == 0) entry = i;
+    if (entry < 0) {
+      err << "mirvo-data: all six agendas are in use; import into one of them\n";
+      return kExitProblems;
+    }
+  } else {
+    name8 = settings.entries[static_cast<std::size_t>(entry)].name;
+  }
+  const int number = entry + 1;
+
+  // The pages as they stand in this agenda's files (a new agenda takes over the files its
+  // entry left, as the program's own new agenda does).
+  AgendaPlan plan;
+  struct MonthState {
+    std::vector<std::uint8_t> bytes;
+    std::map<int, int> slot_of_day;
+    std::string dos_name;
+  };
+  std::map<int, MonthState> months; // year * 12 + month - 1
+  for (const auto &m : r.month_files()) {
+    if (m.agenda != number) continue;
+    MonthState state;
+    auto month = r.month(m, nullptr, &state.bytes);
+    if (!month) continue;
+    for (const DayPage &p : month->days) {
+      plan.pages[days_from_civil(month->year, month->month, p.day)] = p;
+      state.slot_of_day[p.day] = p.slot;
+    }
+    state.dos_name = m.entry.dos_name;
+    months[month->year * 12 + month->month - 1] = std::move(state);
+  }
+  if (refuse_damage(r, err)) return kExitProblems;
+  if (new_agenda && !months.empty())
+    out << "Agenda entry " << number
+        << " has files from an agenda deleted before; its pages are kept\n";
+
+  std::vector<Notice> notices = read.notices;
+  place_occurrences(read.items, plan, notices);
+
+  out << (q.dry_run ? "Would add " : "Adding ")
+      << plural(static_cast<std::size_t>(plan.added), "item", "items") << " from "
+      << plural(static_cast<std::size_t>(read.events), "event", "events") << " to agenda "
+      << utf8(name8) << " (agenda " << number << (new_agenda ? ", new" : "") << "), "
+      << iso_day(range.first_day) << " to " << iso_day(range.last_day)
+      << (range.singles_too ? "" : " for recurring events");
+  if (plan.already_there > 0) out << "; " << plan.already_there << " already there";
+  if (plan.left_out > 0) out << "; " << plan.left_out << " left out";
+  out << "\n";
+  if (q.dry_run)
+    for (long day : plan.changed) {
+      const DayPage &p = plan.pages[day];
+      out << "  " << iso_day(day) << "\n";
+      for (int s = 0; s < calfile::kSlotsPerDay; ++s) {
+        const auto i = static_cast<std::size_t>(s);
+        if (p.appointments[i].empty() && p.alarms[i].empty()) continue;
+        auto t = time_text(p.slot_times[i]);
+        out << "    " << (t.minutes ? shown_hhmm(*t.minutes) : utf8(p.slot_times[i])) << "  "
+            << utf8(p.appointments[i]);
+        if (auto a = time_text(p.alarms[i]).minutes) out << "  [alarm " << shown_hhmm(*a) << "]";
+        out << "\n";
+      }
+      for (const std::string &n : p.notes)
+        if (!n.empty()) out << "    note: " << utf8(n) << "\n";
+      for (const std::string &rem : p.reminders)
+        if (auto a = time_text(rem).minutes) out << "    reminder " << shown_hhmm(*a) << "\n";
+    }
+  print_notices(notices, q.file, out);
+  if (q.dry_run || (plan.changed.empty() && !new_agenda)) return kExitOk;
+
+  // The month files in full under hidden names, then each renamed into place; the
+  // settings last for a new agenda.
+  std::map<int, std::vector<long>> changed_months;
+  for (long day : plan.changed) {
+    int y = 0, m = 0, d = 0;
+    civil_from_days(day, y, m, d);
+    changed_months[y * 12 + m - 1].push_back(day);
+  }
+  struct Write {
+    std::string temp, target;
+  };
+  std::vector<Write> writes;
+  remove_leftovers(folder);
+  auto fail = [&](const std::string &message) {
+    for (const Write &w : writes)
+      folder.remove(w.temp);
+    err << "mirvo-data: " << kAgendas << "\\" << message << "; nothing imported\n";
+    return kExitProblems;
+  };
+  for (const auto &[index, days] : changed_months) {
+    const int year = index / 12, month = index % 12 + 1;
+    MonthState &state = months[index];
+    if (state.dos_name.empty()) state.dos_name = month_file_name(number, year, month);
+    std::vector<std::uint8_t> &image = state.bytes;
+    if (image.size() < static_cast<std::size_t>(calfile::kDirectoryBytes))
+      image.resize(calfile::kDirectoryBytes, 0);
+    for (long day : days) {
+      int y = 0, m = 0, d = 0;
+      civil_from_days(day, y, m, d);
+      int slot = -1;
+      if (auto it = state.slot_of_day.find(d); it != state.slot_of_day.end()) slot = it->second;
+      for (int e = 0; e < calfile::kDirectoryEntries && slot < 0; ++e)
+        if (calfile::get_le16(image, static_cast<std::size_t>(2 * e)) == 0) slot = e;
+      if (slot < 0) return fail(state.dos_name + ": no free slot in its directory");
+      calfile::put_le16(image, static_cast<std::size_t>(2 * slot), static_cast<std::uint16_t>(d));
+      state.slot_of_day[d] = slot;
+      const std::vector<std::uint8_t> record = encode_day_record(plan.pages[day], r.key);
+      const std::size_t at = calfile::slot_offset(slot);
+      if (image.size() < at + record.size()) image.resize(at + record.size(), 0);
+      std::copy(record.begin(), record.end(), image.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    bool listed = true;
+    const std::string target = host_name_for(folder, state.dos_name, listed);
+    if (!listed) return fail("cannot read the folder");
+    std::optional<std::uint64_t> size;
+    if (!folder.plain_file_size(target, size, error)) return fail(error);
+    Write w{std::string(kTempPrefix) + target, target};
+    writes.push_back(w);
+    if (!folder.write_new(w.temp, image, error)) return fail(target + error.substr(w.temp.size()));
+  }
+  if (new_agenda) {
+    std::vector<std::uint8_t> image;
+    if (settings_file && settings_file->bytes.size() == calfile::kSettingsBytes) {
+      image = settings_file->bytes;
+    } else {
+      // No settings yet: the program's defaults, written on today's date as it would.
+      image.assign(calfile::kSettingsBytes, 0);
+      int y = 0, m = 0, d = 0;
+      civil_from_days(today(), y, m, d);
+      calfile::put_le16(image, calfile::kDateStampOffset, static_cast<std::uint16_t>(m * 256 + d));
+      const Settings defaults = default_settings();
+      for (int i = 0; i < calfile::kCatalogueEntries; ++i) {
+        const AgendaEntry &e = defaults.entries[static_cast<std::size_t>(i)];
+        std::memcpy(image.data() + calfile::entry_offset(i), e.name.data(), e.name.size());
+        calfile::put_le16(image, calfile::entry_offset(i) + calfile::kEntryInUseOffset, e.in_use);
+      }
+    }
+    const std::size_t at = calfile::entry_offset(entry);
+    std::memset(image.data() + at + calfile::kEntryNameOffset, 0, calfile::kEntryNameBytes);
+    std::memcpy(image.data() + at + calfile::kEntryNameOffset, name8.data(), name8.size());
+    calfile::put_le16(image, at + calfile::kEntryInUseOffset, 1);
+    bool listed = true;
+    const std::string target = host_name_for(folder, kSettingsName, listed);
+    if (!listed) return fail("cannot read the folder");
+    std::optional<std::uint64_t> size;
+    if (!folder.plain_file_size(target, size, error)) return fail(error);
+    Write w{std::string(kTempPrefix) + target, target};
+    writes.push_back(w);
+    if (!folder.write_new(w.temp, image, error)) return fail(target + error.substr(w.temp.size()));
+  }
+  if (!folder.sync(error)) return fail(error);
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    if (!folder.rename(writes[i].temp, writes[i].target, error)) {
+      for (std::size_t k = i; k < writes.size(); ++k)
+        folder.remove(writes[k].temp);
+      err << "mirvo-data: " << kAgendas << "\\" << error << "; " << i << " of " << writes.size()
+          << " files were written; the same import again adds the rest\n";
+      return kExitProblems;
+    }
+  }
+  if (!folder.sync(error)) {
+    err << "mirvo-data: " << kAgendas << "\\" << error << "\n";
+    return kExitProblems;
+  }
+  out << "Added " << plural(static_cast<std::size_t>(plan.added), "item", "items") << " on "
+      << plural(plan.changed.size(), "day", "days") << " to agenda " << utf8(name8) << ".\n";
+  return kExitOk;
+}
+
+} // namespace
+
+// [SECTION] run_import
+
+int run_import(Reader &r, const ImportRequest &q, std::ostream &out, std::ostream &err) {
+  if (q.what == "cards") return import_cards(r, q, out, err);
+  return import_agenda(r, q, out, err);
+}
+
+} // namespace mirvo_data

@@ -1,0 +1,211 @@
+#include "mirvo_data/import_text.h"
+
+#include "platform/core/charset.h"
+
+namespace mirvo_data {
+namespace {
+
+// Latin Extended-A (U+0100..U+017F) without their accents.
+constexpr char kLatinExtendedA[] = "AaAaAaCcCcCcCcDd"
+                                   "DdEeEeEeEeEeGgGg"
+                                   "GgGgHhHhIiIiIiIi"
+                                   "IiIiJjKkkLlLlLlL"
+                                   "lLlNnNnNnnNnOoOo"
+                                   "OoOoRrRrRrSsSsSs"
+                                   "SsTtTtTtUuUuUuUu"
+                                   "UuUuWwYyYZzZzZzs";
+static_assert(sizeof kLatinExtendedA == 0x80 + 1);
+
+// What stands in for a character the set lacks: a plain form, "" to drop it, or nothing
+// (nullptr) for "?".
+const char *plain_form(char32_t cp) {
+  if (cp >= 0x100 && cp < 0x180) {
+    static char one[2];
+    one[0] = kLatinExtendedA[cp - 0x100];
+    return one;
+  }
+  switch (cp) {
+    case 0x2018:
+    case 0x2019:
+    case 0x201A:
+    case 0x201B:
+    case 0x2032:
+    case 0x00B4:
+    case 0x0060:
+      return "'";
+    case 0x201C:
+    case 0x201D:
+    case 0x201E:
+    case 0x201F:
+    case 0x2033:
+      return "\"";
+    case 0x2010:
+    case 0x2011:
+    case 0x2012:
+    case 0x2013:
+    case 0x2014:
+    case 0x2015:
+    case 0x2212:
+      return "-";
+    case 0x2026:
+      return "...";
+    case 0x2002:
+    case 0x2003:
+    case 0x2004:
+    case 0x2005:
+    case 0x2006:
+    case 0x2007:
+    case 0x2008:
+    case 0x2009:
+    case 0x200A:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+      return " ";
+    case 0x200B:
+    case 0x200C:
+    case 0x200D:
+    case 0x2060:
+    case 0xFEFF:
+    case 0x00AD:
+      return "";
+    case 0x2022:
+    case 0x2023:
+    case 0x25E6:
+      return "*";
+    case 0x20AC:
+      return "EUR";
+    case 0x00C0:
+    case 0x00C1:
+    case 0x00C2:
+    case 0x00C3:
+      return "A";
+    case 0x00C8:
+    case 0x00CA:
+    case 0x00CB:
+      return "E";
+    case 0x00CC:
+    case 0x00CD:
+    case 0x00CE:
+    case 0x00CF:
+      return "I";
+    case 0x00D0:
+      return "D";
+    case 0x00D2:
+    case 0x00D3:
+    case 0x00D4:
+    case 0x00D5:
+      return "O";
+    case 0x00D9:
+    case 0x00DA:
+    case 0x00DB:
+      return "U";
+    case 0x00DD:
+      return "Y";
+    case 0x00E3:
+      return "a";
+    case 0x00F0:
+      return "d";
+    case 0x00F5:
+      return "o";
+    case 0x00FD:
+      return "y";
+    default:
+      return nullptr;
+  }
+}
+
+// Windows-1252's 0x80..0x9F; 0 where the code page has no character.
+constexpr char32_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+} // namespace
+
+Converted to_program_text(std::string_view utf8_text, std::size_t width) {
+  Converted c;
+  std::string all;
+  std::size_t i = 0;
+  while (i < utf8_text.size()) {
+    const char32_t cp = charset::decode_utf8(utf8_text, i);
+    if (cp == '\t' || cp == '\n' || cp == '\r' || cp == 0x0B || cp == 0x0C || cp == 0x85 ||
+        cp == 0x2028 || cp == 0x2029 || cp == 0xA0) {
+      all += ' ';
+      if (cp != 0xA0) ++c.replaced;
+      continue;
+    }
+    if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) {
+      all += '?';
+      ++c.replaced;
+      continue;
+    }
+    const int b = charset::typed_byte(cp);
+    // Box-drawing and block characters are in the set but no typed text holds them.
+    const bool graphic = (cp >= 0x2500 && cp < 0x2600);
+    if (b >= 0 && !graphic) {
+      all += static_cast<char>(b);
+      continue;
+    }
+    ++c.replaced;
+    const char *plain = plain_form(cp);
+    all += plain != nullptr ? plain : "?";
+  }
+  if (all.size() > width) {
+    c.cut = all.size() - width;
+    c.cut_text = std::string(utf8_text);
+    all.resize(width);
+  }
+  c.text8 = std::move(all);
+  return c;
+}
+
+bool is_valid_utf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    int extra = b < 0x80           ? 0
+                : (b >> 5) == 0x6  ? 1
+                : (b >> 4) == 0xE  ? 2
+                : (b >> 3) == 0x1E ? 3
+                                   : -1;
+    if (extra < 0 || (extra == 1 && b < 0xC2) || b > 0xF4) return false;
+    if (i + static_cast<std::size_t>(extra) >= s.size()) return false; // cut short
+    char32_t cp = extra == 0 ? b : (b & (0x3F >> extra));
+    for (int k = 1; k <= extra; ++k) {
+      const auto c = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+      if ((c & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000))) ||
+        (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+      return false;
+    i += static_cast<std::size_t>(extra) + 1;
+  }
+  return true;
+}
+
+std::string cp1252_to_utf8(std::string_view bytes) {
+  std::string out;
+  for (char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    char32_t cp = b;
+    if (b >= 0x80 && b < 0xA0) cp = kCp1252High[b - 0x80] != 0 ? kCp1252High[b - 0x80] : 0xFFFD;
+    charset::append_utf8(out, cp);
+  }
+  return out;
+}
+
+std::string latin1_to_utf8(std::string_view bytes) {
+  std::string out;
+  for (char ch : bytes)
+    charset::append_utf8(out, static_cast<unsigned char>(ch));
+  return out;
+}
+
+std::string as_utf8(std::string_view bytes) {
+  return is_valid_utf8(bytes) ? std::string(bytes) : cp1252_to_utf8(bytes);
+}
+
+} // namespace mirvo_data

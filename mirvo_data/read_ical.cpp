@@ -1,0 +1,870 @@
+// [SECTION] index: Dates / Components / Date-time values / Time zones / Recurrence /
+// Events
+#include "mirvo_data/read_ical.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <limits>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "mirvo_data/content_lines.h"
+#include "mirvo_data/model.h"
+
+namespace mirvo_data {
+
+// [SECTION] Dates
+
+namespace {
+
+constexpr long kMinutesPerDay = 1440;
+constexpr std::size_t kMaxZoneOnsets = 200000; // a zone rule's onsets, at most
+constexpr int kMaxDepth = 16;
+
+long floor_div(long a, long b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+int weekday_of(long day) { // 0 Monday .. 6 Sunday; 1970-01-01 was a Thursday
+  return static_cast<int>(((day + 3) % 7 + 7) % 7);
+}
+
+// [SECTION] Components
+
+struct Component {
+  std::string name;
+  int line = 0;
+  std::vector<ContentLine> props;
+  std::vector<Component> children;
+
+  const ContentLine *prop(std::string_view n) const {
+    for (const ContentLine &c : props)
+      if (c.name == n) return &c;
+    return nullptr;
+  }
+};
+
+std::vector<Component> parse_components(const std::vector<ContentLine> &lines) {
+  std::vector<Component> top;
+  std::vector<Component> stack;
+  for (const ContentLine &c : lines) {
+    if (c.name == "BEGIN") {
+      std::string what = upper_ascii(c.value);
+      if (stack.empty() && what != "VCALENDAR")
+        throw InputError(c.line, top.empty() ? "not an iCalendar file: BEGIN:VCALENDAR expected"
+                                             : "BEGIN:" + c.value + " outside any VCALENDAR");
+      if (stack.size() >= kMaxDepth) throw InputError(c.line, "components nested too deeply");
+      stack.push_back(Component{what, c.line, {}, {}});
+      continue;
+    }
+    if (stack.empty())
+      throw InputError(c.line, top.empty() ? "not an iCalendar file: BEGIN:VCALENDAR expected"
+                                           : "a line outside any VCALENDAR");
+    if (c.name == "END") {
+      if (upper_ascii(c.value) != stack.back().name)
+        throw InputError(c.line, "END:" + c.value + " where END:" + stack.back().name +
+                                     " (begun at line " + std::to_string(stack.back().line) +
+                                     ") was expected");
+      Component done = std::move(stack.back());
+      stack.pop_back();
+      if (stack.empty())
+        top.push_back(std::move(done));
+      else
+        stack.back().children.push_back(std::move(done));
+      continue;
+    }
+    stack.back().props.push_back(c);
+  }
+  if (!stack.empty())
+    throw InputError(stack.back().line,
+                     "BEGIN:" + stack.back().name + " has no END:" + stack.back().name);
+  if (top.empty()) throw InputError(1, "not an iCalendar file: it holds no VCALENDAR");
+  return top;
+}
+
+// [SECTION] Date-time values
+
+struct When {
+  bool date_only = false;
+  bool utc = false;
+  std::string tzid;
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+  long day_number() const { return days_from_civil(year, month, day); }
+  long wall() const { return day_number() * kMinutesPerDay + hour * 60 + minute; }
+};
+
+bool digits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int number(std::string_view s) {
+  int n = 0;
+  for (char c : s)
+    n = n * 10 + (c - '0');
+  return n;
+}
+
+std::optional<When> parse_when_text(std::string_view v, bool date_value, const std::string &tzid) {
+  When w;
+  w.tzid = tzid;
+  if (v.size() < 8 || !digits(v.substr(0, 8))) return std::nullopt;
+  w.year = number(v.substr(0, 4));
+  w.month = number(v.substr(4, 2));
+  w.day = number(v.substr(6, 2));
+  if (w.month < 1 || w.month > 12 || w.day < 1 || w.day > month_length(w.year, w.month))
+    return std::nullopt;
+  if (v.size() == 8) {
+    w.date_only = true;
+    return w;
+  }
+  if (date_value) return std::nullopt;
+  if (v.size() < 15 || v[8] != 'T' || !digits(v.substr(9, 6))) return std::nullopt;
+  w.hour = number(v.substr(9, 2));
+  w.minute = number(v.substr(11, 2));
+  if (w.hour > 23 || w.minute > 59 || number(v.substr(13, 2)) > 60) return std::nullopt;
+  if (v.size() == 16 && (v[15] == 'Z' || v[15] == 'z')) {
+    w.utc = true;
+    w.tzid.clear();
+  } else if (v.size() != 15) {
+    return std::nullopt;
+  }
+  return w;
+}
+
+std::vector<When> parse_when_list(const ContentLine &c, const char *what) {
+  const bool date_value = upper_ascii(c.param("VALUE")) == "DATE";
+  std::vector<When> out;
+  std::string tzid = c.param("TZID");
+  std::size_t start = 0;
+  const std::string v = c.value;
+  for (;;) {
+    std::size_t end = v.find(',', start);
+    std::string item = v.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (auto slash = item.find('/'); slash != std::string::npos) item.resize(slash); // a PERIOD
+    while (!item.empty() && (item.back() == ' ' || item.back() == '\r'))
+      item.pop_back();
+    auto w = parse_when_text(item, date_value, tzid);
+    if (!w)
+      throw InputError(c.line,
+                       std::string(what) + " \"" + item + "\" is not a date or a date-time");
+    out.push_back(*w);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return out;
+}
+
+When parse_when(const ContentLine &c, const char *what) {
+  auto list = parse_when_list(c, what);
+  return list.front();
+}
+
+// "-P1DT2H30M", "PT15M", "P1W": minutes (seconds left out).
+std::optional<long> parse_duration(std::string_view v) {
+  long sign = 1;
+  std::size_t i = 0;
+  if (i < v.size() && (v[i] == '+' || v[i] == '-')) sign = v[i++] == '-' ? -1 : 1;
+  if (i >= v.size() || (v[i] != 'P' && v[i] != 'p')) return std::nullopt;
+  ++i;
+  long total = 0;
+  bool time = false, any = false;
+  while (i < v.size()) {
+    if (v[i] == 'T' || v[i] == 't') {
+      time = true;
+      ++i;
+      continue;
+    }
+    std::size_t start = i;
+    while (i < v.size() && v[i] >= '0' && v[i] <= '9')
+      ++i;
+    if (i == start || i >= v.size() || i - start > 9) return std::nullopt;
+    const long n = number(v.substr(start, i - start));
+    const char unit = static_cast<char>(v[i] & ~0x20);
+    ++i;
+    any = true;
+    if (unit == 'W' && !time)
+      total += n * 7 * kMinutesPerDay;
+    else if (unit == 'D' && !time)
+      total += n * kMinutesPerDay;
+    else if (unit == 'H' && time)
+      total += n * 60;
+    else if (unit == 'M' && time)
+      total += n;
+    else if (unit == 'S' && time)
+      total += n / 60;
+    else
+      return std::nullopt;
+  }
+  if (!any) return std::nullopt;
+  return sign * total;
+}
+
+// [SECTION] Recurrence
+
+struct Rule {
+  enum class Freq { none, daily, weekly, monthly, yearly } freq = Freq::none;
+  long interval = 1;
+  long count = -1;
+  std::optional<When> until;
+  std::vector<std::pair<int, int>> by_day; // ordinal (0 every), weekday 0 Monday
+  std::vector<int> by_month_day, by_month, by_set_pos;
+  int week_start = 0;
+  std::string unsupported; // a part this reader does not expand
+};
+
+int weekday_code(std::string_view s) {
+  static const char *const names[7] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
+  for (int i = 0; i < 7; ++i)
+    if (s == names[i]) return i;
+  return -1;
+}
+
+bool parse_int_list(std::string_view v, std::vector<int> &out, int low, int high) {
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = v.find(',', start);
+    std::string_view item =
+        v.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    bool negative = !item.empty() && (item[0] == '-' || item[0] == '+');
+    std::string_view body = negative ? item.substr(1) : item;
+    if (!digits(body) || body.size() > 3) return false;
+    int n = number(body) * (!item.empty() && item[0] == '-' ? -1 : 1);
+    if (n == 0 || n < low || n > high) return false;
+    out.push_back(n);
+    if (end == std::string_view::npos) return true;
+    start = end + 1;
+  }
+}
+
+// Parses an RRULE value; false when it cannot be read at all.
+bool parse_rule(const ContentLine &c, Rule &r, const std::string &tzid) {
+  const std::string v = upper_ascii(c.value);
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = v.find(';', start);
+    std::string part = v.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const auto eq = part.find('=');
+    if (eq == std::string::npos) {
+      if (!part.empty()) return false;
+    } else {
+      const std::string key = part.substr(0, eq), value = part.substr(eq + 1);
+      if (key == "FREQ") {
+        if (value == "DAILY")
+          r.freq = Rule::Freq::daily;
+        else if (value == "WEEKLY")
+          r.freq = Rule::Freq::weekly;
+        else if (value == "MONTHLY")
+          r.freq = Rule::Freq::monthly;
+        else if (value == "YEARLY")
+          r.freq = Rule::Freq::yearly;
+        else if (value == "HOURLY" || value == "MINUTELY" || value == "SECONDLY")
+          r.unsupported = "FREQ=" + value;
+        else
+          return false;
+      } else if (key == "INTERVAL") {
+        if (!digits(value) || value.size() > 5 || number(value) == 0) return false;
+        r.interval = number(value);
+      } else if (key == "COUNT") {
+        if (!digits(value) || value.size() > 6 || number(value) == 0) return false;
+        r.count = number(value);
+      } else if (key == "UNTIL") {
+        r.until = parse_when_text(value, false, tzid);
+        if (!r.until) return false;
+      } else if (key == "BYDAY") {
+        std::size_t s = 0;
+        for (;;) {
+          std::size_t e = value.find(',', s);
+          std::string item = value.substr(s, e == std::string::npos ? std::string::npos : e - s);
+          if (item.size() < 2) return false;
+          const int wd = weekday_code(std::string_view(item).substr(item.size() - 2));
+          std::string ord = item.substr(0, item.size() - 2);
+          int n = 0;
+          if (!ord.empty()) {
+            std::string body = (ord[0] == '-' || ord[0] == '+') ? ord.substr(1) : ord;
+            if (!digits(body) || body.size() > 2) return false;
+            n = number(body) * (ord[0] == '-' ? -1 : 1);
+            if (n == 0 || n > 53 || n < -53) return false;
+          }
+          if (wd < 0) return false;
+          r.by_day.emplace_back(n, wd);
+          if (e == std::string::npos) break;
+          s = e + 1;
+        }
+      } else if (key == "BYMONTHDAY") {
+        if (!parse_int_list(value, r.by_month_day, -31, 31)) return false;
+      } else if (key == "BYMONTH") {
+        if (!parse_int_list(value, r.by_month, 1, 12)) return false;
+      } else if (key == "BYSETPOS") {
+        if (!parse_int_list(value, r.by_set_pos, -366, 366)) return false;
+      } else if (key == "WKST") {
+        r.week_start = weekday_code(value);
+        if (r.week_start < 0) return false;
+      } else if (key == "BYHOUR" || key == "BYMINUTE" || key == "BYSECOND" || key == "BYWEEKNO" ||
+                 key == "BYYEARDAY") {
+        if (r.unsupported.empty()) r.unsupported = key;
+      } else if (key.rfind("X-", 0) != 0) {
+        return false;
+      }
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return r.freq != Rule::Freq::none || !r.unsupported.empty();
+}
+
+// The days of one month that BYDAY and BYMONTHDAY choose; `plain_day` when neither is given.
+void month_candidates(const Rule &r, int year, int month, int plain_day, std::vector<long> &out) {
+  const int length = month_length(year, month);
+  const long first = days_from_civil(year, month, 1);
+  std::set<long> by_month_day;
+  for (int md : r.by_month_day) {
+    const int d = md > 0 ? md : length + md + 1;
+    if (d >= 1 && d <= length) by_month_day.insert(first + d - 1);
+  }
+  if (!r.by_day.empty()) {
+    for (const auto &[ord, wd] : r.by_day) {
+      std::vector<long> days;
+      for (int d = 1; d <= length; ++d)
+        if (weekday_of(first + d - 1) == wd) days.push_back(first + d - 1);
+      auto take = [&](long day) {
+        if (r.by_month_day.empty() || by_month_day.count(day)) out.push_back(day);
+      };
+      if (ord == 0)
+        for (long day : days)
+          take(day);
+      else if (ord > 0 && static_cast<std::size_t>(ord) <= days.size())
+        take(days[static_cast<std::size_t>(ord - 1)]);
+      else if (ord < 0 && static_cast<std::size_t>(-ord) <= days.size())
+        take(days[days.size() - static_cast<std::size_t>(-ord)]);
+    }
+  } else if (!r.by_month_day.empty()) {
+    out.insert(out.end(), by_month_day.begin(), by_month_day.end());
+  } else if (plain_day <= length) {
+    out.push_back(first + plain_day - 1);
+  }
+}
+
+// The days of the occurrences from the start on, in order: the start itself first (it is
+// always the first occurrence), then what the rule gives after it. Stops after last_day,
+// at COUNT, when `until_ok` says no, or at the limit. A daily or weekly rule without COUNT
+// starts at its period before `first_day`: what comes before cannot be wanted, and a rule
+// begun in year 1 would take long to walk.
+std::vector<long> expand_days(const Rule &r, long start_day, long first_day, long last_day,
+                              const std::function<bool(long)> &until_ok, std::size_t limit) {
+  std::vector<long> out;
+  out.push_back(start_day);
+  long counted = 1;
+  int sy = 0, sm = 0, sd = 0;
+  civil_from_days(start_day, sy, sm, sd);
+  const bool by_month_ok_default = r.by_month.empty();
+  auto month_ok = [&](long day) {
+    if (by_month_ok_default) return true;
+    int y = 0, m = 0, d = 0;
+    civil_from_days(day, y, m, d);
+    return std::find(r.by_month.begin(), r.by_month.end(), m) != r.by_month.end();
+  };
+  long skip = 0;
+  if (r.count < 0 && first_day > start_day) {
+    const long step = r.interval * (r.freq == Rule::Freq::weekly ? 7 : 1);
+    if (r.freq == Rule::Freq::daily || r.freq == Rule::Freq::weekly)
+      skip = std::max(0L, (first_day - start_day) / step - 1);
+  }
+  for (long period = skip; period < skip + 2000000; ++period) {
+    std::vector<long> candidates;
+    long period_first = 0;
+    switch (r.freq) {
+      case Rule::Freq::daily: {
+        const long day = start_day + period * r.interval;
+        period_first = day;
+        int y = 0, m = 0, d = 0;
+        civil_from_days(day, y, m, d);
+        bool ok = month_ok(day);
+        if (ok && !r.by_month_day.empty()) {
+          const int length = month_length(y, m);
+          ok = std::any_of(r.by_month_day.begin(), r.by_month_day.end(),
+                           [&](int md) { return (md > 0 ? md : length + md + 1) == d; });
+        }
+        if (ok && !r.by_day.empty())
+          ok = std::any_of(r.by_day.begin(), r.by_day.end(),
+                           [&](const auto &p) { return p.second == weekday_of(day); });
+        if (ok) candidates.push_back(day);
+        break;
+      }
+      case Rule::Freq::weekly: {
+        const long week =
+            start_day - (weekday_of(start_day) - r.week_start + 7) % 7 + period * r.interval * 7;
+        period_first = week;
+        if (r.by_day.empty()) {
+          candidates.push_back(week + (weekday_of(start_day) - r.week_start + 7) % 7);
+        } else {
+          for (const auto &p : r.by_day)
+            candidates.push_back(week + (p.second - r.week_start + 7) % 7);
+        }
+        candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                        [&](long d) { return !month_ok(d); }),
+                         candidates.end());
+        break;
+      }
+      case Rule::Freq::monthly: {
+        const long index = (sy * 12L + sm - 1) + period * r.interval;
+        const int y = static_cast<int>(floor_div(index, 12)),
+                  m = static_cast<int>(index - floor_div(index, 12) * 12) + 1;
+        period_first = days_from_civil(y, m, 1);
+        if (!by_month_ok_default &&
+            std::find(r.by_month.begin(), r.by_month.end(), m) == r.by_month.end())
+          break;
+        month_candidates(r, y, m, sd, candidates);
+        break;
+      }
+      case Rule::Freq::yearly: {
+        const int y = static_cast<int>(sy + period * r.interval);
+        period_first = days_from_civil(y, 1, 1);
+        if (!r.by_day.empty() && r.by_month.empty() && r.by_month_day.empty()) {
+          // Weekdays counted through the whole year.
+          const long first = period_first, end = days_from_civil(y + 1, 1, 1);
+          for (const auto &[ord, wd] : r.by_day) {
+            std::vector<long> days;
+            for (long d = first; d < end; ++d)
+              if (weekday_of(d) == wd) days.push_back(d);
+            if (ord == 0)
+              candidates.insert(candidates.end(), days.begin(), days.end());
+            else if (ord > 0 && static_cast<std::size_t>(ord) <= days.size())
+              candidates.push_back(days[static_cast<std::size_t>(ord - 1)]);
+            else if (ord < 0 && static_cast<std::size_t>(-ord) <= days.size())
+              candidates.push_back(days[days.size() - static_cast<std::size_t>(-ord)]);
+          }
+        } else {
+          std::vector<int> months = r.by_month;
+          if (months.empty()) months.push_back(sm);
+          for (int m : months)
+            month_candidates(r, y, m, sd, candidates);
+        }
+        break;
+      }
+      case Rule::Freq::none:
+        return out;
+    }
+    if (period_first > last_day) break;
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    if (!r.by_set_pos.empty()) {
+      std::vector<long> chosen;
+      const long n = static_cast<long>(candidates.size());
+      for (int pos : r.by_set_pos) {
+        const long at = pos > 0 ? pos - 1 : n + pos;
+        if (at >= 0 && at < n) chosen.push_back(candidates[static_cast<std::size_t>(at)]);
+      }
+      std::sort(chosen.begin(), chosen.end());
+      chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+      candidates = chosen;
+    }
+    for (long day : candidates) {
+      if (day <= start_day) continue;
+      if (r.count >= 0 && counted >= r.count) return out;
+      if (!until_ok(day) || day > last_day) return out;
+      out.push_back(day);
+      ++counted;
+      if (out.size() > limit) return out;
+    }
+  }
+  return out;
+}
+
+// [SECTION] Time zones
+
+std::optional<int> parse_offset(std::string_view v) {
+  if (v.size() != 5 && v.size() != 7) return std::nullopt;
+  if ((v[0] != '+' && v[0] != '-') || !digits(v.substr(1))) return std::nullopt;
+  const int minutes = number(v.substr(1, 2)) * 60 + number(v.substr(3, 2));
+  return v[0] == '-' ? -minutes : minutes;
+}
+
+long host_local_from_utc(long utc_minutes) {
+  const std::time_t t = static_cast<std::time_t>(utc_minutes) * 60;
+  std::tm tm{};
+  if (localtime_r(&t, &tm) == nullptr) return utc_minutes;
+  return days_from_civil(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday) * kMinutesPerDay +
+         tm.tm_hour * 60 + tm.tm_min;
+}
+
+bool safe_zone_name(const std::string &name) {
+  if (name.empty() || name.size() > 100 || name.front() == '/' ||
+      name.find("..") != std::string::npos)
+    return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
+           c == '_' || c == '-' || c == '+';
+  });
+}
+
+// A zone of the file's own: its onsets (local time, offset from then on) in order.
+struct FileZone {
+  std::vector<std::pair<long, int>> onsets;
+  int before = 0; // the offset before the first onset
+};
+
+class Zones {
+public:
+  void add_vtimezone(const Component &tz) {
+    const ContentLine *id = tz.prop("TZID");
+    if (id == nullptr) return;
+    FileZone zone;
+    long earliest = 0;
+    bool any = false;
+    const long horizon = days_from_civil(2200, 1, 1);
+    for (const Component &o : tz.children) {
+      if (o.name != "STANDARD" && o.name != "DAYLIGHT") continue;
+      const ContentLine *start = o.prop("DTSTART");
+      const ContentLine *from = o.prop("TZOFFSETFROM");
+      const ContentLine *to = o.prop("TZOFFSETTO");
+      if (start == nullptr || from == nullptr || to == nullptr) continue;
+      auto w = parse_when_text(start->value, false, "");
+      auto f = parse_offset(from->value), t = parse_offset(to->value);
+      if (!w || !f || !t) continue;
+      if (!any || w->wall() < earliest) {
+        earliest = w->wall();
+        zone.before = *f;
+      }
+      any = true;
+      zone.onsets.emplace_back(w->wall(), *t);
+      const long start_day = w->day_number();
+      const long time = w->wall() - start_day * kMinutesPerDay;
+      for (const ContentLine &p : o.props) {
+        if (p.name == "RRULE") {
+          // Time zones change once or twice a year; other rules are no zone's.
+          Rule r;
+          if (!parse_rule(p, r, "") || !r.unsupported.empty() || r.freq != Rule::Freq::yearly ||
+              zone.onsets.size() > 4096)
+            continue;
+          const auto until = r.until;
+          for (long d : expand_days(
+                   r, start_day, start_day, horizon,
+                   [&](long day) { return !until || day <= until->day_number(); }, kMaxZoneOnsets))
+            zone.onsets.emplace_back(d * kMinutesPerDay + time, *t);
+        } else if (p.name == "RDATE") {
+          try {
+            for (const When &rd : parse_when_list(p, "RDATE"))
+              zone.onsets.emplace_back(rd.wall(), *t);
+          } catch (const InputError &) {
+            // A date that cannot be read adds no onset.
+          }
+        }
+      }
+    }
+    if (!any) return;
+    std::sort(zone.onsets.begin(), zone.onsets.end());
+    file_zones_[id->value] = std::move(zone);
+  }
+
+  // Local time of this computer for a time in a zone; `known` false when the zone is
+  // unknown (the time is then taken as it stands).
+  long to_local(const std::string &tzid, long wall, bool &known) {
+    known = true;
+    if (auto it = file_zones_.find(tzid); it != file_zones_.end()) {
+      const FileZone &z = it->second;
+      // The offset of the last onset at or before the time.
+      auto after = std::upper_bound(z.onsets.begin(), z.onsets.end(),
+                                    std::make_pair(wall, std::numeric_limits<int>::max()));
+      const int offset = after == z.onsets.begin() ? z.before : std::prev(after)->second;
+      return host_local_from_utc(wall - offset);
+    }
+    if (auto name = zoneinfo_name(tzid)) {
+      if (auto utc = zoneinfo_to_utc(*name, wall)) return host_local_from_utc(*utc);
+    }
+    known = false;
+    return wall;
+  }
+
+private:
+  std::optional<std::string> zoneinfo_name(const std::string &tzid) {
+    if (auto it = zoneinfo_cache_.find(tzid); it != zoneinfo_cache_.end()) return it->second;
+    std::optional<std::string> found;
+    const char *dir_env = std::getenv("TZDIR");
+    const std::string dir =
+        dir_env != nullptr && dir_env[0] == '/' ? dir_env : "/usr/share/zoneinfo";
+    std::string name = tzid;
+    while (!name.empty() && name.front() == '/')
+      name.erase(0, 1);
+    // "/mozilla.org/20050126_1/Europe/Copenhagen": try the name, then what follows each "/".
+    for (;;) {
+      struct stat st {};
+      if (safe_zone_name(name) && ::stat((dir + "/" + name).c_str(), &st) == 0 &&
+          S_ISREG(st.st_mode)) {
+        found = name;
+        break;
+      }
+      auto slash = name.find('/');
+      if (slash == std::string::npos) break;
+      name.erase(0, slash + 1);
+    }
+    zoneinfo_cache_[tzid] = found;
+    return found;
+  }
+
+  // The C library converts in the zone that TZ names, so TZ is set for the call and put
+  // back. A day's offset is asked at its start and at noon; only a day on which the two
+  // differ (a change of offset) asks for the exact time.
+  std::optional<long> zoneinfo_to_utc(const std::string &name, long wall) {
+    const long day = floor_div(wall, kMinutesPerDay);
+    auto &days = zoneinfo_days_[name];
+    auto it = days.find(day);
+    if (it == days.end()) {
+      auto midnight = mktime_in(name, day * kMinutesPerDay);
+      auto noon = mktime_in(name, day * kMinutesPerDay + 720);
+      std::optional<long> offset;
+      if (midnight && noon &&
+          *midnight - day * kMinutesPerDay == *noon - (day * kMinutesPerDay + 720))
+        offset = day * kMinutesPerDay - *midnight;
+      it = days.emplace(day, offset).first;
+    }
+    if (it->second) return wall - *it->second;
+    return mktime_in(name, wall);
+  }
+
+  static std::optional<long> mktime_in(const std::string &name, long wall) {
+    const char *old = std::getenv("TZ");
+    const std::optional<std::string> saved =
+        old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+    ::setenv("TZ", (":" + name).c_str(), 1);
+    ::tzset();
+    int y = 0, m = 0, d = 0;
+    const long day = floor_div(wall, kMinutesPerDay);
+    civil_from_days(day, y, m, d);
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = m - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = static_cast<int>((wall - day * kMinutesPerDay) / 60);
+    tm.tm_min = static_cast<int>((wall - day * kMinutesPerDay) % 60);
+    tm.tm_isdst = -1;
+    const std::time_t t = std::mktime(&tm);
+    if (saved)
+      ::setenv("TZ", saved->c_str(), 1);
+    else
+      ::unsetenv("TZ");
+    ::tzset();
+    if (t == static_cast<std::time_t>(-1)) return std::nullopt;
+    return floor_div(static_cast<long>(t), 60);
+  }
+
+  std::map<std::string, FileZone> file_zones_;
+  std::map<std::string, std::optional<std::string>> zoneinfo_cache_;
+  std::map<std::string, std::map<long, std::optional<long>>> zoneinfo_days_;
+};
+
+// [SECTION] Events
+
+std::string text_of(const Component &c, std::string_view name) {
+  const ContentLine *p = c.prop(name);
+  return p != nullptr ? unescape_text(as_utf8(p->value)) : std::string();
+}
+
+struct Reader {
+  Zones zones;
+  IcsRead result;
+  std::set<std::string> unknown_zones_told;
+
+  long local(const When &w, int line) {
+    if (w.utc) return host_local_from_utc(w.wall());
+    if (w.tzid.empty() || w.date_only) return w.wall();
+    bool known = true;
+    const long l = zones.to_local(w.tzid, w.wall(), known);
+    if (!known && unknown_zones_told.insert(w.tzid).second)
+      result.notices.push_back(Notice{line, "the time zone \"" + w.tzid +
+                                                "\" is unknown here; its times are taken "
+                                                "as they stand"});
+    return l;
+  }
+};
+
+} // namespace
+
+IcsRead read_ics(std::string_view text, const IcsRange &range) {
+  if (text.find('\0') != std::string_view::npos)
+    throw InputError(1, "not an iCalendar file (it holds NUL bytes)");
+  expect_first_line(text, "BEGIN:VCALENDAR", "an iCalendar");
+  std::vector<Component> calendars = parse_components(read_content_lines(text));
+  Reader rd;
+  std::vector<const Component *> events;
+  for (const Component &cal : calendars)
+    for (const Component &c : cal.children) {
+      if (c.name == "VTIMEZONE") rd.zones.add_vtimezone(c);
+      if (c.name == "VEVENT") events.push_back(&c);
+    }
+
+  // Occurrences that a RECURRENCE-ID event replaces, by UID: their local starts.
+  std::map<std::string, std::set<long>> replaced;
+  for (const Component *e : events) {
+    const ContentLine *rid = e->prop("RECURRENCE-ID");
+    if (rid == nullptr) continue;
+    When w = parse_when(*rid, "RECURRENCE-ID");
+    replaced[text_of(*e, "UID")].insert(rd.local(w, rid->line));
+  }
+
+  int cancelled = 0, without_start = 0;
+  std::size_t day_entries = 0; // the day pages' entries the items make
+  for (const Component *e : events) {
+    ++rd.result.events;
+    const ContentLine *start_line = e->prop("DTSTART");
+    if (start_line == nullptr) {
+      ++without_start;
+      continue;
+    }
+    if (upper_ascii(text_of(*e, "STATUS")) == "CANCELLED") {
+      ++cancelled;
+      continue;
+    }
+    const When start = parse_when(*start_line, "DTSTART");
+    Occurrence base;
+    base.line = e->line;
+    base.uid = text_of(*e, "UID");
+    base.summary = text_of(*e, "SUMMARY");
+    base.description = text_of(*e, "DESCRIPTION");
+    base.all_day = start.date_only;
+
+    // How long it lasts, in minutes (all-day items: whole days).
+    long length = start.date_only ? kMinutesPerDay : 0;
+    if (const ContentLine *end_line = e->prop("DTEND")) {
+      const When end = parse_when(*end_line, "DTEND");
+      if (start.date_only)
+        length = (end.day_number() - start.day_number()) * kMinutesPerDay;
+      else
+        length = rd.local(end, end_line->line) - rd.local(start, start_line->line);
+    } else if (const ContentLine *dur = e->prop("DURATION")) {
+      auto d = parse_duration(dur->value);
+      if (!d) throw InputError(dur->line, "DURATION \"" + dur->value + "\" is not a duration");
+      length = *d;
+    }
+    if (length < 0) length = 0;
+
+    struct Trigger {
+      bool absolute = false;
+      long at = 0; // absolute: local wall; else minutes from the start or the end
+      bool from_end = false;
+      std::string description;
+    };
+    std::vector<Trigger> triggers;
+    for (const Component &a : e->children) {
+      if (a.name != "VALARM") continue;
+      const ContentLine *t = a.prop("TRIGGER");
+      if (t == nullptr) continue;
+      Trigger tr;
+      tr.description = text_of(a, "DESCRIPTION");
+      if (upper_ascii(t->param("VALUE")) == "DATE-TIME" ||
+          (!t->value.empty() && t->value[0] >= '0' && t->value[0] <= '9')) {
+        When w = parse_when(*t, "TRIGGER");
+        tr.absolute = true;
+        tr.at = rd.local(w, t->line);
+      } else {
+        auto d = parse_duration(t->value);
+        if (!d) throw InputError(t->line, "TRIGGER \"" + t->value + "\" is not a duration");
+        tr.at = *d;
+        tr.from_end = upper_ascii(t->param("RELATED")) == "END";
+      }
+      triggers.push_back(tr);
+    }
+
+    // The starts, in the event's own zone: the first, then the rule's, the extra dates,
+    // less the excluded ones.
+    std::vector<long> walls; // in the event's zone
+    const long time_of_day = start.wall() - start.day_number() * kMinutesPerDay;
+    const ContentLine *rrule = e->prop("RRULE");
+    const bool recurring = rrule != nullptr || e->prop("RDATE") != nullptr;
+    const bool limited = recurring || range.singles_too || e->prop("RECURRENCE-ID") != nullptr;
+    if (rrule != nullptr) {
+      Rule rule;
+      if (!parse_rule(*rrule, rule, start.tzid)) {
+        rd.result.notices.push_back(Notice{rrule->line, "the RRULE \"" + rrule->value +
+                                                            "\" cannot be read; only the first "
+                                                            "occurrence is taken"});
+        rule.freq = Rule::Freq::none;
+      } else if (!rule.unsupported.empty()) {
+        rd.result.notices.push_back(Notice{rrule->line, "the RRULE part " + rule.unsupported +
+                                                            " is not supported; only the first "
+                                                            "occurrence is taken"});
+        rule.freq = Rule::Freq::none;
+      }
+      auto until_ok = [&](long day) {
+        if (!rule.until) return true;
+        const When &u = *rule.until;
+        if (u.date_only || start.date_only) return day <= u.day_number();
+        const long occurrence = day * kMinutesPerDay + time_of_day;
+        if (u.utc) {
+          When occ = start;
+          civil_from_days(day, occ.year, occ.month, occ.day);
+          return rd.local(occ, rrule->line) <= host_local_from_utc(u.wall());
+        }
+        return occurrence <= u.wall();
+      };
+      // Local days can differ from the zone's by one; a day more keeps the range's edge.
+      for (long day : expand_days(rule, start.day_number(), range.first_day - 1, range.last_day + 1,
+                                  until_ok, range.max_items))
+        walls.push_back(day * kMinutesPerDay + time_of_day);
+    } else {
+      walls.push_back(start.wall());
+    }
+    for (const ContentLine &p : e->props)
+      if (p.name == "RDATE")
+        for (const When &w : parse_when_list(p, "RDATE"))
+          walls.push_back(w.date_only ? w.day_number() * kMinutesPerDay + time_of_day : w.wall());
+    std::set<long> excluded;
+    for (const ContentLine &p : e->props)
+      if (p.name == "EXDATE")
+        for (const When &w : parse_when_list(p, "EXDATE"))
+          excluded.insert(w.date_only ? w.day_number() : w.wall());
+    std::sort(walls.begin(), walls.end());
+    walls.erase(std::unique(walls.begin(), walls.end()), walls.end());
+
+    const std::set<long> *replaced_here = nullptr;
+    if (e->prop("RECURRENCE-ID") == nullptr)
+      if (auto it = replaced.find(base.uid); it != replaced.end()) replaced_here = &it->second;
+
+    for (long wall : walls) {
+      const long day_in_zone = floor_div(wall, kMinutesPerDay);
+      if (excluded.count(wall) || excluded.count(day_in_zone)) continue;
+      When at = start;
+      civil_from_days(day_in_zone, at.year, at.month, at.day);
+      at.hour = static_cast<int>((wall - day_in_zone * kMinutesPerDay) / 60);
+      at.minute = static_cast<int>((wall - day_in_zone * kMinutesPerDay) % 60);
+      const long local_start = rd.local(at, start_line->line);
+      if (replaced_here && replaced_here->count(local_start)) continue;
+      Occurrence o = base;
+      o.day = floor_div(local_start, kMinutesPerDay);
+      o.minute = static_cast<int>(local_start - o.day * kMinutesPerDay);
+      if (start.date_only) {
+        o.minute = 0;
+        o.days = static_cast<int>(std::clamp<long>(length / kMinutesPerDay, 1, 366));
+      }
+      if (limited && (o.day < range.first_day || o.day > range.last_day)) continue;
+      const long local_end = local_start + length;
+      for (const Trigger &t : triggers) {
+        const long when = t.absolute ? t.at : (t.from_end ? local_end : local_start) + t.at;
+        AlarmAt a;
+        a.day = floor_div(when, kMinutesPerDay);
+        a.minute = static_cast<int>(when - a.day * kMinutesPerDay);
+        a.description = t.description;
+        o.alarms.push_back(a);
+      }
+      // An all-day item goes onto every day it covers: each of them counts.
+      day_entries += o.all_day ? static_cast<std::size_t>(o.days) : 1;
+      rd.result.items.push_back(std::move(o));
+      if (day_entries > range.max_items)
+        throw InputError(e->line, "more than " + std::to_string(range.max_items) +
+                                      " appointments; give a shorter --from/--to");
+    }
+  }
+  if (cancelled > 0)
+    rd.result.notices.push_back(
+        Notice{0, std::to_string(cancelled) + " cancelled event(s) left out"});
+  if (without_start > 0)
+    rd.result.notices.push_back(
+        Notice{0, std::to_string(without_start) + " event(s) without DTSTART left out"});
+  return std::move(rd.result);
+}
+
+} // namespace mirvo_data

@@ -1,0 +1,213 @@
+#include "platform/host/window/sdl_key_codes.h"
+
+namespace host {
+namespace {
+
+struct ScanEntry {
+  SDL_Scancode scancode;
+  std::uint8_t pc;
+};
+
+// Set 1 scan codes of the PC/AT keyboard by physical position.
+constexpr ScanEntry kScanCodes[] = {
+    {SDL_SCANCODE_ESCAPE, 0x01},
+    {SDL_SCANCODE_1, 0x02},
+    {SDL_SCANCODE_2, 0x03},
+    {SDL_SCANCODE_3, 0x04},
+    {SDL_SCANCODE_4, 0x05},
+    {SDL_SCANCODE_5, 0x06},
+    {SDL_SCANCODE_6, 0x07},
+    {SDL_SCANCODE_7, 0x08},
+    {SDL_SCANCODE_8, 0x09},
+    {SDL_SCANCODE_9, 0x0A},
+    {SDL_SCANCODE_0, 0x0B},
+    {SDL_SCANCODE_MINUS, 0x0C},
+    {SDL_SCANCODE_EQUALS, 0x0D},
+    {SDL_SCANCODE_BACKSPACE, 0x0E},
+    {SDL_SCANCODE_TAB, 0x0F},
+    {SDL_SCANCODE_Q, 0x10},
+    {SDL_SCANCODE_W, 0x11},
+    {SDL_SCANCODE_E, 0x12},
+    {SDL_SCANCODE_R, 0x13},
+    {SDL_SCANCODE_T, 0x14},
+    {SDL_SCANCODE_Y, 0x15},
+    {SDL_SCANCODE_U, 0x16},
+    {SDL_SCANCODE_I, 0x17},
+    {SDL_SCANCODE_O, 0x18},
+    {SDL_SCANCODE_P, 0x19},
+    {SDL_SCANCODE_LEFTBRACKET, 0x1A},
+    {SDL_SCANCODE_RIGHTBRACKET, 0x1B},
+    {SDL_SCANCODE_RETURN, 0x1C},
+    {SDL_SCANCODE_LCTRL, 0x1D},
+    {SDL_SCANCODE_A, 0x1E},
+    {SDL_SCANCODE_S, 0x1F},
+    {SDL_SCANCODE_D, 0x20},
+    {SDL_SCANCODE_F, 0x21},
+    {SDL_SCANCODE_G, 0x22},
+    {SDL_SCANCODE_H, 0x23},
+    {SDL_SCANCODE_J, 0x24},
+    {SDL_SCANCODE_K, 0x25},
+    {SDL_SCANCODE_L, 0x26},
+    {SDL_SCANCODE_SEMICOLON, 0x27},
+    {SDL_SCANCODE_APOSTROPHE, 0x28},
+    {SDL_SCANCODE_GRAVE, 0x29},
+    {SDL_SCANCODE_LSHIFT, 0x2A},
+    {SDL_SCANCODE_BACKSLASH, 0x2B},
+    {SDL_SCANCODE_NONUSHASH, 0x2B},
+    {SDL_SCANCODE_Z, 0x2C},
+    {SDL_SCANCODE_X, 0x2D},
+    {SDL_SCANCODE_C, 0x2E},
+    {SDL_SCANCODE_V, 0x2F},
+    {SDL_SCANCODE_B, 0x30},
+    {SDL_SCANCODE_N, 0x31},
+    {SDL_SCANCODE_M, 0x32},
+    {SDL_SCANCODE_COMMA, 0x33},
+    {SDL_SCANCODE_PERIOD, 0x34},
+    {SDL_SCANCODE_SLASH, 0x35},
+    {SDL_SCANCODE_RSHIFT, 0x36},
+    {SDL_SCANCODE_KP_MULTIPLY, 0x37},
+    {SDL_SCANCODE_LALT, 0x38},
+    {SDL_SCANCODE_SPACE, 0x39},
+    {SDL_SCANCODE_CAPSLOCK, 0x3A},
+    {SDL_SCANCODE_F1, 0x3B},
+    {SDL_SCANCODE_F2, 0x3C},
+    {SDL_SCANCODE_F3, 0x3D},
+    {SDL_SCANCODE_F4, 0x3E},
+    {SDL_SCANCODE_F5, 0x3F},
+    {SDL_SCANCODE_F6, 0x40},
+    {SDL_SCANCODE_F7, 0x41},
+    {SDL_SCANCODE_F8, 0x42},
+    {SDL_SCANCODE_F9, 0x43},
+    {SDL_SCANCODE_F10, 0x44},
+    {SDL_SCANCODE_NUMLOCKCLEAR, 0x45},
+    {SDL_SCANCODE_SCROLLLOCK, 0x46},
+    {SDL_SCANCODE_KP_7, 0x47},
+    {SDL_SCANCODE_KP_8, 0x48},
+    {SDL_SCANCODE_KP_9, 0x49},
+    {SDL_SCANCODE_KP_MINUS, 0x4A},
+    {SDL_SCANCODE_KP_4, 0x4B},
+    {SDL_SCANCODE_KP_5, 0x4C},
+    {SDL_SCANCODE_KP_6, 0x4D},
+    {SDL_SCANCODE_KP_PLUS, 0x4E},
+    {SDL_SCANCODE_KP_1, 0x4F},
+    {SDL_SCANCODE_KP_2, 0x50},
+    {SDL_SCANCODE_KP_3, 0x51},
+    {SDL_SCANCODE_KP_0, 0x52},
+    {SDL_SCANCODE_KP_PERIOD, 0x53},
+    {SDL_SCANCODE_NONUSBACKSLASH, 0x56},
+    {SDL_SCANCODE_F11, 0x57},
+    {SDL_SCANCODE_F12, 0x58},
+    {SDL_SCANCODE_KP_ENTER, 0x1C},
+    {SDL_SCANCODE_RCTRL, 0x1D},
+    {SDL_SCANCODE_KP_DIVIDE, 0x35},
+    {SDL_SCANCODE_RALT, 0x38},
+    {SDL_SCANCODE_HOME, 0x47},
+    {SDL_SCANCODE_UP, 0x48},
+    {SDL_SCANCODE_PAGEUP, 0x49},
+    {SDL_SCANCODE_LEFT, 0x4B},
+    {SDL_SCANCODE_RIGHT, 0x4D},
+    {SDL_SCANCODE_END, 0x4F},
+    {SDL_SCANCODE_DOWN, 0x50},
+    {SDL_SCANCODE_PAGEDOWN, 0x51},
+    {SDL_SCANCODE_INSERT, 0x52},
+    {SDL_SCANCODE_DELETE, 0x53},
+};
+
+// The keypad's navigation keys, which NumLock turns into digits.
+std::optional<std::uint16_t> keypad_navigation(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_KP_8:
+      return kKeyUp;
+    case SDLK_KP_2:
+      return kKeyDown;
+    case SDLK_KP_4:
+      return kKeyLeft;
+    case SDLK_KP_6:
+      return kKeyRight;
+    case SDLK_KP_7:
+      return kKeyHome;
+    case SDLK_KP_1:
+      return kKeyEnd;
+    case SDLK_KP_9:
+      return kKeyPageUp;
+    case SDLK_KP_3:
+      return kKeyPageDown;
+    case SDLK_KP_0:
+      return kKeyInsert;
+    case SDLK_KP_PERIOD:
+      return kKeyDelete;
+    default:
+      return std::nullopt;
+  }
+}
+
+} // namespace
+
+std::uint8_t pc_scan_code(SDL_Scancode scancode) {
+  for (const ScanEntry &e : kScanCodes)
+    if (e.scancode == scancode) return e.pc;
+  return 0;
+}
+
+std::optional<std::uint16_t> special_key_code(SDL_Keycode key, SDL_Scancode scancode,
+                                              std::uint16_t modifiers) {
+  const bool shift = modifiers & KMOD_SHIFT;
+  const bool ctrl = modifiers & KMOD_CTRL;
+  const bool alt = modifiers & KMOD_LALT; // AltGr (right Alt) types characters
+  switch (key) {
+    case SDLK_RETURN:
+    case SDLK_RETURN2:
+    case SDLK_KP_ENTER:
+      return kKeyReturn;
+    case SDLK_BACKSPACE:
+      return ctrl ? kKeyCtrlBackspace : kKeyBackspace;
+    case SDLK_DELETE:
+      return kKeyDelete;
+    case SDLK_ESCAPE:
+      return kKeyEscape;
+    case SDLK_TAB:
+      return shift ? kKeyShiftTab : kKeyTab;
+    case SDLK_UP:
+      return kKeyUp;
+    case SDLK_DOWN:
+      return kKeyDown;
+    case SDLK_LEFT:
+      return kKeyLeft;
+    case SDLK_RIGHT:
+      return kKeyRight;
+    case SDLK_HOME:
+      return kKeyHome;
+    case SDLK_END:
+      return kKeyEnd;
+    case SDLK_PAGEUP:
+      return kKeyPageUp;
+    case SDLK_PAGEDOWN:
+      return kKeyPageDown;
+    case SDLK_INSERT:
+      return kKeyInsert;
+    default:
+      break;
+  }
+  if (key >= SDLK_F1 && key <= SDLK_F10)
+    return static_cast<std::uint16_t>(kKeyF1 + ((key - SDLK_F1) << 8));
+  if (!(modifiers & KMOD_NUM))
+    if (auto nav = keypad_navigation(key)) return nav;
+  const std::uint8_t scan = pc_scan_code(scancode);
+  if (key >= SDLK_a && key <= SDLK_z) {
+    if (ctrl && !alt) return key_code(scan, static_cast<std::uint8_t>(key - SDLK_a + 1));
+    if (alt) return key_code(scan);
+  }
+  if (alt && key >= SDLK_0 && key <= SDLK_9) return key_code(scan);
+  return std::nullopt;
+}
+
+int shift_state(std::uint16_t modifiers) {
+  int state = 0;
+  if (modifiers & KMOD_RSHIFT) state |= kShiftRight;
+  if (modifiers & KMOD_LSHIFT) state |= kShiftLeft;
+  if (modifiers & KMOD_CTRL) state |= kShiftCtrl;
+  if (modifiers & KMOD_ALT) state |= kShiftAlt;
+  return state;
+}
+
+} // namespace host
