@@ -17,6 +17,22 @@ using namespace shell;
 CalendarWindowState g_window;
 static_assert(std::is_trivially_copyable_v<CalendarWindowState>);
 
+void obj_boxchar_set(OBJECT *tree, WORD object, WORD character, WORD colour, WORD state) {
+  OBJECT &o = tree[object];
+  std::uintptr_t border = (o.ob_spec >> 16) & 0xFF;
+  std::uintptr_t colour_word = o.ob_spec & 0xFFFF;
+  colour_word = (colour_word & ~std::uintptr_t{0x0F00}) | ((std::uintptr_t(colour) & 0x0F) << 8);
+  o.ob_spec = ((std::uintptr_t(character) & 0xFF) << 24) | (border << 16) | colour_word;
+
+  WORD x = 0, y = 0;
+  objc_offset(tree, object, &x, &y);
+  auto rx = static_cast<WORD>(x - 1), ry = static_cast<WORD>(y - 1);
+  auto rw = static_cast<WORD>(o.ob_width + 2), rh = static_cast<WORD>(o.ob_height + 2);
+  objc_change(tree, object, 0, rx, ry, rw, rh, state, 0);
+  if (g_shell.calendar_window != 0)
+    redraw_window_area(g_shell.calendar_window, tree, 0, rx, ry, rw, rh);
+}
+
 namespace {
 
 OBJECT *form() {

@@ -33,6 +33,10 @@ struct CalendarWindowState {
 };
 extern CalendarWindowState g_window;
 
+// Sets a G_BOXCHAR's character and text colour (its border and box colours stay) and its
+// state, and draws it in the calendar window when that is open.
+void obj_boxchar_set(OBJECT *tree, WORD object, WORD character, WORD colour, WORD state);
+
 void show_date_fields(WORD day, WORD month, WORD year);
 void calendar_refresh(WORD object);
 void run_day_page_dialog(WORD cell);

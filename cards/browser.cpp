@@ -19,6 +19,24 @@ using namespace shell;
 
 namespace cf = card_files;
 
+void card_window_redraw_obj(OBJECT *tree, WORD object, WORD start) {
+  WORD x = 0, y = 0;
+  objc_offset(tree, object, &x, &y);
+  redraw_window_area(g_shell.card_window, tree, start, static_cast<WORD>(x - 1),
+                     static_cast<WORD>(y - 1), static_cast<WORD>(tree[object].ob_width + 2),
+                     static_cast<WORD>(tree[object].ob_height + 2));
+}
+
+void card_obj_hide(WORD object) {
+  obj_flags_change(g_trees.card_window_form, object, HIDETREE, 1);
+  card_window_redraw_obj(g_trees.card_window_form, object, 0);
+}
+
+void card_obj_show(WORD object) {
+  obj_flags_change(g_trees.card_window_form, object, HIDETREE, 0);
+  card_window_redraw_obj(g_trees.card_window_form, object, 0);
+}
+
 namespace {
 
 OBJECT *form() {

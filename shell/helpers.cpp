@@ -162,38 +162,4 @@ void obj_flags_change(OBJECT *tree, WORD object, WORD bits, WORD set) {
     tree[object].ob_flags = static_cast<std::uint16_t>(tree[object].ob_flags & ~b);
 }
 
-void obj_boxchar_set(OBJECT *tree, WORD object, WORD character, WORD colour, WORD state) {
-  OBJECT &o = tree[object];
-  std::uintptr_t border = (o.ob_spec >> 16) & 0xFF;
-  std::uintptr_t colour_word = o.ob_spec & 0xFFFF;
-  colour_word = (colour_word & ~std::uintptr_t{0x0F00}) | ((std::uintptr_t(colour) & 0x0F) << 8);
-  o.ob_spec = ((std::uintptr_t(character) & 0xFF) << 24) | (border << 16) | colour_word;
-
-  WORD x = 0, y = 0;
-  objc_offset(tree, object, &x, &y);
-  auto rx = static_cast<WORD>(x - 1), ry = static_cast<WORD>(y - 1);
-  auto rw = static_cast<WORD>(o.ob_width + 2), rh = static_cast<WORD>(o.ob_height + 2);
-  objc_change(tree, object, 0, rx, ry, rw, rh, state, 0);
-  if (g_shell.calendar_window != 0)
-    redraw_window_area(g_shell.calendar_window, tree, 0, rx, ry, rw, rh);
-}
-
-void card_window_redraw_obj(OBJECT *tree, WORD object, WORD start) {
-  WORD x = 0, y = 0;
-  objc_offset(tree, object, &x, &y);
-  redraw_window_area(g_shell.card_window, tree, start, static_cast<WORD>(x - 1),
-                     static_cast<WORD>(y - 1), static_cast<WORD>(tree[object].ob_width + 2),
-                     static_cast<WORD>(tree[object].ob_height + 2));
-}
-
-void card_obj_hide(WORD object) {
-  obj_flags_change(g_trees.card_window_form, object, HIDETREE, 1);
-  card_window_redraw_obj(g_trees.card_window_form, object, 0);
-}
-
-void card_obj_show(WORD object) {
-  obj_flags_change(g_trees.card_window_form, object, HIDETREE, 0);
-  card_window_redraw_obj(g_trees.card_window_form, object, 0);
-}
-
 } // namespace shell

@@ -29,9 +29,5 @@ void obj_normal(OBJECT *tree, WORD object, WORD redraw);
 void obj_select(OBJECT *tree, WORD object, WORD redraw);
 void obj_check(OBJECT *tree, WORD object, WORD redraw);
 void obj_flags_change(OBJECT *tree, WORD object, WORD bits, WORD set);
-void obj_boxchar_set(OBJECT *tree, WORD object, WORD character, WORD colour, WORD state);
-void card_window_redraw_obj(OBJECT *tree, WORD object, WORD start);
-void card_obj_hide(WORD object);
-void card_obj_show(WORD object);
 
 } // namespace shell

@@ -28,6 +28,28 @@ protected:
   }
 };
 
+// With the calendar window closed only the object changes.
+TEST(CalendarBoxChar, KeepsBorderAndBoxColoursAndSetsTheState) {
+  const WORD window = g_shell.calendar_window;
+  g_shell.calendar_window = 0;
+  struct Case {
+    WORD character, colour, state;
+    std::uintptr_t ob_value;
+  } cases[] = {
+      {'B', 7, SELECTED, 0x4202'1734},
+      {0x0D4E, 0x1F, NORMAL, 0x4E02'1F34}, // only the low byte and the low four bits count
+  };
+  for (const Case &c : cases) {
+    OBJECT objects[2] = {
+        OBJECT{-1, 1, 1, G_BOX, 0, 0, 0x1100, 0, 0, 100, 40},
+        OBJECT{0, -1, -1, G_BOXCHAR, LASTOB, DISABLED | OUTLINED, 0x4102'1234, 8, 8, 16, 16}};
+    obj_boxchar_set(objects, 1, c.character, c.colour, c.state);
+    EXPECT_EQ(objects[1].ob_spec & 0xFFFF'FFFF, c.ob_value) << std::hex << c.ob_value;
+    EXPECT_EQ(objects[1].ob_state, c.state);
+  }
+  g_shell.calendar_window = window;
+}
+
 TEST_F(CalendarWindow, ADayPageIsTypedStoredAndReloaded) {
   start_at({1987, 1, 7, 10, 0, 0, 0});
   open_calendar();

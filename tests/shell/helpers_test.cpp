@@ -159,22 +159,6 @@ TEST(ObjectStates, StateIsReplacedWhole) {
   }
 }
 
-TEST(ObjectStates, BoxCharKeepsBorderAndBoxColoursAndSetsTheState) {
-  struct Case {
-    WORD character, colour, state;
-    std::uintptr_t ob_value;
-  } cases[] = {
-      {'B', 7, SELECTED, 0x4202'1734},
-      {0x0D4E, 0x1F, NORMAL, 0x4E02'1F34}, // only the low byte and the low four bits count
-  };
-  for (const Case &c : cases) {
-    BoxCharTree t;
-    obj_boxchar_set(t.objects, 1, c.character, c.colour, c.state);
-    EXPECT_EQ(t.objects[1].ob_spec & 0xFFFF'FFFF, c.ob_value) << std::hex << c.ob_value;
-    EXPECT_EQ(t.objects[1].ob_state, c.state);
-  }
-}
-
 TEST(Tunes, NotesAndTicksAsComposed) {
   auto count = [](const Note *tune, int &ticks) {
     int n = 0;

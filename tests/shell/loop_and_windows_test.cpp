@@ -8,6 +8,7 @@
 
 #include "accessory/accessory.h"
 #include "calendar/calendar.h"
+#include "cards/browser.h"
 #include "cards/cards.h"
 #include "resource/resource.h"
 #include "shell/dialogs.h"
