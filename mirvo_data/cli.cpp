@@ -4,6 +4,8 @@
 // main
 #include "mirvo_data/cli.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <exception>
 #include <filesystem>
@@ -60,7 +62,7 @@ const char kHelp[] =
     "\n"
     "Options:\n"
     "  --drive DIR          the folder of drive C: (default: $XDG_DATA_HOME/mirvo/C,\n"
-    "                       else ~/.local/share/mirvo/C)\n"
+    "                       else ~/.local/share/mirvo/C); also C=DIR, as mirvo takes it\n"
     "  --format FORMAT      cards: text, csv, json or vcard; agenda: text, json or ics\n"
     "                       (text by default)\n"
     "                       import cards: vcard or csv (by the file's content otherwise)\n"
@@ -143,6 +145,19 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
         value = argv[++i];
       }
       if (key == "--drive") {
+        // Also as mirvo takes it: "C=DIR".
+        if (value.size() >= 2 && value[1] == '=' &&
+            ((value[0] >= 'A' && value[0] <= 'Z') || (value[0] >= 'a' && value[0] <= 'z'))) {
+          if (value[0] != 'C' && value[0] != 'c') {
+            error = "--drive " + value + ": Mirvo's data are on drive C:; give --drive C=DIR";
+            return false;
+          }
+          value.erase(0, 2);
+        }
+        if (value.empty()) {
+          error = "--drive needs a folder";
+          return false;
+        }
         o.drive = value;
       } else if (key == "--format") {
         o.format = value;
@@ -511,7 +526,24 @@ int run(int argc, char **argv, std::ostream &out, std::ostream &err) {
   }
   const std::filesystem::path folder =
       o.drive ? std::filesystem::path(*o.drive) : default_drive_folder();
-  if (!r.drive.open(folder, error)) {
+  std::error_code ec;
+  if (!o.drive && o.command == "import" && !o.import.dry_run) {
+    // The default folder is made on first use, as the program makes it.
+    std::filesystem::create_directories(folder, ec);
+  }
+  // A dry run on a default folder not made yet reads an empty drive.
+  struct EmptyDrive {
+    std::filesystem::path path;
+    ~EmptyDrive() {
+      std::error_code ignored;
+      if (!path.empty()) std::filesystem::remove(path, ignored);
+    }
+  } empty;
+  if (!o.drive && o.command == "import" && !std::filesystem::exists(folder, ec)) {
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / "mirvo-data-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) empty.path = pattern;
+  }
+  if (!r.drive.open(empty.path.empty() ? folder : empty.path, error)) {
     err << "mirvo-data: the drive folder " << error << "\n";
     return kExitFailed;
   }

@@ -29,25 +29,49 @@ bool is_old_base64(const std::string &head) {
          head.find(";BASE64") != std::string::npos;
 }
 
-ContentLine parse_line(std::string_view s, int line) {
-  ContentLine c;
+// The first colon from `i` on that is outside double quotes, or npos.
+std::size_t colon_from(std::string_view s, std::size_t i) {
+  bool quoted = false;
+  for (; i < s.size(); ++i) {
+    if (s[i] == '"') quoted = !quoted;
+    if (s[i] == ':' && !quoted) return i;
+  }
+  return std::string_view::npos;
+}
+
+void parse_line(std::string_view s, int line, ContentLine &c) {
   c.line = line;
+  c.params.clear();
+  c.problem.clear();
   std::size_t i = 0;
   while (i < s.size() && (name_char(s[i]) || s[i] == '.'))
     ++i;
-  std::string name(s.substr(0, i));
+  std::string_view name = s.substr(0, i);
   if (name.empty() || i == s.size() || (s[i] != ':' && s[i] != ';'))
     throw InputError(line, "not a property line (NAME:value expected)");
-  if (auto dot = name.rfind('.'); dot != std::string::npos) name = name.substr(dot + 1);
+  if (auto dot = name.rfind('.'); dot != std::string_view::npos) name = name.substr(dot + 1);
   if (name.empty()) throw InputError(line, "a property without a name");
-  c.name = upper_ascii(name);
+  c.name.assign(name);
+  for (char &ch : c.name)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  // What cannot be read of the parameters is told, and the value taken after the next colon.
+  auto give_up = [&](std::string problem, std::size_t from) {
+    c.problem = std::move(problem);
+    const std::size_t colon = s.find(':', from);
+    c.value.assign(colon == std::string_view::npos ? std::string_view() : s.substr(colon + 1));
+  };
   while (i < s.size() && s[i] == ';') {
     ++i;
+    if (i < s.size() && (s[i] == ';' || s[i] == ':')) continue; // an empty parameter
     std::size_t start = i;
     while (i < s.size() && name_char(s[i]))
       ++i;
+    if (i == start) {
+      const std::size_t colon = colon_from(s, i);
+      give_up("a parameter without a name", colon == std::string_view::npos ? i : colon);
+      return;
+    }
     std::string pname = upper_ascii(s.substr(start, i - start));
-    if (pname.empty()) throw InputError(line, "a parameter without a name in " + c.name);
     if (i < s.size() && s[i] == '=') {
       ++i;
       // Values separated by commas, each perhaps in double quotes.
@@ -55,8 +79,10 @@ ContentLine parse_line(std::string_view s, int line) {
       for (;;) {
         if (i < s.size() && s[i] == '"') {
           std::size_t end = s.find('"', i + 1);
-          if (end == std::string_view::npos)
-            throw InputError(line, "a parameter value of " + c.name + " without its closing quote");
+          if (end == std::string_view::npos) {
+            give_up("a parameter value without its closing quote", i);
+            return;
+          }
           pvalue.append(s.substr(i + 1, end - i - 1));
           i = end + 1;
         } else {
@@ -72,15 +98,20 @@ ContentLine parse_line(std::string_view s, int line) {
         }
         break;
       }
-      c.params.emplace_back(pname, pvalue);
+      c.params.emplace_back(std::move(pname), std::move(pvalue));
+    } else if (i < s.size() && s[i] != ';' && s[i] != ':') {
+      const std::size_t colon = colon_from(s, i);
+      give_up("a parameter that cannot be read", colon == std::string_view::npos ? i : colon);
+      return;
     } else {
-      c.params.emplace_back("TYPE", pname); // vCard 2.1: ";CELL;VOICE"
+      c.params.emplace_back("TYPE", std::move(pname)); // vCard 2.1: ";CELL;VOICE"
     }
   }
-  if (i >= s.size() || s[i] != ':')
-    throw InputError(line, "the property " + c.name + " has no ':' before its value");
-  c.value = std::string(s.substr(i + 1));
-  return c;
+  if (i >= s.size() || s[i] != ':') {
+    give_up("no ':' before its value", s.size());
+    return;
+  }
+  c.value.assign(s.substr(i + 1));
 }
 
 } // namespace
@@ -107,7 +138,7 @@ std::string upper_ascii(std::string_view s) {
 }
 
 void expect_first_line(std::string_view text, std::string_view begin, const char *kind) {
-  std::size_t at = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  std::size_t at = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0; // a byte-order mark
   int line = 1;
   while (at < text.size() && (text[at] == '\r' || text[at] == '\n')) {
     if (text[at] == '\n') ++line;
@@ -142,51 +173,79 @@ bool ContentLine::has_type(std::string_view type_upper) const {
   return false;
 }
 
-std::vector<ContentLine> read_content_lines(std::string_view text) {
-  // Physical lines with their numbers.
-  std::vector<std::pair<int, std::string_view>> physical;
-  int number = 1;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
-    std::string_view l =
-        text.substr(start, (end == std::string_view::npos ? text.size() : end) - start);
-    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-    physical.emplace_back(number++, l);
-    start = next;
-  }
+ContentLineReader::ContentLineReader(std::string_view text) : text_(text) {
+  if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3; // a byte-order mark
+}
 
-  std::vector<ContentLine> out;
-  std::size_t k = 0;
-  while (k < physical.size()) {
-    auto [line, first] = physical[k++];
+bool ContentLineReader::physical(std::string_view &l) {
+  if (pos_ >= text_.size()) return false;
+  const std::size_t end = text_.find('\n', pos_);
+  const std::size_t stop = end == std::string_view::npos ? text_.size() : end;
+  l = text_.substr(pos_, stop - pos_);
+  if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+  pos_ = end == std::string_view::npos ? text_.size() : end + 1;
+  ++line_;
+  return true;
+}
+
+std::string_view ContentLineReader::peek_physical() const {
+  if (pos_ >= text_.size()) return {};
+  const std::size_t end = text_.find('\n', pos_);
+  std::string_view l =
+      text_.substr(pos_, (end == std::string_view::npos ? text_.size() : end) - pos_);
+  if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+  return l;
+}
+
+bool ContentLineReader::next(ContentLine &out) {
+  std::string_view first;
+  int line = 0;
+  for (;;) {
+    line = line_;
+    if (!physical(first)) return false;
     if (first.empty()) continue;
     if (first.front() == ' ' || first.front() == '\t') {
       // A continuation with nothing to continue: blanks only are harmless.
       if (first.find_first_not_of(" \t") == std::string_view::npos) continue;
       throw InputError(line, "a folded line with no line before it");
     }
-    std::string logical(first);
-    std::string head = head_upper(logical);
-    const bool qp = is_quoted_printable(head);
-    const bool base64 = is_old_base64(head);
-    while (k < physical.size()) {
-      std::string_view n = physical[k].second;
-      if (!n.empty() && (n.front() == ' ' || n.front() == '\t')) {
-        logical.append(n.substr(1));
-      } else if (qp && !logical.empty() && logical.back() == '=') {
-        logical.pop_back();
-        logical.append(n);
-      } else if (base64 && !n.empty() && n.find(':') == std::string_view::npos) {
-        logical.append(n);
-      } else {
-        break;
-      }
-      ++k;
-    }
-    out.push_back(parse_line(logical, line));
+    break;
   }
+  std::string_view n = peek_physical();
+  const bool more = pos_ < text_.size();
+  const bool folded = more && !n.empty() && (n.front() == ' ' || n.front() == '\t');
+  const std::string head = head_upper(first);
+  const bool qp = is_quoted_printable(head);
+  const bool base64 = is_old_base64(head);
+  if (!folded && !(qp && first.back() == '=') && !base64) {
+    parse_line(first, line, out);
+    return true;
+  }
+  logical_.assign(first);
+  while (pos_ < text_.size()) {
+    n = peek_physical();
+    if (!n.empty() && (n.front() == ' ' || n.front() == '\t')) {
+      logical_.append(n.substr(1));
+    } else if (qp && !logical_.empty() && logical_.back() == '=') {
+      logical_.pop_back();
+      logical_.append(n);
+    } else if (base64 && !n.empty() && n.find(':') == std::string_view::npos) {
+      logical_.append(n);
+    } else {
+      break;
+    }
+    physical(n);
+  }
+  parse_line(logical_, line, out);
+  return true;
+}
+
+std::vector<ContentLine> read_content_lines(std::string_view text) {
+  std::vector<ContentLine> out;
+  ContentLineReader reader(text);
+  ContentLine c;
+  while (reader.next(c))
+    out.push_back(c);
   return out;
 }
 

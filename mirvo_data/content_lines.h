@@ -14,16 +14,39 @@ struct ContentLine {
   std::string name;                                        // upper case, without its group
   std::vector<std::pair<std::string, std::string>> params; // name upper case; values as written
   std::string value;                                       // raw: not unescaped or decoded
+  // What could not be read of the line's parameters ("" when all could): the parameters
+  // from that point on are left out, and the value is what follows the next colon.
+  std::string problem;
 
   // A parameter's value ("" when absent); `has` for a bare 2.1 type such as ";CELL".
   std::string param(std::string_view name_upper) const;
   bool has_type(std::string_view type_upper) const; // TYPE=a,b or TYPE=a;TYPE=b or ;A
 };
 
+// The content lines of a text one after the other, without holding them all: the same
+// rules as read_content_lines. `next` gives false at the end; `offset` is how far the text
+// has been read (what lies before it is not looked at again).
+class ContentLineReader {
+public:
+  explicit ContentLineReader(std::string_view text);
+  bool next(ContentLine &out);
+  std::size_t offset() const { return pos_; }
+
+private:
+  bool physical(std::string_view &line); // the next physical line, without its line end
+  std::string_view peek_physical() const;
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  int line_ = 1;
+  std::string logical_;
+};
+
 // Unfolds and splits a whole file. A physical line that starts with a blank or a tab goes
 // on the one before (RFC 5545 3.1). A quoted-printable value whose line ends in "=" goes
 // on in the next line, and a 2.1 base64 value runs up to the next empty line. Empty lines
-// are left out. A line that is no content line throws InputError naming it.
+// are left out. A line that is no content line throws InputError naming it; a line whose
+// name can be read but whose parameters cannot comes with its `problem` set. An empty
+// parameter (";;", ";:", as some address books write) is no problem.
 std::vector<ContentLine> read_content_lines(std::string_view text);
 
 // TEXT values: \n and \N a line end, \\ \, \; \: the character itself.

@@ -202,8 +202,12 @@ void write_cards_vcard(std::ostream &out, const CardFile &file) {
   for (const Card &card : file.cards) {
     out << "BEGIN:VCARD\r\nVERSION:4.0\r\n";
     out << fold_line("FN:" + ical_text(utf8(card.title)));
+    // The lines up to the last that holds text: an import fills the rest with empty ones.
+    std::size_t last = card.lines.size();
+    while (last > 0 && card.lines[last - 1].empty())
+      --last;
     std::string note;
-    for (std::size_t k = 0; k < card.lines.size(); ++k)
+    for (std::size_t k = 0; k < last; ++k)
       note.append(k ? "\n" : "").append(utf8(card.lines[k]));
     out << fold_line("NOTE:" + ical_text(note));
     out << "END:VCARD\r\n";

@@ -20,6 +20,7 @@
 #include "mirvo_data/exports.h"
 #include "mirvo_data/import_text.h"
 #include "platform/core/charset.h"
+#include "platform/dos/drives.h"
 #include "platform/dos/names.h"
 
 namespace mirvo_data {
@@ -43,9 +44,9 @@ void tell_conversion(const Converted &c, const std::string &what, std::size_t wi
                      std::vector<Notice> &notices) {
   if (c.cut > 0)
     notices.push_back(Notice{line,
-                             what + " cut to " + std::to_string(width) + " characters (" +
-                                 plural(c.cut, "character", "characters") + " left out): \"" +
-                                 c.cut_text + "\"",
+                             what + " cut to " + std::to_string(width) + " characters: kept \"" +
+                                 charset::to_utf8(c.text8) + "\" (" +
+                                 plural(c.cut, "character", "characters") + " left out)",
                              0, true});
   if (c.replaced > 0)
     notices.push_back(Notice{
@@ -136,11 +137,11 @@ std::vector<IndexEntry> merged_index(const std::vector<Card> &existing,
     olds.push_back(keyed(c.title, c.record, olds.size()));
   for (std::size_t i = 0; i < cards.size(); ++i)
     news.push_back(keyed(cards[i].title, static_cast<std::uint16_t>(first_record + i), i));
-  // Each add goes before every entry of an equal key, so among equal keys the card added
-  // last stands first, before all cards already there.
+  // Each add goes before every entry of an equal key; the new cards of equal keys keep the
+  // order of the file (as if added from its last to its first), so that an export imported
+  // again stands as it stood.
   std::stable_sort(news.begin(), news.end(), [](const Keyed &a, const Keyed &b) {
-    const int c = compare_title_keys(a.key, b.key);
-    return c != 0 ? c < 0 : a.order > b.order;
+    return compare_title_keys(a.key, b.key) < 0;
   });
   std::vector<IndexEntry> out;
   std::size_t i = 0, j = 0;
@@ -442,10 +443,21 @@ void place_occurrences(const std::vector<Occurrence> &items, AgendaPlan &plan,
         tell_conversion(c, label + ": a note line", calfile::kNoteFieldBytes, o.line, notices);
         lines8.push_back(c.text8);
       }
+      // There already: every line of it somewhere in the notes, or its lines from some
+      // note line on as far as the notes go (an item that did not fit).
       bool there = !lines8.empty();
       for (const std::string &l : lines8)
         if (!l.empty() && std::find(page.notes.begin(), page.notes.end(), l) == page.notes.end())
           there = false;
+      for (int p = 0; p < calfile::kNoteLines && !there && !lines8.empty(); ++p) {
+        bool same = true, text = false;
+        for (std::size_t k = 0; k < lines8.size() && p + static_cast<int>(k) < calfile::kNoteLines;
+             ++k) {
+          same = same && page.notes[static_cast<std::size_t>(p) + k] == lines8[k];
+          text = text || !lines8[k].empty();
+        }
+        there = same && text;
+      }
       if (there) {
         if (it.first_day) ++plan.already_there;
       } else if (!lines8.empty()) {
@@ -459,8 +471,10 @@ void place_occurrences(const std::vector<Occurrence> &items, AgendaPlan &plan,
               Notice{o.line, label + ": " + plural(lines8.size() - k, "note line", "note lines") +
                                  " left out: the day has 6"});
         }
-        if (it.first_day) ++plan.added;
-        changed.insert(day);
+        if (k > 0) {
+          if (it.first_day) ++plan.added;
+          changed.insert(day);
+        }
       } else if (it.first_day && o.alarms.empty()) {
         ++plan.left_out;
         notices.push_back(
@@ -588,6 +602,10 @@ bool read_input(const std::string &path, std::string &text, std::string &error) 
   }
   text.resize(got);
   ::close(fd);
+  if (!utf16_to_utf8(text)) {
+    error = "a UTF-16 file that is cut short or holds a broken character";
+    return false;
+  }
   return true;
 }
 
@@ -632,15 +650,53 @@ void print_notices(const std::vector<Notice> &notices, const std::string &file, 
         << plural(replaced, "character", "characters") << " replaced.\n";
 }
 
-// The drive's lock (not for a dry run, which changes nothing) and the folder to change;
-// the lock comes first, so that everything read afterwards stays as read.
-bool take_drive(const Reader &r, const ImportRequest &q, const std::optional<fs::path> &dir,
-                const char *dos_dir, DriveLock &lock, FolderWriter &folder, std::ostream &err) {
+// Before the input is read: the drive's two folders, made as the program makes them at its
+// start on a drive new to Mirvo, and whether they and the drive folder (for the lock) can be
+// written. Nothing of this for a dry run, which changes nothing.
+bool prepare_drive(Reader &r, const ImportRequest &q, std::ostream &out, std::ostream &err) {
+  if (q.dry_run) return true;
+  std::string error;
+  const std::vector<std::string> made = dos::make_data_directories(r.drive.root(), error);
+  if (!made.empty()) {
+    std::string names;
+    for (const std::string &m : made)
+      names += (names.empty() ? "" : " and ") + m;
+    out << "Made " << names << " in " << r.drive.root().string()
+        << " for the card files and agendas\n";
+    r.kartotek = r.drive.find_dir({"ZODIREDE", "KARTOTEK"});
+    r.agendas = r.drive.find_dir({"ZODIREDE", "AGENDAS"});
+  }
+  if (!error.empty()) {
+    err << "mirvo-data: " << error << "; nothing imported\n";
+    return false;
+  }
+  for (const auto &[dir, name] : {std::pair{std::optional<fs::path>(r.drive.root()), ""},
+                                  {r.kartotek, kKartotek},
+                                  {r.agendas, kAgendas}})
+    if (dir && ::access(dir->c_str(), W_OK) != 0) {
+      err << "mirvo-data: " << r.drive.root().string() << (name[0] ? "\\" : "") << name << ": "
+          << write_error_text(errno) << "; nothing imported\n";
+      return false;
+    }
+  return true;
+}
+
+// The drive's lock (not for a dry run), taken before the drive is read, so that everything
+// read afterwards stays as read, and held to the end.
+bool take_drive(const Reader &r, const ImportRequest &q, DriveLock &lock, std::ostream &err) {
   std::string error;
   if (!q.dry_run && !lock.take(r.drive.root(), error)) {
     err << "mirvo-data: " << error << "\n";
     return false;
   }
+  return true;
+}
+
+// The folder to change (nothing for a dry run).
+bool open_folder(const Reader &r, const ImportRequest &q, const std::optional<fs::path> &dir,
+                 const char *dos_dir, FolderWriter &folder, std::ostream &err) {
+  if (q.dry_run) return true;
+  std::string error;
   if (!dir) {
     err << "mirvo-data: " << r.drive.root().string() << " has no folder " << dos_dir << "\n";
     return false;
@@ -688,6 +744,7 @@ bool new_name(const std::string &typed, std::string &name8, std::string &error) 
 namespace {
 
 int import_cards(Reader &r, const ImportRequest &q, std::ostream &out, std::ostream &err) {
+  if (!prepare_drive(r, q, out, err)) return kExitProblems;
   std::string text, error;
   if (!read_input(q.file, text, error)) {
     err << "mirvo-data: " << q.file << ": " << error << "\n";
@@ -709,7 +766,7 @@ int import_cards(Reader &r, const ImportRequest &q, std::ostream &out, std::ostr
     if (text.find('\0') != std::string::npos)
       throw InputError(1, "not a text file (it holds NUL bytes)");
     std::vector<ReadCard> read =
-        format == "vcard" ? read_vcards(text) : read_csv_cards(text, q.columns);
+        format == "vcard" ? read_vcards(text, &notices) : read_csv_cards(text, q.columns, &notices);
     cards = convert_cards(read, notices);
   } catch (const InputError &e) {
     err << "mirvo-data: " << q.file << (e.line > 0 ? ":" + std::to_string(e.line) : "") << ": "
@@ -724,7 +781,8 @@ int import_cards(Reader &r, const ImportRequest &q, std::ostream &out, std::ostr
 
   DriveLock lock;
   FolderWriter folder;
-  if (!take_drive(r, q, r.kartotek, kKartotek, lock, folder, err)) return kExitProblems;
+  if (!take_drive(r, q, lock, err) || !open_folder(r, q, r.kartotek, kKartotek, folder, err))
+    return kExitProblems;
 
   // The card file: one in use of that name, or a new one in the first free slot.
   CardCatalogue catalogue = r.catalogue();
@@ -758,14 +816,27 @@ int import_cards(Reader &r, const ImportRequest &q, std::ostream &out, std::ostr
   if (!new_file) existing = r.card_file(name8);
   if (refuse_damage(r, err)) return kExitProblems;
 
-  // Cards already there (the same title and lines) are not added again.
-  std::set<std::pair<std::string, std::array<std::string, cf::kLinesPerCard>>> there;
+  // Cards already there (the same title and lines, blanks at their ends aside, which the
+  // card shows as nothing) are not added again.
+  using Content = std::pair<std::string, std::array<std::string, cf::kLinesPerCard>>;
+  auto content = [](const std::string &title, const std::array<std::string, cf::kLinesPerCard> &l) {
+    auto bare = [](std::string t) {
+      while (!t.empty() && t.back() == ' ')
+        t.pop_back();
+      return t;
+    };
+    Content c{bare(title), {}};
+    for (std::size_t k = 0; k < l.size(); ++k)
+      c.second[k] = bare(l[k]);
+    return c;
+  };
+  std::set<Content> there;
   for (const Card &c : existing.cards)
-    there.insert({c.title, c.lines});
+    there.insert(content(c.title, c.lines));
   std::vector<NewCard> adding;
   std::size_t already = 0;
   for (NewCard &c : cards) {
-    if (there.count({c.title, c.lines})) {
+    if (there.count(content(c.title, c.lines))) {
       ++already;
       continue;
     }
@@ -962,6 +1033,7 @@ int import_agenda(Reader &r, const ImportRequest &q, std::ostream &out, std::ost
     err << "mirvo-data: --from is after --to\n";
     return kExitFailed;
   }
+  if (!prepare_drive(r, q, out, err)) return kExitProblems;
   std::string text, error;
   if (!read_input(q.file, text, error)) {
     err << "mirvo-data: " << q.file << ": " << error << "\n";
@@ -981,7 +1053,8 @@ int import_agenda(Reader &r, const ImportRequest &q, std::ostream &out, std::ost
 
   DriveLock lock;
   FolderWriter folder;
-  if (!take_drive(r, q, r.agendas, kAgendas, lock, folder, err)) return kExitProblems;
+  if (!take_drive(r, q, lock, err) || !open_folder(r, q, r.agendas, kAgendas, folder, err))
+    return kExitProblems;
   std::optional<FileBytes> settings_file;
   Settings settings = r.settings(&settings_file);
   const std::string wanted = to_8bit(q.name);

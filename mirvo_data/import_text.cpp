@@ -156,6 +156,9 @@ Converted to_program_text(std::string_view utf8_text, std::size_t width) {
     c.cut = all.size() - width;
     c.cut_text = std::string(utf8_text);
     all.resize(width);
+    // The blanks that the cut leaves at the end are the cut's, not the text's.
+    while (!all.empty() && all.back() == ' ')
+      all.pop_back();
   }
   c.text8 = std::move(all);
   return c;
@@ -202,6 +205,35 @@ std::string latin1_to_utf8(std::string_view bytes) {
   for (char ch : bytes)
     charset::append_utf8(out, static_cast<unsigned char>(ch));
   return out;
+}
+
+bool utf16_to_utf8(std::string &bytes) {
+  if (bytes.size() < 2) return true;
+  const auto b0 = static_cast<unsigned char>(bytes[0]), b1 = static_cast<unsigned char>(bytes[1]);
+  const bool little = b0 == 0xFF && b1 == 0xFE, big = b0 == 0xFE && b1 == 0xFF;
+  if (!little && !big) return true;
+  if (bytes.size() % 2 != 0) return false;
+  auto unit = [&](std::size_t at) {
+    const auto lo = static_cast<unsigned char>(bytes[at + (big ? 1 : 0)]);
+    const auto hi = static_cast<unsigned char>(bytes[at + (big ? 0 : 1)]);
+    return static_cast<char32_t>(hi << 8 | lo);
+  };
+  std::string out;
+  out.reserve(bytes.size() / 2 + bytes.size() / 8);
+  for (std::size_t at = 2; at < bytes.size(); at += 2) {
+    char32_t cp = unit(at);
+    if (cp >= 0xDC00 && cp < 0xE000) return false;
+    if (cp >= 0xD800 && cp < 0xDC00) {
+      if (at + 2 >= bytes.size()) return false;
+      const char32_t low = unit(at + 2);
+      if (low < 0xDC00 || low >= 0xE000) return false;
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+      at += 2;
+    }
+    charset::append_utf8(out, cp);
+  }
+  bytes = std::move(out);
+  return true;
 }
 
 std::string as_utf8(std::string_view bytes) {

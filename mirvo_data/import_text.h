@@ -46,6 +46,10 @@ bool is_valid_utf8(std::string_view bytes);
 std::string cp1252_to_utf8(std::string_view bytes);
 // ISO 8859-1 to UTF-8.
 std::string latin1_to_utf8(std::string_view bytes);
+// A file's bytes as text: UTF-16 with its byte-order mark (little or big end first) becomes
+// UTF-8 (false when it is cut short or holds an unpaired surrogate); anything else is kept
+// as it is, a UTF-8 byte-order mark included (the readers pass over it).
+bool utf16_to_utf8(std::string &bytes);
 // The text as UTF-8: kept when valid, else read as Windows-1252 (what spreadsheet and
 // older address-book exports write).
 std::string as_utf8(std::string_view bytes);

@@ -1,14 +1,14 @@
-// [SECTION] index: vCard / CSV
+// [SECTION] index: Texts / Contacts / vCard / CSV rows / CSV columns / CSV
 #include "mirvo_data/read_cards.h"
 
-#include <map>
 #include <optional>
 
 #include "mirvo_data/content_lines.h"
-#include "mirvo_data/import_text.h"
 
 namespace mirvo_data {
 namespace {
+
+// [SECTION] Texts
 
 std::string trimmed(std::string_view s) {
   const auto first = s.find_first_not_of(" \t\r\n");
@@ -28,52 +28,46 @@ std::string joined(const std::vector<std::string> &parts, const char *separator)
   return out;
 }
 
-} // namespace
-
-// [SECTION] vCard
-
-namespace {
-
-// The value as UTF-8 text: quoted-printable decoded, its character set converted.
-std::string decoded(const ContentLine &c) {
-  std::string v = c.value;
-  if (upper_ascii(c.param("ENCODING")) == "QUOTED-PRINTABLE" || c.has_type("QUOTED-PRINTABLE"))
-    v = decode_quoted_printable(v);
-  const std::string charset = upper_ascii(c.param("CHARSET"));
-  if (charset == "ISO-8859-1" || charset == "LATIN1" || charset == "ISO8859-1")
-    return latin1_to_utf8(v);
-  if (charset == "WINDOWS-1252" || charset == "CP1252") return cp1252_to_utf8(v);
-  return as_utf8(v);
+std::string lower_ascii(std::string_view s) {
+  std::string out(s);
+  for (char &c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
 }
+
+// [SECTION] Contacts: what a vCard or an address book's row holds, made into a card.
 
 struct Contact {
   int line = 0;
+  bool has_fn = false;
   std::string fn;
-  std::vector<std::string> n, org;
+  std::vector<std::string> n;
+  std::vector<std::string> orgs; // each ORG joined: "Firma, Afdeling"
   std::vector<std::string> titles, tels, emails, urls, notes;
   std::vector<std::vector<std::string>> adrs;
+
+  void clear() { *this = Contact{}; }
 };
 
-ReadCard make_card(const Contact &c) {
-  ReadCard card;
+// False when the contact holds nothing at all.
+bool make_card(const Contact &c, ReadCard &card, std::vector<Notice> &notices) {
   card.line = c.line;
-  std::string org = joined(c.org, ", ");
-  card.title = trimmed(c.fn);
+  card.lines.clear();
+  card.title.clear();
+  if (c.has_fn && !trimmed(c.fn).empty()) card.title = c.fn;
   if (card.title.empty() && !c.n.empty()) {
     // N: family; given; additional; prefix; suffix.
     auto part = [&](std::size_t i) { return i < c.n.size() ? c.n[i] : std::string(); };
     card.title = joined({part(3), part(1), part(2), part(0), part(4)}, " ");
   }
-  bool org_is_title = false;
-  if (card.title.empty()) {
-    card.title = org;
-    org_is_title = true;
-  }
+  if (card.title.empty() && !c.orgs.empty()) card.title = trimmed(c.orgs.front());
   auto add = [&](const std::string &line) {
     std::string t = trimmed(line);
-    if (!t.empty()) card.lines.push_back(t);
+    if (!t.empty()) card.lines.push_back(std::move(t));
   };
-  if (!org_is_title) add(org);
+  const std::string title = trimmed(card.title);
+  for (const std::string &o : c.orgs)
+    if (trimmed(o) != title) add(o);
   for (const std::string &t : c.titles)
     add(t);
   for (const std::string &t : c.tels)
@@ -95,78 +89,131 @@ ReadCard make_card(const Contact &c) {
   for (const std::string &note : c.notes)
     for (const std::string &l : split_lines(note))
       card.lines.push_back(l); // a note's empty lines are kept: they place what follows
-  return card;
+  if (card.title.empty() && !c.has_fn) {
+    // Nothing names the contact: its first e-mail address does, else its first line.
+    std::size_t first = 0;
+    while (first < card.lines.size() && trimmed(card.lines[first]).empty())
+      ++first;
+    for (std::size_t k = 0; k < card.lines.size() && !c.emails.empty(); ++k)
+      if (card.lines[k] == trimmed(c.emails.front())) {
+        first = k;
+        break;
+      }
+    if (first == card.lines.size()) {
+      notices.push_back(Notice{c.line, "a contact without a name or anything else; left out"});
+      return false;
+    }
+    card.title = card.lines[first];
+    card.lines.erase(card.lines.begin() + static_cast<long>(first));
+    notices.push_back(Notice{c.line, "a contact without a name (FN, N or ORG): \"" + card.title +
+                                         "\" is the title"});
+  }
+  return true;
+}
+
+// [SECTION] vCard
+
+// The value as UTF-8 text: quoted-printable decoded, its character set converted.
+std::string decoded(const ContentLine &c) {
+  std::string v = c.value;
+  if (upper_ascii(c.param("ENCODING")) == "QUOTED-PRINTABLE" || c.has_type("QUOTED-PRINTABLE"))
+    v = decode_quoted_printable(v);
+  const std::string charset = upper_ascii(c.param("CHARSET"));
+  if (charset == "ISO-8859-1" || charset == "LATIN1" || charset == "ISO8859-1")
+    return latin1_to_utf8(v);
+  if (charset == "WINDOWS-1252" || charset == "CP1252") return cp1252_to_utf8(v);
+  return as_utf8(v);
+}
+
+bool used_by_cards(const std::string &name) {
+  for (const char *n : {"FN", "N", "ORG", "TITLE", "TEL", "EMAIL", "ADR", "URL", "NOTE"})
+    if (name == n) return true;
+  return false;
 }
 
 } // namespace
 
-std::vector<ReadCard> read_vcards(std::string_view text) {
+void read_vcards(std::string_view text, const EachCard &each, std::vector<Notice> &notices) {
   expect_first_line(text, "BEGIN:VCARD", "a vCard");
-  std::vector<ReadCard> cards;
-  std::optional<Contact> open;
-  for (const ContentLine &c : read_content_lines(text)) {
-    const std::string value_upper = upper_ascii(trimmed(c.value));
-    if (c.name == "BEGIN" && value_upper == "VCARD") {
+  bool open = false, any = false;
+  Contact contact;
+  ReadCard card;
+  ContentLineReader reader(text);
+  ContentLine c;
+  while (reader.next(c)) {
+    if (c.name == "BEGIN" && upper_ascii(trimmed(c.value)) == "VCARD") {
       if (open)
         throw InputError(c.line, "BEGIN:VCARD inside the vCard that begins at line " +
-                                     std::to_string(open->line));
-      open = Contact{};
-      open->line = c.line;
+                                     std::to_string(contact.line));
+      contact.clear();
+      contact.line = c.line;
+      open = true;
       continue;
     }
     if (!open) {
-      throw InputError(c.line, cards.empty() ? "not a vCard file: BEGIN:VCARD expected"
-                                             : "a line outside any vCard (BEGIN:VCARD expected)");
+      throw InputError(c.line, !any ? "not a vCard file: BEGIN:VCARD expected"
+                                    : "a line outside any vCard (BEGIN:VCARD expected)");
     }
     if (c.name == "END") {
-      if (value_upper != "VCARD")
+      if (upper_ascii(trimmed(c.value)) != "VCARD")
         throw InputError(c.line, "END:" + trimmed(c.value) + " inside a vCard");
-      cards.push_back(make_card(*open));
-      open.reset();
+      open = false;
+      any = true;
+      if (make_card(contact, card, notices)) each(card);
       continue;
     }
     if (c.name == "BEGIN")
       throw InputError(c.line, "BEGIN:" + trimmed(c.value) + " inside a vCard");
-    const std::string v = decoded(c);
+    if (!c.problem.empty()) {
+      const bool used = used_by_cards(c.name);
+      notices.push_back(Notice{c.line, c.name + ": " + c.problem +
+                                           (used ? "; its value is read as it stands"
+                                                 : "; the property is passed over")});
+      if (!used) continue;
+    }
     if (c.name == "FN") {
-      if (open->fn.empty()) open->fn = unescape_text(v);
+      if (!contact.has_fn) contact.fn = unescape_text(decoded(c));
+      contact.has_fn = true;
     } else if (c.name == "N") {
-      if (open->n.empty()) open->n = split_unescaped(v, ';');
+      if (contact.n.empty()) contact.n = split_unescaped(decoded(c), ';');
     } else if (c.name == "ORG") {
-      if (open->org.empty()) open->org = split_unescaped(v, ';');
+      std::string org = joined(split_unescaped(decoded(c), ';'), ", ");
+      if (!org.empty()) contact.orgs.push_back(std::move(org));
     } else if (c.name == "TITLE") {
-      open->titles.push_back(unescape_text(v));
+      contact.titles.push_back(unescape_text(decoded(c)));
     } else if (c.name == "TEL") {
-      std::string number = trimmed(unescape_text(v));
+      std::string number = trimmed(unescape_text(decoded(c)));
       if (upper_ascii(number.substr(0, 4)) == "TEL:") number = number.substr(4);
       if (c.has_type("CELL"))
         number = "Mobil " + number;
       else if (c.has_type("FAX"))
         number = "Fax " + number;
-      open->tels.push_back(number);
+      contact.tels.push_back(std::move(number));
     } else if (c.name == "EMAIL") {
-      open->emails.push_back(unescape_text(v));
+      contact.emails.push_back(unescape_text(decoded(c)));
     } else if (c.name == "ADR") {
-      open->adrs.push_back(split_unescaped(v, ';'));
+      contact.adrs.push_back(split_unescaped(decoded(c), ';'));
     } else if (c.name == "URL") {
-      open->urls.push_back(v);
+      contact.urls.push_back(decoded(c));
     } else if (c.name == "NOTE") {
-      open->notes.push_back(unescape_text(v));
+      contact.notes.push_back(unescape_text(decoded(c)));
     }
   }
-  if (open) throw InputError(open->line, "the vCard that begins here has no END:VCARD");
-  if (cards.empty()) throw InputError(1, "not a vCard file: it holds no BEGIN:VCARD");
-  return cards;
+  if (open) throw InputError(contact.line, "the vCard that begins here has no END:VCARD");
+  if (!any) throw InputError(1, "not a vCard file: it holds no BEGIN:VCARD");
 }
 
-// [SECTION] CSV
+std::vector<ReadCard> read_vcards(std::string_view text, std::vector<Notice> *notices) {
+  std::vector<ReadCard> out;
+  std::vector<Notice> own;
+  read_vcards(
+      text, [&](ReadCard &c) { out.push_back(c); }, notices != nullptr ? *notices : own);
+  return out;
+}
+
+// [SECTION] CSV rows
 
 namespace {
-
-struct Row {
-  int line = 0;
-  std::vector<std::string> fields;
-};
 
 // The separator of the fields: a comma, or the semicolon or tab that spreadsheets set to
 // another language write, when the header row holds more of it than of commas.
@@ -185,160 +232,498 @@ char separator_of(std::string_view text) {
   return ',';
 }
 
-std::vector<Row> read_rows(std::string_view text, char sep) {
-  std::vector<Row> rows;
-  int line = 1;
-  std::size_t i = 0;
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") i = 3; // a byte-order mark
-  while (i < text.size()) {
-    Row row;
-    row.line = line;
-    std::string field;
-    bool row_done = false;
-    while (!row_done) {
-      field.clear();
-      if (i < text.size() && text[i] == '"') {
-        const int quote_line = line;
-        ++i;
+// The rows of a CSV text one after the other; empty lines are passed over.
+class RowReader {
+public:
+  RowReader(std::string_view text, char sep) : text_(text), sep_(sep) {
+    if (text_.substr(0, 3) == "\xEF\xBB\xBF") i_ = 3; // a byte-order mark
+  }
+
+  // The next row's fields (UTF-8) and its first line; false at the end.
+  bool next(std::vector<std::string> &fields, int &row_line) {
+    for (;;) {
+      if (i_ >= text_.size()) return false;
+      fields.clear();
+      row_line = line_;
+      read_row(fields);
+      if (fields.size() == 1 && fields[0].empty()) continue; // an empty line
+      for (std::string &f : fields)
+        if (!is_valid_utf8(f)) f = cp1252_to_utf8(f);
+      return true;
+    }
+  }
+
+private:
+  void read_row(std::vector<std::string> &fields) {
+    for (;;) {
+      std::string &field = fields.emplace_back();
+      if (i_ < text_.size() && text_[i_] == '"') {
+        const int quote_line = line_;
+        ++i_;
         for (;;) {
-          if (i >= text.size())
+          const std::size_t q = text_.find('"', i_);
+          if (q == std::string_view::npos)
             throw InputError(quote_line, "a quoted field without its closing quote");
-          const char c = text[i++];
-          if (c == '"') {
-            if (i < text.size() && text[i] == '"') {
-              field += '"';
-              ++i;
-              continue;
-            }
-            break;
+          for (std::size_t k = i_; k < q; ++k)
+            line_ += text_[k] == '\n';
+          field.append(text_.substr(i_, q - i_));
+          i_ = q + 1;
+          if (i_ < text_.size() && text_[i_] == '"') {
+            field += '"';
+            ++i_;
+            continue;
           }
-          if (c == '\n') ++line;
-          field += c;
+          break;
         }
-        if (i < text.size() && text[i] != sep && text[i] != '\r' && text[i] != '\n')
-          throw InputError(line, "characters after the closing quote of a field");
+        if (i_ < text_.size() && text_[i_] != sep_ && text_[i_] != '\r' && text_[i_] != '\n')
+          throw InputError(line_, "characters after the closing quote of a field");
       } else {
-        while (i < text.size() && text[i] != sep && text[i] != '\r' && text[i] != '\n') {
-          if (text[i] == '"') throw InputError(line, "a quote inside a field that is not quoted");
-          field += text[i++];
+        std::size_t k = i_;
+        while (k < text_.size() && text_[k] != sep_ && text_[k] != '\r' && text_[k] != '\n') {
+          if (text_[k] == '"') throw InputError(line_, "a quote inside a field that is not quoted");
+          ++k;
         }
+        field.assign(text_.substr(i_, k - i_));
+        i_ = k;
       }
-      row.fields.push_back(field);
-      if (i < text.size() && text[i] == sep) {
-        ++i;
+      if (i_ < text_.size() && text_[i_] == sep_) {
+        ++i_;
         continue;
       }
-      if (i < text.size() && text[i] == '\r') ++i;
-      if (i < text.size() && text[i] == '\n') ++i;
-      ++line;
-      row_done = true;
+      if (i_ < text_.size() && text_[i_] == '\r') ++i_;
+      if (i_ < text_.size() && text_[i_] == '\n') ++i_;
+      ++line_;
+      return;
     }
-    if (row.fields.size() == 1 && row.fields[0].empty()) continue; // an empty line
-    rows.push_back(std::move(row));
   }
-  return rows;
+
+  std::string_view text_;
+  char sep_;
+  std::size_t i_ = 0;
+  int line_ = 1;
+};
+
+// [SECTION] CSV columns
+
+// What a column of a common address book's export holds.
+enum class Role {
+  none,
+  full_name,
+  prefix,
+  given,
+  middle,
+  family,
+  suffix,
+  org,
+  job,
+  phone,
+  mobile,
+  fax,
+  email,
+  address, // a whole address, perhaps over several lines
+  street,
+  locality,
+  region,
+  postal_code,
+  country,
+  web,
+  notes,
+  label, // "Phone 1 - Type": what the value beside it is
+};
+
+struct Column {
+  Role role = Role::none;
+  int group = -1; // the address a part belongs to, or the value a label names
+};
+
+// "phone 1 - value" -> "phone", 1, "value"; false for other names.
+bool numbered(const std::string &name, std::string &kind, int &n, std::string &part) {
+  const auto dash = name.find(" - ");
+  if (dash == std::string::npos) return false;
+  std::string head = name.substr(0, dash);
+  part = name.substr(dash + 3);
+  const auto blank = head.rfind(' ');
+  if (blank == std::string::npos || blank + 1 >= head.size() || head.size() - blank > 4)
+    return false;
+  for (std::size_t k = blank + 1; k < head.size(); ++k)
+    if (head[k] < '0' || head[k] > '9') return false;
+  n = std::stoi(head.substr(blank + 1));
+  kind = head.substr(0, blank);
+  return true;
 }
 
-std::string lower_ascii(std::string s) {
-  for (char &c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
+Column column_of(const std::string &lower) {
+  static const std::vector<std::pair<const char *, Role>> plain = {
+      {"name", Role::full_name},
+      {"display name", Role::full_name},
+      {"full name", Role::full_name},
+      {"name prefix", Role::prefix},
+      {"first name", Role::given},
+      {"given name", Role::given},
+      {"middle name", Role::middle},
+      {"additional name", Role::middle},
+      {"last name", Role::family},
+      {"family name", Role::family},
+      {"name suffix", Role::suffix},
+      {"suffix", Role::suffix},
+      {"company", Role::org},
+      {"organization", Role::org},
+      {"organisation", Role::org},
+      {"organization name", Role::org},
+      {"job title", Role::job},
+      {"organization title", Role::job},
+      {"business phone", Role::phone},
+      {"business phone 2", Role::phone},
+      {"home phone", Role::phone},
+      {"home phone 2", Role::phone},
+      {"work phone", Role::phone},
+      {"other phone", Role::phone},
+      {"primary phone", Role::phone},
+      {"company main phone", Role::phone},
+      {"phone", Role::phone},
+      {"mobile phone", Role::mobile},
+      {"mobile number", Role::mobile},
+      {"business fax", Role::fax},
+      {"home fax", Role::fax},
+      {"fax number", Role::fax},
+      {"e-mail address", Role::email},
+      {"e-mail 2 address", Role::email},
+      {"e-mail 3 address", Role::email},
+      {"primary email", Role::email},
+      {"secondary email", Role::email},
+      {"email", Role::email},
+      {"e-mail", Role::email},
+      {"web page", Role::web},
+      {"web page 1", Role::web},
+      {"web page 2", Role::web},
+      {"notes", Role::notes},
+      {"note", Role::notes},
+  };
+  for (const auto &[n, role] : plain)
+    if (lower == n) return Column{role, -1};
+  // Google's numbered columns: "Phone 1 - Value", "Address 1 - Formatted", ...
+  std::string kind, part;
+  int n = 0;
+  if (numbered(lower, kind, n, part)) {
+    if (part == "type" || part == "label") return Column{Role::label, n};
+    if (kind == "phone" && part == "value") return Column{Role::phone, n};
+    if (kind == "e-mail" && part == "value") return Column{Role::email, n};
+    if (kind == "website" && part == "value") return Column{Role::web, n};
+    if (kind == "organization" && part == "name") return Column{Role::org, n};
+    if (kind == "organization" && part == "title") return Column{Role::job, n};
+    if (kind == "address" && part == "formatted") return Column{Role::address, 100 + n};
+    if (kind == "address" && part == "street") return Column{Role::street, n};
+    if (kind == "address" && part == "city") return Column{Role::locality, n};
+    if (kind == "address" && part == "region") return Column{Role::region, n};
+    if (kind == "address" && part == "postal code") return Column{Role::postal_code, n};
+    if (kind == "address" && part == "country") return Column{Role::country, n};
+    return Column{};
+  }
+  // Outlook's and Thunderbird's addresses: "Business Street", "Home ZipCode", "Work City".
+  static const std::vector<std::pair<const char *, int>> places = {
+      {"business ", 1}, {"home ", 2}, {"other ", 3}, {"work ", 1}};
+  static const std::vector<std::pair<const char *, Role>> parts = {
+      {"street", Role::street},          {"address", Role::street},
+      {"address 2", Role::street},       {"street 2", Role::street},
+      {"street 3", Role::street},        {"city", Role::locality},
+      {"state", Role::region},           {"postal code", Role::postal_code},
+      {"zipcode", Role::postal_code},    {"country", Role::country},
+      {"country/region", Role::country},
+  };
+  for (const auto &[place, group] : places)
+    if (lower.rfind(place, 0) == 0)
+      for (const auto &[p, role] : parts)
+        if (lower.substr(std::string_view(place).size()) == p) return Column{role, group};
+  return Column{};
+}
+
+// The columns of the export (title, line1 .. line7) by card field, or nothing when the
+// header is not that.
+std::optional<std::vector<std::vector<std::size_t>>>
+export_columns(const std::vector<std::string> &header, int line) {
+  std::vector<std::vector<std::size_t>> sources(8);
+  for (std::size_t col = 0; col < header.size(); ++col) {
+    const std::string name = lower_ascii(trimmed(header[col]));
+    int target = -1;
+    if (name == "title") target = 0;
+    if (name.size() == 5 && name.rfind("line", 0) == 0 && name[4] >= '1' && name[4] <= '7')
+      target = name[4] - '0';
+    if (target < 0) return std::nullopt;
+    if (!sources[static_cast<std::size_t>(target)].empty())
+      throw InputError(line, "the header names the column " + name + " twice");
+    sources[static_cast<std::size_t>(target)].push_back(col);
+  }
+  return sources;
+}
+
+std::vector<std::vector<std::size_t>> given_columns(const std::vector<std::string> &header,
+                                                    const std::string &columns, int line) {
+  std::vector<std::vector<std::size_t>> sources(8);
+  std::vector<std::string> items;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = columns.find(',', start);
+    items.push_back(
+        columns.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  if (items.size() > 8)
+    throw InputError(0, "--columns names " + std::to_string(items.size()) +
+                            " fields; a card has a title and 7 lines");
+  for (std::size_t t = 0; t < items.size(); ++t) {
+    std::size_t s = 0;
+    const std::string &item = items[t];
+    while (s <= item.size()) {
+      std::size_t e = item.find('+', s);
+      std::string ref = trimmed(item.substr(s, e == std::string::npos ? std::string::npos : e - s));
+      if (!ref.empty()) {
+        std::optional<std::size_t> col;
+        if (ref.find_first_not_of("0123456789") == std::string::npos && ref.size() < 6) {
+          const std::size_t n = std::stoul(ref);
+          if (n >= 1 && n <= header.size()) col = n - 1;
+        } else {
+          for (std::size_t c = 0; c < header.size() && !col; ++c)
+            if (lower_ascii(trimmed(header[c])) == lower_ascii(ref)) col = c;
+        }
+        if (!col) throw InputError(line, "--columns: the header has no column \"" + ref + "\"");
+        sources[t].push_back(*col);
+      }
+      if (e == std::string::npos) break;
+      s = e + 1;
+    }
+  }
+  return sources;
+}
+
+// A --columns line for a header that says nothing this reader knows: its first eight names.
+std::string columns_hint(const std::vector<std::string> &header) {
+  std::string list;
+  int n = 0;
+  for (const std::string &h : header) {
+    const std::string t = trimmed(h);
+    if (t.empty() || t.find(',') != std::string::npos) continue;
+    list += (list.empty() ? "" : ",") + t;
+    if (++n == 8) break;
+  }
+  return "--columns \"" + list + "\"";
+}
+
+// A row of an address book's export as a contact.
+void contact_of_row(const std::vector<std::string> &header_lower, const std::vector<Column> &cols,
+                    const std::vector<std::string> &row, int line, Contact &c) {
+  c.clear();
+  c.line = line;
+  std::vector<std::string> name_parts(5); // N's order: family, given, middle, prefix, suffix
+  std::vector<std::pair<int, std::vector<std::string>>> adrs;
+  auto adr = [&](int group) -> std::vector<std::string> & {
+    for (auto &[g, a] : adrs)
+      if (g == group) return a;
+    adrs.emplace_back(group, std::vector<std::string>(7));
+    return adrs.back().second;
+  };
+  // The label beside a numbered value ("Mobile", "Work Fax"), by its number.
+  auto label_of = [&](std::size_t col) {
+    const int group = cols[col].group;
+    if (group < 0) return std::string();
+    std::string kind, part;
+    int n = 0;
+    numbered(header_lower[col], kind, n, part);
+    for (std::size_t k = 0; k < cols.size() && k < row.size(); ++k) {
+      std::string kk, pp;
+      int nn = 0;
+      if (cols[k].role == Role::label && cols[k].group == group &&
+          numbered(header_lower[k], kk, nn, pp) && kk == kind)
+        return lower_ascii(row[k]);
+    }
+    return std::string();
+  };
+  for (std::size_t col = 0; col < cols.size() && col < row.size(); ++col) {
+    const std::string &v = row[col];
+    if (trimmed(v).empty()) continue;
+    // Google puts several values of one kind into a field, between " ::: ".
+    std::vector<std::string> values;
+    for (std::size_t s = 0;;) {
+      const std::size_t e = v.find(" ::: ", s);
+      values.push_back(v.substr(s, e == std::string::npos ? std::string::npos : e - s));
+      if (e == std::string::npos) break;
+      s = e + 5;
+    }
+    for (const std::string &value : values)
+      switch (cols[col].role) {
+        case Role::full_name:
+          if (!c.has_fn) c.fn = trimmed(value);
+          c.has_fn = true;
+          break;
+        case Role::family:
+          name_parts[0] = value;
+          break;
+        case Role::given:
+          name_parts[1] = value;
+          break;
+        case Role::middle:
+          name_parts[2] = value;
+          break;
+        case Role::prefix:
+          name_parts[3] = value;
+          break;
+        case Role::suffix:
+          name_parts[4] = value;
+          break;
+        case Role::org:
+          c.orgs.push_back(trimmed(value));
+          break;
+        case Role::job:
+          c.titles.push_back(value);
+          break;
+        case Role::phone: {
+          const std::string label = label_of(col);
+          if (label.find("mobile") != std::string::npos || label.find("cell") != std::string::npos)
+            c.tels.push_back("Mobil " + trimmed(value));
+          else if (label.find("fax") != std::string::npos)
+            c.tels.push_back("Fax " + trimmed(value));
+          else
+            c.tels.push_back(trimmed(value));
+          break;
+        }
+        case Role::mobile:
+          c.tels.push_back("Mobil " + trimmed(value));
+          break;
+        case Role::fax:
+          c.tels.push_back("Fax " + trimmed(value));
+          break;
+        case Role::email:
+          c.emails.push_back(value);
+          break;
+        case Role::web:
+          c.urls.push_back(value);
+          break;
+        case Role::notes:
+          c.notes.push_back(value);
+          break;
+        case Role::address:
+          adr(cols[col].group)[2] = value;
+          break;
+        case Role::street: {
+          std::string &street = adr(cols[col].group)[2];
+          street += (street.empty() ? "" : "\n") + value;
+          break;
+        }
+        case Role::locality:
+          adr(cols[col].group)[3] = value;
+          break;
+        case Role::region:
+          adr(cols[col].group)[4] = value;
+          break;
+        case Role::postal_code:
+          adr(cols[col].group)[5] = value;
+          break;
+        case Role::country:
+          adr(cols[col].group)[6] = value;
+          break;
+        case Role::none:
+        case Role::label:
+          break;
+      }
+  }
+  if (!c.has_fn && !joined(name_parts, "").empty()) c.n = name_parts;
+  // Google writes an address both formatted and in parts: the formatted one is enough.
+  bool formatted = false;
+  for (const auto &[g, a] : adrs)
+    formatted = formatted || g >= 100;
+  for (auto &[g, a] : adrs)
+    if (g >= 100 || !formatted) c.adrs.push_back(std::move(a));
 }
 
 } // namespace
 
-std::vector<ReadCard> read_csv_cards(std::string_view text, const std::string &columns) {
+// [SECTION] CSV
+
+void read_csv_cards(std::string_view text, const std::string &columns, const EachCard &each,
+                    std::vector<Notice> &notices) {
   if (text.find('\0') != std::string_view::npos)
     throw InputError(1, "not a text file (it holds NUL bytes)");
-  std::vector<Row> rows = read_rows(text, separator_of(text));
-  if (rows.empty()) throw InputError(1, "an empty file: no header row");
-  for (Row &row : rows)
-    for (std::string &f : row.fields)
-      f = as_utf8(f);
-  const Row &header = rows[0];
+  RowReader rows(text, separator_of(text.substr(text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0)));
+  std::vector<std::string> header, row;
+  int header_line = 0, line = 0;
+  if (!rows.next(header, header_line)) throw InputError(1, "an empty file: no header row");
 
-  // For each card field (title, line 1 .. line 7) the columns that make it.
-  std::vector<std::vector<std::size_t>> sources(8);
-  if (columns.empty()) {
-    bool any = false;
-    for (std::size_t col = 0; col < header.fields.size(); ++col) {
-      const std::string name = lower_ascii(trimmed(header.fields[col]));
-      int target = -1;
-      if (name == "title") target = 0;
-      if (name.size() == 5 && name.rfind("line", 0) == 0 && name[4] >= '1' && name[4] <= '7')
-        target = name[4] - '0';
-      if (target < 0)
-        throw InputError(header.line, "the header names a column \"" + trimmed(header.fields[col]) +
-                                          "\"; without --columns the columns are title, "
-                                          "line1 .. line7 (as mirvo-data exports them)");
-      if (!sources[static_cast<std::size_t>(target)].empty())
-        throw InputError(header.line, "the header names the column " + name + " twice");
-      sources[static_cast<std::size_t>(target)].push_back(col);
-      any = true;
-    }
-    if (!any) throw InputError(header.line, "the header names no column");
+  // For each card field (title, line 1 .. line 7) the columns that make it; or, for an
+  // address book's export, what each column holds.
+  std::vector<std::vector<std::size_t>> sources;
+  std::vector<Column> book;
+  std::vector<std::string> header_lower;
+  if (!columns.empty()) {
+    sources = given_columns(header, columns, header_line);
+  } else if (auto own = export_columns(header, header_line)) {
+    sources = std::move(*own);
   } else {
-    std::vector<std::string> items;
-    std::size_t start = 0;
-    for (;;) {
-      std::size_t end = columns.find(',', start);
-      items.push_back(
-          columns.substr(start, end == std::string::npos ? std::string::npos : end - start));
-      if (end == std::string::npos) break;
-      start = end + 1;
+    std::string taken;
+    bool named = false;
+    for (const std::string &h : header) {
+      header_lower.push_back(lower_ascii(trimmed(h)));
+      book.push_back(column_of(header_lower.back()));
+      const Role r = book.back().role;
+      named =
+          named || r == Role::full_name || r == Role::given || r == Role::family || r == Role::org;
+      if (r != Role::none && r != Role::label)
+        taken += (taken.empty() ? "\"" : ", \"") + trimmed(h) + "\"";
     }
-    if (items.size() > 8)
-      throw InputError(0, "--columns names " + std::to_string(items.size()) +
-                              " fields; a card has a title and 7 lines");
-    for (std::size_t t = 0; t < items.size(); ++t) {
-      std::size_t s = 0;
-      const std::string &item = items[t];
-      while (s <= item.size()) {
-        std::size_t e = item.find('+', s);
-        std::string ref =
-            trimmed(item.substr(s, e == std::string::npos ? std::string::npos : e - s));
-        if (!ref.empty()) {
-          std::optional<std::size_t> col;
-          if (ref.find_first_not_of("0123456789") == std::string::npos && ref.size() < 6) {
-            const std::size_t n = std::stoul(ref);
-            if (n >= 1 && n <= header.fields.size()) col = n - 1;
-          } else {
-            for (std::size_t c = 0; c < header.fields.size() && !col; ++c)
-              if (lower_ascii(trimmed(header.fields[c])) == lower_ascii(ref)) col = c;
-          }
-          if (!col)
-            throw InputError(header.line, "--columns: the header has no column \"" + ref + "\"");
-          sources[t].push_back(*col);
-        }
-        if (e == std::string::npos) break;
-        s = e + 1;
-      }
-    }
+    if (!named)
+      throw InputError(header_line,
+                       "the header's columns are neither title, line1 .. line7 (as mirvo-data "
+                       "exports them) nor those of a known address book; say which to take, "
+                       "the title first, with " +
+                           columns_hint(header));
+    notices.push_back(
+        Notice{header_line, "the columns of an address book's export: taken " + taken});
   }
+  std::size_t last = 0;
+  for (std::size_t t = 1; t < sources.size(); ++t)
+    if (!sources[t].empty()) last = t;
 
-  std::vector<ReadCard> cards;
-  for (std::size_t r = 1; r < rows.size(); ++r) {
-    const Row &row = rows[r];
-    if (row.fields.size() != header.fields.size())
-      throw InputError(row.line, "the row has " + std::to_string(row.fields.size()) +
-                                     " fields, the header " + std::to_string(header.fields.size()));
-    ReadCard card;
-    card.line = row.line;
+  Contact contact;
+  ReadCard card;
+  while (rows.next(row, line)) {
+    if (row.size() != header.size()) {
+      bool extra_text = false;
+      for (std::size_t k = header.size(); k < row.size(); ++k)
+        extra_text = extra_text || !trimmed(row[k]).empty();
+      if (row.size() < header.size() || extra_text)
+        notices.push_back(Notice{line, "the row has " + std::to_string(row.size()) +
+                                           " fields, the header " + std::to_string(header.size()) +
+                                           (row.size() < header.size()
+                                                ? "; the missing ones are taken as empty"
+                                                : "; the fields after the header's are left out")});
+      row.resize(header.size());
+    }
+    if (!book.empty()) {
+      contact_of_row(header_lower, book, row, line, contact);
+      if (make_card(contact, card, notices)) each(card);
+      continue;
+    }
+    card.line = line;
+    card.lines.clear();
     auto field = [&](std::size_t t) {
       std::vector<std::string> parts;
       for (std::size_t col : sources[t])
-        parts.push_back(row.fields[col]);
+        parts.push_back(row[col]);
       return columns.empty() ? (parts.empty() ? std::string() : parts[0]) : joined(parts, " ");
     };
     card.title = field(0);
-    std::size_t last = 0;
-    for (std::size_t t = 1; t < 8; ++t)
-      if (!sources[t].empty()) last = t;
     for (std::size_t t = 1; t <= last; ++t)
       card.lines.push_back(field(t));
-    cards.push_back(std::move(card));
+    each(card);
   }
-  return cards;
+}
+
+std::vector<ReadCard> read_csv_cards(std::string_view text, const std::string &columns,
+                                     std::vector<Notice> *notices) {
+  std::vector<ReadCard> out;
+  std::vector<Notice> own;
+  read_csv_cards(
+      text, columns, [&](ReadCard &c) { out.push_back(c); }, notices != nullptr ? *notices : own);
+  return out;
 }
 
 } // namespace mirvo_data

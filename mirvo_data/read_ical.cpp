@@ -49,10 +49,22 @@ struct Component {
   }
 };
 
-std::vector<Component> parse_components(const std::vector<ContentLine> &lines) {
+// The properties the events, alarms and zones are read from; a line of another one whose
+// parameters cannot be read is passed over.
+bool used_by_agenda(const std::string &name) {
+  for (const char *n :
+       {"DTSTART", "DTEND", "DURATION", "RRULE", "RDATE", "EXDATE", "RECURRENCE-ID", "SUMMARY",
+        "DESCRIPTION", "UID", "STATUS", "TRIGGER", "TZID", "TZOFFSETFROM", "TZOFFSETTO"})
+    if (name == n) return true;
+  return false;
+}
+
+std::vector<Component> parse_components(std::string_view text, std::vector<Notice> &notices) {
   std::vector<Component> top;
   std::vector<Component> stack;
-  for (const ContentLine &c : lines) {
+  ContentLineReader reader(text);
+  ContentLine c;
+  while (reader.next(c)) {
     if (c.name == "BEGIN") {
       std::string what = upper_ascii(c.value);
       if (stack.empty() && what != "VCALENDAR")
@@ -77,6 +89,13 @@ std::vector<Component> parse_components(const std::vector<ContentLine> &lines) {
       else
         stack.back().children.push_back(std::move(done));
       continue;
+    }
+    if (!c.problem.empty()) {
+      const bool used = used_by_agenda(c.name);
+      notices.push_back(Notice{c.line, c.name + ": " + c.problem +
+                                           (used ? "; its value is read as it stands"
+                                                 : "; the property is passed over")});
+      if (!used) continue;
     }
     stack.back().props.push_back(c);
   }
@@ -136,12 +155,20 @@ std::optional<When> parse_when_text(std::string_view v, bool date_value, const s
   return w;
 }
 
-std::vector<When> parse_when_list(const ContentLine &c, const char *what) {
+// The dates of a list. With `notices` (RDATE, EXDATE) the list is read leniently: an
+// empty one gives nothing, a date with a "Z" (as some calendars write) is read as the date,
+// and an item that is no date is left out, each told; without, such an item throws.
+std::vector<When> parse_when_list(const ContentLine &c, const char *what,
+                                  std::vector<Notice> *notices = nullptr) {
   const bool date_value = upper_ascii(c.param("VALUE")) == "DATE";
   std::vector<When> out;
   std::string tzid = c.param("TZID");
   std::size_t start = 0;
   const std::string v = c.value;
+  if (notices != nullptr && v.find_first_not_of(" ") == std::string::npos) {
+    notices->push_back(Notice{c.line, std::string("an empty ") + what + "; passed over"});
+    return out;
+  }
   for (;;) {
     std::size_t end = v.find(',', start);
     std::string item = v.substr(start, end == std::string::npos ? std::string::npos : end - start);
@@ -149,10 +176,21 @@ std::vector<When> parse_when_list(const ContentLine &c, const char *what) {
     while (!item.empty() && (item.back() == ' ' || item.back() == '\r'))
       item.pop_back();
     auto w = parse_when_text(item, date_value, tzid);
-    if (!w)
+    if (!w && notices != nullptr && item.size() == 9 && (item[8] == 'Z' || item[8] == 'z')) {
+      w = parse_when_text(item.substr(0, 8), true, tzid);
+      if (w)
+        notices->push_back(Notice{c.line, std::string(what) + " \"" + item +
+                                              "\": a date with a Z, read as the date"});
+    }
+    if (!w && notices != nullptr) {
+      notices->push_back(Notice{c.line, std::string(what) + " \"" + item +
+                                            "\" is not a date or a date-time; left out"});
+    } else if (!w) {
       throw InputError(c.line,
                        std::string(what) + " \"" + item + "\" is not a date or a date-time");
-    out.push_back(*w);
+    } else {
+      out.push_back(*w);
+    }
     if (end == std::string::npos) break;
     start = end + 1;
   }
@@ -213,6 +251,7 @@ struct Rule {
   std::optional<When> until;
   std::vector<std::pair<int, int>> by_day; // ordinal (0 every), weekday 0 Monday
   std::vector<int> by_month_day, by_month, by_set_pos;
+  std::vector<int> by_hour, by_minute; // the time of day, where they give one
   int week_start = 0;
   std::string unsupported; // a part this reader does not expand
 };
@@ -304,8 +343,18 @@ bool parse_rule(const ContentLine &c, Rule &r, const std::string &tzid) {
       } else if (key == "WKST") {
         r.week_start = weekday_code(value);
         if (r.week_start < 0) return false;
-      } else if (key == "BYHOUR" || key == "BYMINUTE" || key == "BYSECOND" || key == "BYWEEKNO" ||
-                 key == "BYYEARDAY") {
+      } else if (key == "BYHOUR" || key == "BYMINUTE") {
+        std::vector<int> &list = key == "BYHOUR" ? r.by_hour : r.by_minute;
+        const int highest = key == "BYHOUR" ? 23 : 59;
+        for (std::size_t s = 0;;) {
+          const std::size_t e = value.find(',', s);
+          const std::string item = value.substr(s, e == std::string::npos ? e : e - s);
+          if (!digits(item) || item.size() > 2 || number(item) > highest) return false;
+          list.push_back(number(item));
+          if (e == std::string::npos) break;
+          s = e + 1;
+        }
+      } else if (key == "BYSECOND" || key == "BYWEEKNO" || key == "BYYEARDAY") {
         if (r.unsupported.empty()) r.unsupported = key;
       } else if (key.rfind("X-", 0) != 0) {
         return false;
@@ -533,14 +582,17 @@ public:
       any = true;
       zone.onsets.emplace_back(w->wall(), *t);
       const long start_day = w->day_number();
-      const long time = w->wall() - start_day * kMinutesPerDay;
       for (const ContentLine &p : o.props) {
         if (p.name == "RRULE") {
-          // Time zones change once or twice a year; other rules are no zone's.
+          // Time zones change once or twice a year; other rules are no zone's. BYHOUR and
+          // BYMINUTE (as some calendars write them) give the time of the change.
+          long time = w->wall() - start_day * kMinutesPerDay;
           Rule r;
           if (!parse_rule(p, r, "") || !r.unsupported.empty() || r.freq != Rule::Freq::yearly ||
-              zone.onsets.size() > 4096)
+              r.by_hour.size() > 1 || r.by_minute.size() > 1 || zone.onsets.size() > 4096)
             continue;
+          if (!r.by_hour.empty()) time = r.by_hour[0] * 60 + time % 60;
+          if (!r.by_minute.empty()) time = time - time % 60 + r.by_minute[0];
           const auto until = r.until;
           for (long d : expand_days(
                    r, start_day, start_day, horizon,
@@ -558,14 +610,18 @@ public:
     }
     if (!any) return;
     std::sort(zone.onsets.begin(), zone.onsets.end());
-    file_zones_[id->value] = std::move(zone);
+    // Outlook writes a zone's name with its commas escaped ("Athens\, Bucharest").
+    file_zones_[unescape_text(id->value)] = std::move(zone);
   }
 
   // Local time of this computer for a time in a zone; `known` false when the zone is
   // unknown (the time is then taken as it stands).
   long to_local(const std::string &tzid, long wall, bool &known) {
     known = true;
-    if (auto it = file_zones_.find(tzid); it != file_zones_.end()) {
+    auto it = file_zones_.find(tzid);
+    if (it == file_zones_.end() && tzid.find('\\') != std::string::npos)
+      it = file_zones_.find(unescape_text(tzid));
+    if (it != file_zones_.end()) {
       const FileZone &z = it->second;
       // The offset of the last onset at or before the time.
       auto after = std::upper_bound(z.onsets.begin(), z.onsets.end(),
@@ -688,8 +744,8 @@ IcsRead read_ics(std::string_view text, const IcsRange &range) {
   if (text.find('\0') != std::string_view::npos)
     throw InputError(1, "not an iCalendar file (it holds NUL bytes)");
   expect_first_line(text, "BEGIN:VCALENDAR", "an iCalendar");
-  std::vector<Component> calendars = parse_components(read_content_lines(text));
   Reader rd;
+  std::vector<Component> calendars = parse_components(text, rd.result.notices);
   std::vector<const Component *> events;
   for (const Component &cal : calendars)
     for (const Component &c : cal.children) {
@@ -769,25 +825,39 @@ IcsRead read_ics(std::string_view text, const IcsRange &range) {
       triggers.push_back(tr);
     }
 
-    // The starts, in the event's own zone: the first, then the rule's, the extra dates,
+    // The starts, in the event's own zone: the first, then the rules', the extra dates,
     // less the excluded ones.
     std::vector<long> walls; // in the event's zone
     const long time_of_day = start.wall() - start.day_number() * kMinutesPerDay;
-    const ContentLine *rrule = e->prop("RRULE");
-    const bool recurring = rrule != nullptr || e->prop("RDATE") != nullptr;
+    std::vector<const ContentLine *> rrules;
+    for (const ContentLine &p : e->props)
+      if (p.name == "RRULE") rrules.push_back(&p);
+    const bool recurring = !rrules.empty() || e->prop("RDATE") != nullptr;
     const bool limited = recurring || range.singles_too || e->prop("RECURRENCE-ID") != nullptr;
-    if (rrule != nullptr) {
+    walls.push_back(start.wall());
+    // Several RRULEs (an old form, still written) give the occurrences of each.
+    for (const ContentLine *rrule : rrules) {
       Rule rule;
       if (!parse_rule(*rrule, rule, start.tzid)) {
         rd.result.notices.push_back(Notice{rrule->line, "the RRULE \"" + rrule->value +
                                                             "\" cannot be read; only the first "
                                                             "occurrence is taken"});
-        rule.freq = Rule::Freq::none;
-      } else if (!rule.unsupported.empty()) {
+        continue;
+      }
+      // BYHOUR and BYMINUTE that only repeat the start's time of day change nothing.
+      auto only = [](const std::vector<int> &list, int value) {
+        return list.empty() || (list.size() == 1 && list[0] == value);
+      };
+      if (rule.unsupported.empty() &&
+          (!only(rule.by_hour, start.hour) || !only(rule.by_minute, start.minute) ||
+           start.date_only) &&
+          (!rule.by_hour.empty() || !rule.by_minute.empty()))
+        rule.unsupported = rule.by_hour.empty() ? "BYMINUTE" : "BYHOUR";
+      if (!rule.unsupported.empty()) {
         rd.result.notices.push_back(Notice{rrule->line, "the RRULE part " + rule.unsupported +
                                                             " is not supported; only the first "
                                                             "occurrence is taken"});
-        rule.freq = Rule::Freq::none;
+        continue;
       }
       auto until_ok = [&](long day) {
         if (!rule.until) return true;
@@ -805,33 +875,61 @@ IcsRead read_ics(std::string_view text, const IcsRange &range) {
       for (long day : expand_days(rule, start.day_number(), range.first_day - 1, range.last_day + 1,
                                   until_ok, range.max_items))
         walls.push_back(day * kMinutesPerDay + time_of_day);
-    } else {
-      walls.push_back(start.wall());
     }
-    for (const ContentLine &p : e->props)
-      if (p.name == "RDATE")
-        for (const When &w : parse_when_list(p, "RDATE"))
-          walls.push_back(w.date_only ? w.day_number() * kMinutesPerDay + time_of_day : w.wall());
-    std::set<long> excluded;
-    for (const ContentLine &p : e->props)
-      if (p.name == "EXDATE")
-        for (const When &w : parse_when_list(p, "EXDATE"))
-          excluded.insert(w.date_only ? w.day_number() : w.wall());
+    // Each start as (the day in the event's zone, the local start).
+    std::vector<std::pair<long, long>> starts;
+    auto local_of_wall = [&](long wall) {
+      When at = start;
+      const long day_in_zone = floor_div(wall, kMinutesPerDay);
+      civil_from_days(day_in_zone, at.year, at.month, at.day);
+      at.hour = static_cast<int>((wall - day_in_zone * kMinutesPerDay) / 60);
+      at.minute = static_cast<int>((wall - day_in_zone * kMinutesPerDay) % 60);
+      at.date_only = false;
+      return rd.local(at, start_line->line);
+    };
     std::sort(walls.begin(), walls.end());
     walls.erase(std::unique(walls.begin(), walls.end()), walls.end());
+    for (long wall : walls)
+      starts.emplace_back(floor_div(wall, kMinutesPerDay),
+                          start.date_only ? wall : local_of_wall(wall));
+    for (const ContentLine &p : e->props)
+      if (p.name == "RDATE")
+        for (When w : parse_when_list(p, "RDATE", &rd.result.notices)) {
+          if (w.date_only || start.date_only) {
+            const long wall = w.day_number() * kMinutesPerDay + time_of_day;
+            starts.emplace_back(w.day_number(), start.date_only ? wall : local_of_wall(wall));
+          } else {
+            if (!w.utc && w.tzid.empty()) w.tzid = start.tzid; // floating: the event's zone
+            const long local = rd.local(w, p.line);
+            starts.emplace_back(floor_div(local, kMinutesPerDay), local);
+          }
+        }
+    // Excluded days (in the event's zone) and starts (local): a date-time in UTC or in a
+    // zone of its own is turned into local time as the starts are; a floating one stands
+    // in the event's zone.
+    std::set<long> excluded_days, excluded_starts;
+    for (const ContentLine &p : e->props)
+      if (p.name == "EXDATE")
+        for (When w : parse_when_list(p, "EXDATE", &rd.result.notices)) {
+          if (w.date_only || start.date_only) {
+            excluded_days.insert(w.day_number());
+          } else {
+            if (!w.utc && w.tzid.empty()) w.tzid = start.tzid;
+            excluded_starts.insert(rd.local(w, p.line));
+          }
+        }
+    std::sort(starts.begin(), starts.end(),
+              [](const auto &x, const auto &y) { return x.second < y.second; });
+    starts.erase(std::unique(starts.begin(), starts.end(),
+                             [](const auto &x, const auto &y) { return x.second == y.second; }),
+                 starts.end());
 
     const std::set<long> *replaced_here = nullptr;
     if (e->prop("RECURRENCE-ID") == nullptr)
       if (auto it = replaced.find(base.uid); it != replaced.end()) replaced_here = &it->second;
 
-    for (long wall : walls) {
-      const long day_in_zone = floor_div(wall, kMinutesPerDay);
-      if (excluded.count(wall) || excluded.count(day_in_zone)) continue;
-      When at = start;
-      civil_from_days(day_in_zone, at.year, at.month, at.day);
-      at.hour = static_cast<int>((wall - day_in_zone * kMinutesPerDay) / 60);
-      at.minute = static_cast<int>((wall - day_in_zone * kMinutesPerDay) % 60);
-      const long local_start = rd.local(at, start_line->line);
+    for (const auto &[day_in_zone, local_start] : starts) {
+      if (excluded_days.count(day_in_zone) || excluded_starts.count(local_start)) continue;
       if (replaced_here && replaced_here->count(local_start)) continue;
       Occurrence o = base;
       o.day = floor_div(local_start, kMinutesPerDay);

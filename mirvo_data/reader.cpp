@@ -42,10 +42,7 @@ CardCatalogue Reader::catalogue() {
   if (!kartotek) return builtin_card_catalogue();
   const std::string path = kartotek_path(card_files::kInfofileName);
   auto e = drive.find(*kartotek, card_files::kInfofileName);
-  if (!e) {
-    add_note(problems, path, "is missing: the built-in catalogue applies");
-    return builtin_card_catalogue();
-  }
+  if (!e) return builtin_card_catalogue(); // a new drive: the program's own table applies
   auto f = read(*e, path, kSmallFileLimit);
   if (!f) return builtin_card_catalogue();
   return parse_infofile(f->bytes, path, problems);
@@ -110,11 +107,7 @@ Settings Reader::settings(std::optional<FileBytes> *file) {
   if (!agendas) return default_settings();
   const std::string path = agendas_path(kSettingsName);
   auto e = drive.find(*agendas, kSettingsName);
-  if (!e) {
-    add_note(problems, path,
-             "is not there yet: the program's defaults apply until a setting changes");
-    return default_settings();
-  }
+  if (!e) return default_settings(); // a new drive: the defaults apply until a setting changes
   auto f = read(*e, path, kSmallFileLimit);
   if (!f) return default_settings();
   Settings s = parse_settings(f->bytes, path, problems);

@@ -64,7 +64,11 @@ def cards_vcard(path, want):
         valid(f"vCard {i}", card)
         same(f"vCard {i} VERSION", card.version.value, "4.0")
         same(f"vCard {i} FN", card.fn.value, w["title"])
-        same(f"vCard {i} NOTE", card.note.value.split("\n"), w["lines"])
+        # The export leaves out the empty lines after the last that holds text.
+        lines = list(w["lines"])
+        while len(lines) > 1 and lines[-1] == "":
+            lines.pop()
+        same(f"vCard {i} NOTE", card.note.value.split("\n"), lines)
 
 
 def agenda_ics(path, want):

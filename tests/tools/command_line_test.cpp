@@ -290,7 +290,7 @@ TEST(Exports, EightBitTextsBecomeUtf8AndControlBytesAreEscaped) {
       {"text", "1. ææøåÆØÅ\n", "   a\\x01b\\x1B\"q\",c\n"},
       {"csv", "ææøåÆØÅ,", ",\"a\\x01b\\x1B\"\"q\"\",c\","},
       {"json", "\"title\": \"ææøåÆØÅ\"", "\"a\\\\x01b\\\\x1B\\\"q\\\",c\""},
-      {"vcard", "FN:ææøåÆØÅ\r\n", "NOTE:a\\\\x01b\\\\x1B\"q\"\\,c\\n"},
+      {"vcard", "FN:ææøåÆØÅ\r\n", "NOTE:a\\\\x01b\\\\x1B\"q\"\\,c\r\n"},
   };
   for (const Want &w : wants) {
     SCOPED_TRACE(w.format);

@@ -179,35 +179,45 @@ TEST(ImportFixtures, ACalendarExportBecomesDayPagesInLocalTime) {
             std::string::npos);
 }
 
-TEST(ImportFixtures, CardsStandInTheOrderThatTheProgramsAddGivesThem) {
-  // The same titles added through the card window one after the other, and imported.
+TEST(ImportFixtures, AnExportOfTheProgramsCardsImportsBackInTheSameOrder) {
+  // Titles of equal keys typed through the card window one after the other stand in the
+  // order the program gives them; exported, imported into an empty drive and exported again,
+  // they stand in that order still, and a second import adds nothing.
   const std::vector<std::string> titles = {"Bo",   "anna", "Anna",  "",   "ANNA", "Ærø",
                                            "Zola", "Åse",  "9 liv", "ål", "Bo",   "æble"};
   std::string script = "auto-answer 1\ndesk \"  Redozevu\"\n";
-  std::string csv = "title,line1\r\n";
   for (std::size_t i = 0; i < titles.size(); ++i) {
     script += "menu \"  Kort  \" \"  Nyt      \"\n";
     if (!titles[i].empty()) script += "type \"" + titles[i] + "\"\n";
     script +=
         "key Return\nclick-object card-window-form 29\ntype \"kort " + std::to_string(i) + "\"\n";
-    csv += titles[i] + ",kort " + std::to_string(i) + "\r\n";
   }
   script += "menu \"  Filer  \" \"  Afslut   \"\n";
-  DriveDir typed, imported;
+  DriveDir typed;
   write_text(typed.path() / "script.txt", script);
-  write_text(imported.path() / "cards.csv", csv);
   Ran program =
       run_program({MIRVO_BINARY, "--headless", "--script", (typed.path() / "script.txt").string(),
                    "--drive", "C=" + typed.path().string(), "--clock", "1990-05-17 07:00:00"},
                   typed.path());
   ASSERT_EQ(program.status, 0) << program.out << program.err;
-  Ran in = data_tool({"import", "cards", "STANDARD", (imported.path() / "cards.csv").string()},
-                     imported.path(), imported.path());
-  ASSERT_EQ(in.status, 0) << in.err;
-  Ran a = data_tool({"cards", "STANDARD", "--format", "json"}, typed.path(), typed.path());
-  Ran b = data_tool({"cards", "STANDARD", "--format", "json"}, imported.path(), imported.path());
-  EXPECT_EQ(b.out, a.out); // titles, lines, positions and record numbers
-  EXPECT_NE(a.out.find("\"position\": 12"), std::string::npos) << a.out;
+  for (const char *format : {"csv", "vcard"}) {
+    SCOPED_TRACE(format);
+    DriveDir imported;
+    const fs::path file = imported.path() / (std::string("cards.") + format);
+    Ran a = data_tool({"cards", "STANDARD", "--format", format}, typed.path(), typed.path());
+    ASSERT_EQ(a.status, 0) << a.err;
+    write_text(file, a.out);
+    for (int round = 0; round < 2; ++round) {
+      Ran in = data_tool({"import", "cards", "STANDARD", file.string()}, imported.path(),
+                         imported.path());
+      ASSERT_EQ(in.status, 0) << in.err;
+      EXPECT_NE(in.out.find(round == 0 ? "Adding 12 cards" : "Adding 0 cards"), std::string::npos)
+          << in.out;
+      Ran b =
+          data_tool({"cards", "STANDARD", "--format", format}, imported.path(), imported.path());
+      EXPECT_EQ(b.out, a.out);
+    }
+  }
 }
 
 // The program itself on an imported drive: the new card file is in its menu and takes a
@@ -379,12 +389,10 @@ TEST(ImportSafety, BadInputIsRefusedWithItsFileAndLineAndTheDriveStaysAsItWas) {
                    7),
        ":1: not a text file (it holds NUL bytes)"},
       {"no vCard, no CSV", "cards", "STANDARD", "Kære Anna,\nhusk mødet.\n",
-       ":1: the header names a column \"Kære Anna\""},
+       ":1: the header's columns are neither title, line1 .. line7"},
       {"a broken vCard line", "cards", "STANDARD",
        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Anna\r\nTEL 1234\r\nEND:VCARD\r\n",
        ":4: not a property line"},
-      {"a CSV row of the wrong width", "cards", "STANDARD", "title,line1\nA,1\nB,2,3\n",
-       ":3: the row has 3 fields, the header 2"},
       {"an iCalendar file for cards", "cards", "STANDARD", "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n",
        ": an iCalendar file; import it with mirvo-data import agenda"},
       {"a vCard file for an agenda", "agenda", "STANDARD", "BEGIN:VCARD\r\nEND:VCARD\r\n",
