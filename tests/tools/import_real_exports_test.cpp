@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <optional>
 
+#include "mirvo_data/import.h"
 #include "platform/core/charset.h"
 #include "tests/tools/tools_fixture.h"
-#include "mirvo_data/import.h"
 
 namespace {
 
