@@ -174,12 +174,15 @@ WORD bounded_card_count(std::uint16_t handle, std::uint16_t claimed) {
   return static_cast<WORD>(whole_items(handle, count, cf::index_record_offset));
 }
 
-// A crash between deleting N.NDX and renaming N.TMP leaves the whole new index in N.TMP.
-// When N.TMP is complete (its size matches its header's count) it becomes N.NDX.
-bool recover_index_from_temporary() {
+// A crash between deleting N.NDX and renaming N.TMP, or a rename the host refused, leaves
+// the whole new index in N.TMP. When N.TMP is complete (its size matches its header's
+// count) it becomes N.NDX: 1. 0 when there is no complete N.TMP; -1, with the DOS error in
+// `code`, when there is one that could not be renamed: it is the card file's index, and
+// nothing may be made in its place.
+int recover_index_from_temporary(std::uint16_t &code) {
   card_file_name(CardFileKind::temporary);
   std::uint16_t h = dos::dos_open(store().name_buffer, 0);
-  if (dos_failed()) return false;
+  if (dos_failed()) return 0;
   std::uint8_t header[2] = {};
   std::uint16_t n = dos::dos_read(h, 2, header);
   bool complete = false;
@@ -188,11 +191,11 @@ bool recover_index_from_temporary() {
     complete = count <= cf::kMaxCards && file_size_is(h, cf::index_record_offset(count + 1u));
   }
   dos::dos_close(h);
-  if (!complete) return false;
+  if (!complete) return 0;
   std::memcpy(store().entry_buffer, store().name_buffer, cf::kEntryBufferBytes);
   card_file_name(CardFileKind::index);
-  dos::dos_rename(store().entry_buffer, store().name_buffer);
-  return !dos_failed();
+  code = dos::dos_rename(store().entry_buffer, store().name_buffer);
+  return dos_failed() ? -1 : 1;
 }
 
 // A crash between the two files of an add or a delete can leave the free list's top
@@ -257,7 +260,13 @@ WORD open_index_file() {
       form_error(static_cast<WORD>(h));
       return 0;
     }
-    if (recover_index_from_temporary()) {
+    std::uint16_t code = 0;
+    const int recovered = recover_index_from_temporary(code);
+    if (recovered < 0) {
+      form_error(static_cast<WORD>(code));
+      return 0;
+    }
+    if (recovered > 0) {
       card_file_name(CardFileKind::index);
       h = dos::dos_open(s.name_buffer, 2);
     } else {
@@ -563,11 +572,21 @@ WORD commit_index_rebuild() {
   s.index_open = 0;
   card_file_name(CardFileKind::index);
   std::memcpy(s.entry_buffer, s.name_buffer, cf::kEntryBufferBytes);
-  // DOS does not rename onto an existing file. Should the program stop between the
-  // delete and the rename, the next opening finds the complete N.TMP and renames it.
-  dos::dos_delete(s.entry_buffer);
+  // DOS does not rename onto an existing file. An old index that cannot be deleted stays
+  // the card file's index, and the new one goes.
+  std::uint16_t code = dos::dos_delete(s.entry_buffer);
+  if (dos_failed() && code != dos::ERROR_FILE_NOT_FOUND) {
+    form_error(static_cast<WORD>(code));
+    card_file_name(CardFileKind::temporary);
+    dos::dos_delete(s.name_buffer);
+    return 0;
+  }
+  // Should the program stop between the delete and the rename, or the rename be refused,
+  // the complete N.TMP is the index: the change is made, and the next opening puts N.TMP in
+  // place (nothing deletes it before that).
   card_file_name(CardFileKind::temporary);
-  dos::dos_rename(s.name_buffer, s.entry_buffer);
+  code = dos::dos_rename(s.name_buffer, s.entry_buffer);
+  if (dos_failed()) form_error(static_cast<WORD>(code));
   return 1;
 }
 

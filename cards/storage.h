@@ -48,8 +48,10 @@ WORD free_list_give(WORD record);
 WORD begin_index_rebuild();                  // 1 with N.TMP created and open
 WORD write_index_header(WORD count);         // to N.TMP
 WORD write_index_record(const void *record); // 33 bytes to N.TMP
-WORD commit_index_rebuild();                 // 1 when N.TMP has become N.NDX
-void abort_index_rebuild();                  // closes and deletes N.TMP; N.NDX is untouched
+// 1 when the new index is the card file's: N.NDX, or N.TMP until the next opening renames
+// it (a rename refused, with an alert). 0, with an alert, when the old index stands.
+WORD commit_index_rebuild();
+void abort_index_rebuild(); // closes and deletes N.TMP; N.NDX is untouched
 
 // [SECTION] The catalogue file
 void catalogue_load();

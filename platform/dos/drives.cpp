@@ -2,11 +2,14 @@
 // fault injection.
 #include "platform/dos/drives.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +21,8 @@
 
 #include "platform/core/idle.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/host_folders.h"
+#include "platform/dos/names.h"
 #include "platform/dos/state.h"
 
 namespace dos {
@@ -41,8 +46,18 @@ std::vector<int> &held_locks() {
 
 } // namespace
 
+namespace detail {
+void close_drives() {
+  for (Drive &d : g_dos.drives) {
+    if (d.root_fd >= 0) ::close(d.root_fd);
+    d.root_fd = -1;
+  }
+}
+} // namespace detail
+
 void reset() {
   detail::drop_file_handles(true); // as at the end of a program: what was written is kept
+  detail::close_drives();
   g_dos = detail::State{};
   g_regs = Registers{};
   idle::set_before_wait([] { detail::flush_dirty(); });
@@ -54,7 +69,14 @@ void map_drive(char letter, const std::filesystem::path &folder) {
   if (!std::filesystem::is_directory(root))
     throw std::filesystem::filesystem_error("not a folder", folder,
                                             std::make_error_code(std::errc::not_a_directory));
-  g_dos.drives[index].root = root.string();
+  const int fd = detail::host_folders::open_root(root.string());
+  if (fd < 0)
+    throw std::filesystem::filesystem_error("cannot open the folder", folder,
+                                            std::error_code(errno, std::generic_category()));
+  detail::Drive &drive = g_dos.drives[index];
+  if (drive.root_fd >= 0) ::close(drive.root_fd);
+  drive.root = root.string();
+  drive.root_fd = fd;
 }
 
 void set_current_drive(char letter) {
@@ -86,18 +108,63 @@ std::filesystem::path default_data_folder() {
 
 namespace {
 
-// The entry of `folder` whose name is `name` without regard to case, as DOS finds it;
-// `folder / name` when there is none.
-std::filesystem::path entry_named(const std::filesystem::path &folder, const std::string &name) {
-  auto upper = [](std::string t) {
-    for (char &c : t)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return t;
-  };
-  std::error_code ec;
-  for (const auto &entry : std::filesystem::directory_iterator(folder, ec))
-    if (upper(entry.path().filename().string()) == name) return entry.path();
-  return folder / name;
+namespace hf = detail::host_folders;
+
+// The folder of `dir` that DOS finds as `name` (a real folder under any spelling, the exact
+// upper-case one first), opened beneath `dir`. Otherwise an empty Fd, with `link` the host
+// name of a link or `other` of a file that holds the name.
+hf::Fd find_folder(const hf::Fd &dir, const std::string &name, std::string &link,
+                   std::string &other, std::string &spelled) {
+  std::vector<std::string> spellings;
+  hf::Fd readable(::openat(dir.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (DIR *d = readable ? ::fdopendir(readable.get()) : nullptr) {
+    readable.release(); // closedir closes it
+    while (dirent *de = ::readdir(d))
+      if (names::from_host(de->d_name) == name) spellings.emplace_back(de->d_name);
+    ::closedir(d);
+  }
+  std::sort(spellings.begin(), spellings.end(), [&](const std::string &a, const std::string &b) {
+    if ((a == name) != (b == name)) return a == name;
+    return a < b;
+  });
+  for (const std::string &host_name : spellings) {
+    struct stat st {};
+    if (::fstatat(dir.get(), host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      spelled = host_name;
+      return hf::open_folder(dir.get(), host_name);
+    }
+    if (S_ISLNK(st.st_mode) && link.empty()) link = host_name;
+    if (!S_ISLNK(st.st_mode) && other.empty()) other = host_name;
+  }
+  return hf::Fd();
+}
+
+// The folder `name` of `dir`, made when there is none; `made` says whether it was, and
+// `spelled` is its host name.
+hf::Fd folder_made(const hf::Fd &dir, const std::string &shown_path, const std::string &name,
+                   bool &made, std::string &spelled, std::string &error) {
+  made = false;
+  spelled = name;
+  std::string link, other;
+  if (hf::Fd found = find_folder(dir, name, link, other, spelled)) return found;
+  if (!link.empty()) {
+    error = shown_path + link + " is a link; Mirvo does not follow links in its data folder, " +
+            "so it keeps no card files or agendas there";
+    return hf::Fd();
+  }
+  if (!other.empty()) {
+    error = "cannot make " + shown_path + name + ": " + other + " is there and is not a folder";
+    return hf::Fd();
+  }
+  if (::mkdirat(dir.get(), name.c_str(), 0777) != 0) {
+    error = "cannot make " + shown_path + name + ": " + std::strerror(errno);
+    return hf::Fd();
+  }
+  hf::Fd opened = hf::open_folder(dir.get(), name);
+  if (!opened) error = "cannot open " + shown_path + name + ": " + std::strerror(errno);
+  made = static_cast<bool>(opened);
+  return opened;
 }
 
 } // namespace
@@ -106,21 +173,24 @@ std::vector<std::string> make_data_directories(const std::filesystem::path &fold
                                                std::string &error) {
   std::vector<std::string> made;
   error.clear();
-  const std::filesystem::path top = entry_named(folder, "ZODIREDE");
+  std::error_code ec;
+  const std::filesystem::path root = std::filesystem::canonical(folder, ec);
+  hf::Fd root_fd(ec ? -1 : hf::open_root(root.string()));
+  if (!root_fd) {
+    error = "cannot open the data folder " + folder.string() + ": " +
+            (ec ? ec.message() : std::string(std::strerror(errno)));
+    return made;
+  }
+  const std::string shown = root.string() + "/";
+  bool top_made = false;
+  std::string top_name, sub_name;
+  hf::Fd top = folder_made(root_fd, shown, "ZODIREDE", top_made, top_name, error);
+  if (!top) return made;
   for (const char *name : {"KARTOTEK", "AGENDAS"}) {
-    std::filesystem::path path = top;
-    if (std::filesystem::is_directory(top))
-      path = entry_named(top, name);
-    else
-      path /= name;
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) continue;
-    std::filesystem::create_directories(path, ec);
-    if (ec) {
-      error = "cannot make " + path.string() + ": " + ec.message();
-      return made;
-    }
-    made.push_back(std::string("ZODIREDE\\") + name);
+    bool sub_made = false;
+    hf::Fd sub = folder_made(top, shown + top_name + "/", name, sub_made, sub_name, error);
+    if (!sub) return made;
+    if (sub_made) made.push_back(std::string("ZODIREDE\\") + name);
   }
   return made;
 }

@@ -11,19 +11,16 @@
 // Every DOS name is resolved inside its drive's folder one component at a time: each
 // component must be a valid 8.3 name, and it is looked up among the folder's entries by the
 // DOS name each entry shows as (case-insensitively). Only real names read from the folder
-// go into a host path, so "..", "/" and the like can never reach the host. Links are
-// followed only when they lead to a file or folder inside the drive; anything else
-// (sockets, FIFOs, devices, links out) is invisible. Open handles keep their host
-// descriptor; reads and writes go through the file's window (file_cache.h), so that the
-// card index's thousands of small reads and writes cost no system call each.
+// go into a host path, and every host call goes beneath the drive's root descriptor with
+// links and ".." refused by the kernel (host_folders.h), so nothing can reach outside the
+// drive, not even a folder swapped for a link while a call runs. Links, sockets, FIFOs and
+// devices are invisible. Open handles keep their host descriptor; reads and writes go
+// through the file's window (file_cache.h), so that the card index's thousands of small
+// reads and writes cost no system call each.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
-#if defined(__linux__) && defined(SYS_openat2)
-#include <linux/openat2.h>
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -44,6 +41,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/drives.h"
 #include "platform/dos/file_cache.h"
+#include "platform/dos/host_folders.h"
 #include "platform/dos/names.h"
 #include "platform/dos/state.h"
 
@@ -116,51 +114,51 @@ std::uint32_t get32(const std::uint8_t *p) {
 }
 
 // [SECTION] Names to host paths (confinement)
-// [SECTION] Folders' DOS names
 
-bool inside(const std::string &root, const std::string &path) {
-  if (root == "/") return true;
-  return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                          path[root.size()] == '/');
-}
+namespace hf = host_folders;
 
 struct Entry {
-  std::string link_path; // the directory entry itself (what delete and rename act on)
-  std::string real_path; // what it leads to (differs for a link inside the drive)
+  std::string name; // its host name in its folder (what delete and rename act on)
   struct stat st {};
   bool is_dir() const { return S_ISDIR(st.st_mode); }
   bool read_only() const { return (st.st_mode & S_IWUSR) == 0; }
 };
 
-// A visible entry: a regular file or a folder, or a link to one inside the drive.
-std::optional<Entry> visible(const std::string &root, const std::string &dir,
-                             const std::string &host_name) {
+// A folder of a drive during one call: its path beneath the drive's root and a descriptor
+// of it, which every host call of the call goes through. Nothing swapped in the folder's
+// place after it was opened (a link, another folder) changes where those calls land.
+struct Folder {
+  int drive = 0;
+  std::string dir; // host names from the root, joined by '/'; "" is the root
+  hf::Fd fd;
+};
+
+// A visible entry: a regular file or a folder. Links are never followed, and sockets,
+// FIFOs and devices are not files: all of them are invisible.
+std::optional<Entry> visible(const Folder &folder, const std::string &host_name) {
   Entry e;
-  e.link_path = dir + "/" + host_name;
-  e.real_path = e.link_path;
-  if (::lstat(e.link_path.c_str(), &e.st) != 0) return std::nullopt;
-  if (S_ISLNK(e.st.st_mode)) {
-    char *real = ::realpath(e.link_path.c_str(), nullptr);
-    if (!real) return std::nullopt;
-    e.real_path = real;
-    std::free(real);
-    if (!inside(root, e.real_path) || ::stat(e.real_path.c_str(), &e.st) != 0) return std::nullopt;
-  }
+  e.name = host_name;
+  if (::fstatat(folder.fd.get(), host_name.c_str(), &e.st, AT_SYMLINK_NOFOLLOW) != 0)
+    return std::nullopt;
   if (!S_ISREG(e.st.st_mode) && !S_ISDIR(e.st.st_mode)) return std::nullopt;
   return e;
 }
 
-// Among host names showing as the same DOS name, the exact upper-case one wins, then the
-// first in byte order; invisible ones are passed over.
-std::optional<Entry> pick(const std::string &root, const std::string &dir,
-                          const std::string &dos_name, std::vector<std::string> &candidates) {
+// Among host names showing as the same DOS name (case twins), the exact upper-case one
+// wins, then the first in byte order; invisible ones are passed over.
+void order_spellings(const std::string &dos_name, std::vector<std::string> &candidates) {
   const std::string exact = names::to_host(dos_name);
   std::sort(candidates.begin(), candidates.end(), [&](const std::string &a, const std::string &b) {
     if ((a == exact) != (b == exact)) return a == exact;
     return a < b;
   });
+}
+
+std::optional<Entry> pick(const Folder &folder, const std::string &dos_name,
+                          std::vector<std::string> &candidates) {
+  order_spellings(dos_name, candidates);
   for (const auto &c : candidates)
-    if (auto e = visible(root, dir, c)) return e;
+    if (auto e = visible(folder, c)) return e;
   return std::nullopt;
 }
 
@@ -180,15 +178,20 @@ bool same_time(const struct timespec &a, const struct timespec &b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+std::string folder_key(int drive, const std::string &dir) {
+  return std::string(1, static_cast<char>('A' + drive)) + ":" + dir;
+}
+
 // Every host entry of a folder by the DOS name it shows as, as the folder is now; null when
 // it cannot be read.
-const FolderNames *folder_names(const std::string &dir) {
+const FolderNames *folder_names(const Folder &folder) {
+  const std::string key = folder_key(folder.drive, folder.dir);
   struct stat st {};
-  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    g_dos.folders.erase(dir);
+  if (::fstat(folder.fd.get(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    g_dos.folders.erase(key);
     return nullptr;
   }
-  auto it = g_dos.folders.find(dir);
+  auto it = g_dos.folders.find(key);
   if (it != g_dos.folders.end()) {
     const FolderNames &f = it->second;
     if (f.device == st.st_dev && f.inode == st.st_ino && same_time(f.mtime, st.st_mtim) &&
@@ -200,77 +203,110 @@ const FolderNames *folder_names(const std::string &dir) {
   f.inode = st.st_ino;
   f.mtime = st.st_mtim;
   ::clock_gettime(CLOCK_REALTIME, &f.read_at);
-  DIR *d = ::opendir(dir.c_str());
+  // The folder's own descriptor may not read (O_PATH): the same folder opened to read.
+  hf::Fd readable(::openat(folder.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  DIR *d = readable ? ::fdopendir(readable.get()) : nullptr;
   if (!d) {
-    g_dos.folders.erase(dir);
+    g_dos.folders.erase(key);
     return nullptr;
   }
+  readable.release(); // closedir closes it
   while (dirent *de = ::readdir(d)) {
     if (auto name = names::from_host(de->d_name)) f.by_dos_name[*name].push_back(de->d_name);
   }
   ::closedir(d);
   if (it == g_dos.folders.end() && g_dos.folders.size() >= kMaxFolders) g_dos.folders.clear();
-  return &(g_dos.folders[dir] = std::move(f));
+  return &(g_dos.folders[key] = std::move(f));
 }
 
 // Our own creates, deletes and renames: the folder is read afresh at its next use.
-void folder_changed(const std::string &dir) {
-  g_dos.folders.erase(dir);
+void folder_changed(const Folder &folder) {
+  g_dos.folders.erase(folder_key(folder.drive, folder.dir));
 }
 
-std::optional<Entry> lookup(const std::string &root, const std::string &dir,
-                            const std::string &dos_name) {
-  // The exact upper-case host name wins whenever it is visible (see pick): the usual case,
-  // found without the folder's names.
-  if (auto e = visible(root, dir, names::to_host(dos_name))) return e;
-  // A name without letters (the agendas' month files are digits) shows from that one host
-  // name only: no other spelling of it has the same DOS name, so the folder has none.
-  auto spelled_one_way = [](char c) {
+// A name without letters (the agendas' month files are digits) shows from one host name
+// only: no other spelling of it has the same DOS name.
+bool spelled_one_way(const std::string &dos_name) {
+  return std::all_of(dos_name.begin(), dos_name.end(), [](char c) {
     auto b = static_cast<unsigned char>(c);
     return b < 0x80 && !(b >= 'A' && b <= 'Z') && !(b >= 'a' && b <= 'z');
-  };
-  if (std::all_of(dos_name.begin(), dos_name.end(), spelled_one_way)) return std::nullopt;
-  const FolderNames *folder = folder_names(dir);
-  if (!folder) return std::nullopt;
-  auto it = folder->by_dos_name.find(dos_name);
-  if (it == folder->by_dos_name.end()) return std::nullopt;
+  });
+}
+
+std::optional<Entry> lookup(const Folder &folder, const std::string &dos_name) {
+  // The exact upper-case host name wins whenever it is visible (see pick): the usual case,
+  // found without the folder's names.
+  if (auto e = visible(folder, names::to_host(dos_name))) return e;
+  if (spelled_one_way(dos_name)) return std::nullopt;
+  const FolderNames *names_now = folder_names(folder);
+  if (!names_now) return std::nullopt;
+  auto it = names_now->by_dos_name.find(dos_name);
+  if (it == names_now->by_dos_name.end()) return std::nullopt;
   std::vector<std::string> candidates = it->second;
-  return pick(root, dir, dos_name, candidates);
+  return pick(folder, dos_name, candidates);
+}
+
+// The other visible files of the folder that show as the same DOS name as `shown` (its case
+// twins), which DOS cannot tell from it.
+std::vector<std::string> twins_of(const Folder &folder, const std::string &dos_name,
+                                  const Entry &shown) {
+  std::vector<std::string> twins;
+  if (spelled_one_way(dos_name)) return twins;
+  const FolderNames *names_now = folder_names(folder);
+  if (!names_now) return twins;
+  auto it = names_now->by_dos_name.find(dos_name);
+  if (it == names_now->by_dos_name.end()) return twins;
+  for (const std::string &host_name : it->second) {
+    if (host_name == shown.name) continue;
+    if (auto e = visible(folder, host_name); e && !e->is_dir()) twins.push_back(host_name);
+  }
+  return twins;
 }
 
 struct Located {
-  int drive = 0;
-  std::string dir;  // host path of the folder holding the last component
+  Folder folder;    // the folder holding the last component
   std::string last; // the last component as given
 };
 
-// Walks every component but the last. 3 (path not found) for anything that does not lead
-// to a folder inside the drive.
+// Splits off the drive letter; -1 for none that is mapped.
+int drive_of(std::string_view &s) {
+  int drive = g_dos.current_drive;
+  if (s.size() >= 2 && s[1] == ':') {
+    char letter = static_cast<char>(names::upper(static_cast<unsigned char>(s[0])));
+    if (letter < 'A' || letter > 'Z') return -1;
+    drive = letter - 'A';
+    s.remove_prefix(2);
+  }
+  if (g_dos.drives[drive].root.empty() || g_dos.drives[drive].root_fd < 0) return -1;
+  return drive;
+}
+
+// Walks every component but the last, each folder opened beneath the one before. 3 (path
+// not found) for anything that does not lead to a folder inside the drive.
 std::uint16_t locate(const void *far_name, Located &out) {
   auto name = static_cast<const char *>(far_name);
   if (!name) return ERROR_PATH_NOT_FOUND;
   std::size_t len = ::strnlen(name, kMaxNameBytes);
   if (len == kMaxNameBytes) return ERROR_PATH_NOT_FOUND;
   std::string_view s(name, len);
-  out.drive = g_dos.current_drive;
-  if (s.size() >= 2 && s[1] == ':') {
-    char letter = static_cast<char>(names::upper(static_cast<unsigned char>(s[0])));
-    if (letter < 'A' || letter > 'Z') return ERROR_PATH_NOT_FOUND;
-    out.drive = letter - 'A';
-    s.remove_prefix(2);
-  }
-  const Drive &drive = g_dos.drives[out.drive];
-  if (drive.root.empty()) return ERROR_PATH_NOT_FOUND;
+  const int drive = drive_of(s);
+  if (drive < 0) return ERROR_PATH_NOT_FOUND;
   if (!s.empty() && s.front() == '\\') s.remove_prefix(1);
-  out.dir = drive.root;
+  out.folder.drive = drive;
+  out.folder.dir.clear();
+  out.folder.fd = hf::open_folder(g_dos.drives[drive].root_fd, "");
+  if (!out.folder.fd) return ERROR_PATH_NOT_FOUND;
   for (;;) {
     auto sep = s.find('\\');
     if (sep == std::string_view::npos) break;
     auto component = names::canonical(s.substr(0, sep));
     if (!component) return ERROR_PATH_NOT_FOUND;
-    auto e = lookup(drive.root, out.dir, *component);
+    auto e = lookup(out.folder, *component);
     if (!e || !e->is_dir()) return ERROR_PATH_NOT_FOUND;
-    out.dir = e->real_path;
+    hf::Fd next = hf::open_folder(out.folder.fd.get(), e->name);
+    if (!next) return ERROR_PATH_NOT_FOUND;
+    out.folder.fd = std::move(next);
+    out.folder.dir = hf::join(out.folder.dir, e->name);
     s.remove_prefix(sep + 1);
   }
   if (s.empty()) return ERROR_PATH_NOT_FOUND; // names a folder, not a file
@@ -279,56 +315,38 @@ std::uint16_t locate(const void *far_name, Located &out) {
 }
 
 // The usual open in one host call: when every component's exact upper-case host name is a
-// real folder, and the last a regular file, with no link anywhere on the way, that is the
-// entry the walk component by component finds first (see pick). The host resolves the path
-// with links refused (RESOLVE_NO_SYMLINKS), so it cannot lead out of the drive. Anything
-// else (another letter case, a link, a missing or invalid name, not a regular file, a file
-// the handle could not write) gives -1, and the walk decides as before.
+// real folder, and the last a regular file, that is the entry the walk component by
+// component finds first (see pick). The host resolves the path beneath the drive's root
+// with links refused, and opens nothing but a regular file for real. Anything else
+// (another letter case, a link, a missing or invalid name, not a regular file, a file the
+// handle could not write) gives -1, and the walk decides as before.
 int open_exact(const void *far_name, bool writes, int flags, struct stat &st) {
-#if defined(__linux__) && defined(SYS_openat2)
-  static bool host_has_openat2 = true;
   auto name = static_cast<const char *>(far_name);
-  if (!host_has_openat2 || !name) return -1;
+  if (!name) return -1;
   std::size_t len = ::strnlen(name, kMaxNameBytes);
   if (len == kMaxNameBytes) return -1;
   std::string_view s(name, len);
-  int drive = g_dos.current_drive;
-  if (s.size() >= 2 && s[1] == ':') {
-    char letter = static_cast<char>(names::upper(static_cast<unsigned char>(s[0])));
-    if (letter < 'A' || letter > 'Z') return -1;
-    drive = letter - 'A';
-    s.remove_prefix(2);
-  }
+  const int drive = drive_of(s);
+  if (drive < 0) return -1;
   const Drive &d = g_dos.drives[drive];
-  if (d.root.empty() || (writes && d.read_only)) return -1;
+  if (writes && d.read_only) return -1;
   if (!s.empty() && s.front() == '\\') s.remove_prefix(1);
-  std::string path = d.root == "/" ? std::string() : d.root;
+  std::string path;
   for (;;) {
     auto sep = s.find('\\');
     auto component = names::canonical(s.substr(0, sep));
     if (!component) return -1;
-    path += '/';
-    path += names::to_host(*component);
+    path = hf::join(path, names::to_host(*component));
     if (sep == std::string_view::npos) break;
     s.remove_prefix(sep + 1);
   }
-  struct open_how how {};
-  how.flags = static_cast<std::uint64_t>(flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  how.resolve = RESOLVE_NO_SYMLINKS;
-  int fd = static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how));
-  if (fd < 0) {
-    if (errno == ENOSYS) host_has_openat2 = false; // an older host: always the walk
-    return -1;
-  }
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (writes && (st.st_mode & S_IWUSR) == 0)) {
+  int fd = hf::open_regular_beneath(d.root_fd, path, flags, st);
+  if (fd < 0) return -1;
+  if (writes && (st.st_mode & S_IWUSR) == 0) {
     ::close(fd);
     return -1;
   }
   return fd;
-#else
-  (void)far_name, (void)writes, (void)flags, (void)st;
-  return -1;
-#endif
 }
 
 // A name that must exist: its folder, canonical name and entry.
@@ -337,7 +355,7 @@ std::uint16_t find_existing(const void *far_name, Located &where, std::string &d
   if (auto code = locate(far_name, where)) return code;
   auto canon = names::canonical(where.last);
   if (!canon) return ERROR_FILE_NOT_FOUND;
-  auto e = lookup(g_dos.drives[where.drive].root, where.dir, *canon);
+  auto e = lookup(where.folder, *canon);
   if (!e) return ERROR_FILE_NOT_FOUND;
   dos_name = *canon;
   entry = std::move(*e);
@@ -387,14 +405,11 @@ void open_file(Registers &r) {
     Entry e;
     if (auto code = find_existing(r.ds_dx, where, dos_name, e)) return fail(r, code);
     if (e.is_dir()) return fail(r, ERROR_ACCESS_DENIED);
-    if (writes && (e.read_only() || g_dos.drives[where.drive].read_only))
+    if (writes && (e.read_only() || g_dos.drives[where.folder.drive].read_only))
       return fail(r, ERROR_ACCESS_DENIED);
-    fd = ::open(e.real_path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return fail(r, host_error(errno));
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd);
-      return fail(r, ERROR_ACCESS_DENIED);
-    }
+    fd = hf::open_regular(where.folder.fd.get(), e.name, flags, st);
+    if (fd < 0)
+      return fail(r, errno == EISDIR ? std::uint16_t{ERROR_ACCESS_DENIED} : host_error(errno));
   }
   g_dos.handles[slot] = Handle{Handle::File, fd, access != 1, writes, false, 0, attach_file(st)};
   r.ax = static_cast<std::uint16_t>(slot);
@@ -409,25 +424,32 @@ void create_file(Registers &r) {
   if (auto code = locate(r.ds_dx, where)) return fail(r, code);
   auto canon = names::canonical(where.last);
   if (!canon) return fail(r, ERROR_FILE_NOT_FOUND);
-  const Drive &drive = g_dos.drives[where.drive];
-  if (drive.read_only) return fail(r, ERROR_ACCESS_DENIED);
+  if (g_dos.drives[where.folder.drive].read_only) return fail(r, ERROR_ACCESS_DENIED);
   int fd = -1;
-  if (auto e = lookup(drive.root, where.dir, *canon)) {
+  struct stat st {};
+  if (auto e = lookup(where.folder, *canon)) {
     if (e->is_dir() || e->read_only()) return fail(r, ERROR_ACCESS_DENIED);
-    fd = ::open(e->real_path.c_str(), O_RDWR | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    // The file DOS shows is made empty; its case twins stay behind it, unseen.
+    fd = hf::open_regular(where.folder.fd.get(), e->name, O_RDWR, st);
+    if (fd >= 0 && ::ftruncate(fd, 0) != 0) {
+      const int err = errno;
+      ::close(fd);
+      return fail(r, host_error(err));
+    }
+    if (fd >= 0) st.st_size = 0;
   } else {
-    // O_EXCL: a host entry that DOS cannot see (a link out, a FIFO) is never replaced.
-    std::string path = where.dir + "/" + names::to_host(*canon);
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) folder_changed(where.dir);
+    // O_EXCL: a host entry that DOS cannot see (a link, a FIFO) is never replaced.
+    fd = ::openat(where.folder.fd.get(), names::to_host(*canon).c_str(),
+                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) folder_changed(where.folder);
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+      ::close(fd);
+      return fail(r, ERROR_ACCESS_DENIED);
+    }
   }
   if (fd < 0)
-    return fail(r, errno == EEXIST ? std::uint16_t{ERROR_ACCESS_DENIED} : host_error(errno));
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return fail(r, ERROR_ACCESS_DENIED);
-  }
+    return fail(r, errno == EEXIST || errno == EISDIR ? std::uint16_t{ERROR_ACCESS_DENIED}
+                                                      : host_error(errno));
   // A file created read-only stays writable through this handle, as in DOS.
   if (attribute & kAttrReadOnly) ::fchmod(fd, st.st_mode & 07555);
   g_dos.handles[slot] = Handle{Handle::File, fd, true, true, true, 0, attach_file(st)};
@@ -569,15 +591,29 @@ void seek_file(Registers &r) {
   r.ax = static_cast<std::uint16_t>(position);
 }
 
+// Host names that show as one DOS name are one file to DOS: deleting it, or renaming it
+// away, takes every spelling, so that no older copy comes into view under the name (a
+// folder restored from a medium that ignores letter case can hold both STANDARD.NDX and
+// standard.ndx). The twins go first: when one cannot go, the file DOS shows is untouched.
+std::uint16_t remove_twins(const Located &where, const std::string &dos_name, const Entry &shown) {
+  for (const std::string &twin : twins_of(where.folder, dos_name, shown)) {
+    if (::unlinkat(where.folder.fd.get(), twin.c_str(), 0) != 0 && errno != ENOENT)
+      return host_error(errno);
+    folder_changed(where.folder);
+  }
+  return 0;
+}
+
 void delete_file(Registers &r) {
   Located where;
   std::string dos_name;
   Entry e;
   if (auto code = find_existing(r.ds_dx, where, dos_name, e)) return fail(r, code);
-  if (e.is_dir() || e.read_only() || g_dos.drives[where.drive].read_only)
+  if (e.is_dir() || e.read_only() || g_dos.drives[where.folder.drive].read_only)
     return fail(r, ERROR_ACCESS_DENIED);
-  if (::unlink(e.link_path.c_str()) != 0) return fail(r, host_error(errno));
-  folder_changed(where.dir);
+  if (auto code = remove_twins(where, dos_name, e)) return fail(r, code);
+  if (::unlinkat(where.folder.fd.get(), e.name.c_str(), 0) != 0) return fail(r, host_error(errno));
+  folder_changed(where.folder);
   r.ax = 0;
 }
 
@@ -588,18 +624,20 @@ void rename_file(Registers &r) {
   if (auto code = find_existing(r.ds_dx, from, old_name, e)) return fail(r, code);
   Located to;
   if (auto code = locate(r.es_di, to)) return fail(r, code);
-  if (to.drive != from.drive) return fail(r, ERROR_NOT_SAME_DEVICE);
+  if (to.folder.drive != from.folder.drive) return fail(r, ERROR_NOT_SAME_DEVICE);
   auto canon = names::canonical(to.last);
-  if (!canon || e.is_dir() || g_dos.drives[from.drive].read_only)
+  if (!canon || e.is_dir() || g_dos.drives[from.folder.drive].read_only)
     return fail(r, ERROR_ACCESS_DENIED);
-  const std::string &root = g_dos.drives[to.drive].root;
-  if (lookup(root, to.dir, *canon)) return fail(r, ERROR_ACCESS_DENIED); // the target exists
-  std::string target = to.dir + "/" + names::to_host(*canon);
+  // The target exists under any spelling (DOS does not rename onto a file).
+  if (lookup(to.folder, *canon)) return fail(r, ERROR_ACCESS_DENIED);
+  if (auto code = remove_twins(from, old_name, e)) return fail(r, code);
+  const std::string target = names::to_host(*canon);
+  const int from_fd = from.folder.fd.get(), to_fd = to.folder.fd.get();
   // The target may still exist as a host entry DOS cannot see; it is never replaced.
 #ifdef RENAME_NOREPLACE
-  if (::renameat2(AT_FDCWD, e.link_path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-    folder_changed(from.dir);
-    folder_changed(to.dir);
+  if (::renameat2(from_fd, e.name.c_str(), to_fd, target.c_str(), RENAME_NOREPLACE) == 0) {
+    folder_changed(from.folder);
+    folder_changed(to.folder);
     r.ax = 0;
     return;
   }
@@ -607,10 +645,12 @@ void rename_file(Registers &r) {
 #endif
   // A host without an atomic no-replace rename (the browser's file system): looked at first.
   struct stat st {};
-  if (::lstat(target.c_str(), &st) == 0) return fail(r, ERROR_ACCESS_DENIED);
-  if (::rename(e.link_path.c_str(), target.c_str()) != 0) return fail(r, host_error(errno));
-  folder_changed(from.dir);
-  folder_changed(to.dir);
+  if (::fstatat(to_fd, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+    return fail(r, ERROR_ACCESS_DENIED);
+  if (::renameat(from_fd, e.name.c_str(), to_fd, target.c_str()) != 0)
+    return fail(r, host_error(errno));
+  folder_changed(from.folder);
+  folder_changed(to.folder);
   r.ax = 0;
 }
 
@@ -636,10 +676,14 @@ std::uint16_t dos_date(const std::tm &t) {
 // Fills the DTA with the next entry of the search that still exists; false when none is
 // left.
 bool fill_next(std::uint8_t *dta, Search &search, std::uint32_t index, std::uint8_t attribute) {
+  const int root = g_dos.drives[search.drive].root_fd;
+  hf::Fd folder = root < 0 ? hf::Fd() : hf::open_folder(root, search.dir);
+  if (!folder) index = static_cast<std::uint32_t>(search.entries.size());
   for (; index < search.entries.size(); ++index) {
     const SearchEntry &entry = search.entries[index];
     struct stat st {};
-    if (::stat(entry.host_path.c_str(), &st) != 0) continue; // deleted since find first
+    if (::fstatat(folder.get(), entry.host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+      continue; // deleted since find first
     bool dir = S_ISDIR(st.st_mode);
     if (dir && !(attribute & kAttrDirectory)) continue;
     if (!dir && !S_ISREG(st.st_mode)) continue;
@@ -670,15 +714,16 @@ void find_first(Registers &r) {
   if (auto code = locate(r.ds_dx, where)) return fail(r, code);
   auto pattern = names::pattern(where.last);
   if (!pattern) return fail(r, ERROR_FILE_NOT_FOUND);
-  const std::string &root = g_dos.drives[where.drive].root;
   Search search;
   search.id = g_dos.next_search_id++;
-  if (const FolderNames *folder = folder_names(where.dir)) {
+  search.drive = where.folder.drive;
+  search.dir = where.folder.dir;
+  if (const FolderNames *folder = folder_names(where.folder)) {
     for (const auto &[dos_name, host_names] : folder->by_dos_name) {
       if (!names::matches(*pattern, dos_name)) continue;
       std::vector<std::string> candidates = host_names;
-      if (auto e = pick(root, where.dir, dos_name, candidates))
-        search.entries.push_back(SearchEntry{dos_name, e->real_path});
+      if (auto e = pick(where.folder, dos_name, candidates))
+        search.entries.push_back(SearchEntry{dos_name, e->name});
     }
   }
   std::uint8_t *dta = current_dta();

@@ -39,6 +39,7 @@ static_assert(kSearchAttr < kAttribute);
 
 struct Drive {
   std::string root; // canonical host path; empty when the letter is not mapped
+  int root_fd = -1; // the root folder, which every host call of the drive goes beneath
   bool read_only = false;
 };
 
@@ -103,7 +104,7 @@ struct Handle {
 
 struct SearchEntry {
   std::string dos_name;  // canonical, as it goes to the DTA
-  std::string host_path; // where its size and time are read when it is returned
+  std::string host_name; // the entry in the search's folder whose size and time it shows
 };
 
 // The DOS names a host folder's entries show as, read once and used while the folder is
@@ -119,6 +120,8 @@ struct FolderNames {
 
 struct Search {
   std::uint32_t id = 0;
+  int drive = 0;
+  std::string dir; // the folder searched, relative to the drive's root
   std::vector<SearchEntry> entries;
 };
 
@@ -159,7 +162,7 @@ struct State {
   // was asked; -1: ask again (after each barrier).
   std::int64_t room = -1;
   dev_t room_device = 0;
-  std::map<std::string, FolderNames> folders; // by host path
+  std::map<std::string, FolderNames> folders; // by drive letter and path beneath its root
 
   State() {
     for (int h = 0; h < kStandardHandles; ++h) {
@@ -170,6 +173,9 @@ struct State {
 };
 
 extern State g_dos;
+
+// Closes the drives' root folders (before a reset or a new mapping).
+void close_drives();
 
 // Closes every host descriptor of the handle table and frees the slots (standard handles
 // are left as they are). With `flush` the bytes written are put on the host first; without

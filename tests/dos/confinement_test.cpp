@@ -124,16 +124,19 @@ TEST_F(Confinement, OverlongAndUnterminatedNamesAreRefused) {
   EXPECT_EQ(find_all("*.*"), std::vector<std::string>{"GOOD.TXT"});
 }
 
-TEST_F(Confinement, LinksInsideTheDriveWork) {
+// Links are never followed, not even those that stay inside the drive: the kernel refuses
+// every link on the way, so that a folder swapped for one can lead nowhere.
+TEST_F(Confinement, LinksInsideTheDriveAreNotFollowed) {
   fs::create_symlink("ZODIREDE/AGENDAS", drive_ / "AG");
-  std::uint16_t h = dos::dos_open("AG\\00000100", 0);
-  ASSERT_EQ(dos::g_regs.error, 0);
-  char buf[12] = {};
-  EXPECT_EQ(dos::dos_read(h, 8, buf), 8);
-  EXPECT_STREQ(buf, "settings");
-  dos::dos_close(h);
-  put("AG\\NEW", "n");
-  EXPECT_EQ(read_host(drive_ / "ZODIREDE" / "AGENDAS" / "NEW"), "n");
+  fs::create_symlink("GOOD.TXT", drive_ / "SAME.TXT");
+  EXPECT_EQ(dos::dos_open("AG\\00000100", 0), dos::ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(dos::dos_create("AG\\NEW", 0), dos::ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(dos::dos_open("SAME.TXT", 0), dos::ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(dos::dos_delete("SAME.TXT"), dos::ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(dos::dos_create("SAME.TXT", 0), dos::ERROR_ACCESS_DENIED); // never replaced
+  EXPECT_TRUE(fs::is_symlink(drive_ / "SAME.TXT"));
+  EXPECT_EQ(read_host(drive_ / "GOOD.TXT"), "good");
+  EXPECT_FALSE(fs::exists(drive_ / "ZODIREDE" / "AGENDAS" / "NEW"));
 }
 
 TEST_F(Confinement, ADriveFolderThatIsALinkIsFollowedOnce) {

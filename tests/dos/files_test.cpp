@@ -108,8 +108,8 @@ TEST_F(Files, OpensDecideAlikeWhateverTheWayTheNameIsFound) {
       {"C:\\ZODIREDE\\KARTOTEK\\EXACT.NDX", 0, 0, "exact"},
       {"zodirede\\kartotek\\exact.ndx", 1, 0, ""},
       {"ZODIREDE\\KARTOTEK\\LOWER.NDX", 2, 0, "lower"},
-      {"LINK.NDX", 0, 0, "exact"},
-      {"ZLINK\\KARTOTEK\\EXACT.NDX", 0, 0, "exact"},
+      {"LINK.NDX", 0, dos::ERROR_FILE_NOT_FOUND, nullptr}, // links are never followed
+      {"ZLINK\\KARTOTEK\\EXACT.NDX", 0, dos::ERROR_PATH_NOT_FOUND, nullptr},
       {"RO.NDX", 0, 0, "read only"},
       {"RO.NDX", 2, dos::ERROR_ACCESS_DENIED, nullptr},
       {"RO.NDX", 1, dos::ERROR_ACCESS_DENIED, nullptr},

@@ -188,7 +188,8 @@ TEST_F(Search, HostNamesThatAreNotDosNamesAreInvisible) {
   fs::create_symlink(outside_ / "SECRET.TXT", drive_ / "OUT.TXT");
   fs::create_symlink(outside_, drive_ / "OUTDIR");
   fs::create_symlink(drive_ / "NOWHERE", drive_ / "DANGLING");
-  // Visible: valid names in any case, code page 865 letters, links that stay inside.
+  // Visible: valid names in any case, code page 865 letters; links, even those that stay
+  // inside, are not.
   write_host(drive_ / "lower.txt", "l");
   write_host(drive_ / "s\xC3\xB8ster.dta", "s"); // søster.dta
   write_host(drive_ / "MY CARDS.DTA", "m");
@@ -196,11 +197,11 @@ TEST_F(Search, HostNamesThatAreNotDosNamesAreInvisible) {
   fs::create_symlink("REAL.TXT", drive_ / "IN.TXT");
 
   EXPECT_EQ(sorted(find_all("*.*")),
-            (std::vector<std::string>{"IN.TXT", "LOWER.TXT", "MY CARDS.DTA", "REAL.TXT",
-                                      "S\x9DSTER.DTA"}));
+            (std::vector<std::string>{"LOWER.TXT", "MY CARDS.DTA", "REAL.TXT", "S\x9DSTER.DTA"}));
   // None of the invisible ones opens under any name DOS could give it.
-  for (const char *name : {"LONG_NAM.TXT", "ABCDEFGH.TXT", "A.B", "X.ABC", "README", "LEAD",
-                           "TRAIL.TXT", "PIPE", "OUT.TXT", "OUTDIR\\SECRET.TXT", "DANGLING"}) {
+  for (const char *name :
+       {"LONG_NAM.TXT", "ABCDEFGH.TXT", "A.B", "X.ABC", "README", "LEAD", "TRAIL.TXT", "PIPE",
+        "OUT.TXT", "OUTDIR\\SECRET.TXT", "DANGLING", "IN.TXT"}) {
     dos::dos_open(name, 0);
     EXPECT_EQ(dos::g_regs.error, 1) << name;
   }
@@ -209,15 +210,9 @@ TEST_F(Search, HostNamesThatAreNotDosNamesAreInvisible) {
   ASSERT_EQ(dos::g_regs.error, 0);
   EXPECT_EQ(dos::dos_read(h, 8, buf), 1);
   dos::dos_close(h);
-  h = dos::dos_open("IN.TXT", 0);
-  ASSERT_EQ(dos::g_regs.error, 0);
-  EXPECT_EQ(dos::dos_read(h, 8, buf), 4);
-  EXPECT_STREQ(buf, "real");
-  dos::dos_close(h);
-  // Deleting the link inside removes the link, not what it leads to.
-  dos::dos_delete("IN.TXT");
-  EXPECT_EQ(dos::g_regs.error, 0);
-  EXPECT_FALSE(fs::is_symlink(drive_ / "IN.TXT"));
+  // Nor can a link be deleted, or what it leads to reached.
+  EXPECT_EQ(dos::dos_delete("IN.TXT"), dos::ERROR_FILE_NOT_FOUND);
+  EXPECT_TRUE(fs::is_symlink(drive_ / "IN.TXT"));
   EXPECT_EQ(read_host(drive_ / "REAL.TXT"), "real");
   for (const char *name : invisible)
     EXPECT_EQ(read_host(drive_ / name), "hidden") << name;
