@@ -19,6 +19,7 @@
 #include "mirvo_data/import.h"
 #include "mirvo_data/model.h"
 #include "mirvo_data/reader.h"
+#include "mirvo_data/sync/sync.h"
 #include "platform/core/charset.h"
 #include "platform/dos/names.h"
 
@@ -41,6 +42,8 @@ const char kHelp[] =
     "                  [--drive DIR] [--dry-run]\n"
     "       mirvo-data import agenda NAME FILE.ics [--from DAY] [--to DAY]\n"
     "                  [--drive DIR] [--scramble-key FILE] [--dry-run]\n"
+    "       mirvo-data sync [agenda|cards NAME VDIR [--add]] [--force] [--dry-run]\n"
+    "                  [--drive DIR] [--scramble-key FILE]\n"
     "\n"
     "Reads Mirvo's card files and agendas: lists them, exports them and checks them,\n"
     "without changing anything on the drive. Only import changes it: it adds cards\n"
@@ -59,6 +62,11 @@ const char kHelp[] =
     "  import agenda NAME FILE.ics\n"
     "                       adds the events of an iCalendar file to agenda NAME (made\n"
     "                       in a free entry when there is none of that name)\n"
+    "  sync                 syncs every pair recorded with the drive both ways: what\n"
+    "                       changed on one side since the last sync goes to the other\n"
+    "  sync agenda NAME VDIR, sync cards NAME VDIR\n"
+    "                       syncs agenda or card file NAME with the calendar or\n"
+    "                       address-book vdir VDIR (one .ics or .vcf file per item)\n"
     "\n"
     "Options:\n"
     "  --drive DIR          the folder of drive C: (default: $XDG_DATA_HOME/mirvo/C,\n"
@@ -75,6 +83,9 @@ const char kHelp[] =
     "                       by header name or number, a+b joined (\"Name,Phone,E-mail\")\n"
     "  --dry-run            import: tells what would be added, cut or replaced and\n"
     "                       changes nothing\n"
+    "  --add                sync: records the pair for later syncs\n"
+    "  --force              sync: deletes on one side what is gone from the other, even\n"
+    "                       when that side lost most of its items (a failed download?)\n"
     "  --scramble-key FILE  the 58-byte field scramble key the agenda files were written\n"
     "                       with (Mirvo's own by default)\n"
     "  --help               this text\n"
@@ -100,8 +111,10 @@ struct Options {
   std::optional<std::string> scramble_key;
   std::string columns;
   bool dry_run = false;
+  bool force = false, add = false;
   bool help = false, version = false;
   ImportRequest import; // the import command's words
+  sync::SyncRequest sync;
 };
 
 bool parse_month(const std::string &s, int &value) {
@@ -128,6 +141,10 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
     }
     if (a == "--dry-run") {
       o.dry_run = true;
+      continue;
+    }
+    if (a == "--force" || a == "--add") {
+      (a == "--force" ? o.force : o.add) = true;
       continue;
     }
     if (a.rfind("--", 0) == 0) {
@@ -180,10 +197,41 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
   }
   if (o.help || o.version) return true;
   if (words.empty()) {
-    error = "no command given (list, cards, agenda, check or import)";
+    error = "no command given (list, cards, agenda, check, import or sync)";
     return false;
   }
   o.command = words[0];
+  if ((o.force || o.add) && o.command != "sync") {
+    error = std::string(o.force ? "--force" : "--add") + " is for sync";
+    return false;
+  }
+  if (o.command == "sync") {
+    sync::SyncRequest &q = o.sync;
+    if (words.size() != 1 && words.size() != 4) {
+      error = "sync takes nothing, or agenda NAME VDIR, or cards NAME VDIR";
+      return false;
+    }
+    if (words.size() == 4) {
+      if (words[1] != "agenda" && words[1] != "cards") {
+        error = "sync agenda NAME VDIR or sync cards NAME VDIR";
+        return false;
+      }
+      q.what = words[1];
+      q.name = words[2];
+      q.vdir = words[3];
+    } else if (o.add) {
+      error = "--add needs the pair: sync agenda NAME VDIR --add";
+      return false;
+    }
+    if (o.format_given || !o.columns.empty() || o.from_text || o.to_text) {
+      error = "sync takes --drive, --force, --add, --dry-run and --scramble-key";
+      return false;
+    }
+    q.add = o.add;
+    q.force = o.force;
+    q.dry_run = o.dry_run;
+    return true;
+  }
   if (o.command == "import") {
     if (words.size() < 2 || (words[1] != "cards" && words[1] != "agenda")) {
       error = "import needs what to import: cards or agenda";
@@ -550,6 +598,7 @@ int run(int argc, char **argv, std::ostream &out, std::ostream &err) {
   r.kartotek = r.drive.find_dir({"ZODIREDE", "KARTOTEK"});
   r.agendas = r.drive.find_dir({"ZODIREDE", "AGENDAS"});
   if (o.command == "import") return run_import(r, o.import, out, err);
+  if (o.command == "sync") return sync::run_sync(r, o.sync, out, err);
   const bool needs_cards = o.command != "agenda", needs_agendas = o.command != "cards";
   if (needs_cards && !r.kartotek) {
     err << "mirvo-data: " << folder.string() << " has no folder " << kKartotek << "\n";

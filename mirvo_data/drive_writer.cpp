@@ -25,7 +25,8 @@ DriveLock::~DriveLock() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool DriveLock::take(const std::filesystem::path &drive_folder, std::string &message) {
+bool DriveLock::take(const std::filesystem::path &drive_folder, std::string &message,
+                     const char *what) {
   const std::string path = (drive_folder / dos::kLockFileName).string();
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
@@ -42,8 +43,8 @@ bool DriveLock::take(const std::filesystem::path &drive_folder, std::string &mes
       who.pop_back();
     if (e == EWOULDBLOCK)
       message = "the drive " + drive_folder.string() + " is in use by Mirvo" +
-                (who.empty() ? std::string() : " (process " + who + ")") +
-                "; end it first, then import";
+                (who.empty() ? std::string() : " (process " + who + ")") + "; end it first, then " +
+                what;
     else
       message = "cannot lock the drive " + drive_folder.string() + ": " + std::strerror(e);
     return false;

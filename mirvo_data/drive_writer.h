@@ -22,8 +22,10 @@ public:
   DriveLock(const DriveLock &) = delete;
   DriveLock &operator=(const DriveLock &) = delete;
   ~DriveLock();
-  // False with `message` when a Mirvo holds it or it cannot be taken; never waits.
-  bool take(const std::filesystem::path &drive_folder, std::string &message);
+  // False with `message` when a Mirvo holds it or it cannot be taken; never waits. `what`
+  // names the command in the message ("end it first, then import").
+  bool take(const std::filesystem::path &drive_folder, std::string &message,
+            const char *what = "import");
 
 private:
   int fd_ = -1;

@@ -1,0 +1,189 @@
+// [SECTION] index: Pairs / Telling / run_sync
+#include "mirvo_data/sync/sync.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "mirvo_data/cli.h"
+#include "mirvo_data/drive_writer.h"
+#include "mirvo_data/sync/pair_files.h"
+#include "mirvo_data/sync/pairs.h"
+
+namespace mirvo_data::sync {
+namespace {
+
+namespace fs = std::filesystem;
+
+// [SECTION] Pairs
+
+struct Pair {
+  std::string what, name, vdir;
+};
+
+// The pairs file: one pair a line, "agenda NAME<TAB>VDIR" or "cards NAME<TAB>VDIR"; lines
+// that begin with # are comments.
+bool read_pairs(const fs::path &file, std::vector<Pair> &pairs, std::string &error) {
+  pairs.clear();
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0 && errno == ENOENT) return true;
+    error = file.string() + ": cannot be read";
+    return false;
+  }
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    const std::size_t blank = line.find(' '), tab = line.find('\t');
+    Pair p;
+    if (blank == std::string::npos || tab == std::string::npos || tab < blank) {
+      error = file.string() + ":" + std::to_string(number) + ": not \"agenda|cards NAME<tab>VDIR\"";
+      return false;
+    }
+    p.what = line.substr(0, blank);
+    p.name = line.substr(blank + 1, tab - blank - 1);
+    p.vdir = line.substr(tab + 1);
+    if ((p.what != "agenda" && p.what != "cards") || p.name.empty() || p.vdir.empty()) {
+      error = file.string() + ":" + std::to_string(number) + ": not \"agenda|cards NAME<tab>VDIR\"";
+      return false;
+    }
+    pairs.push_back(p);
+  }
+  return true;
+}
+
+bool write_pairs(const fs::path &folder, const std::vector<Pair> &pairs, std::string &error) {
+  std::string text = "# mirvo-data sync: agenda|cards NAME<tab>VDIR\n";
+  for (const Pair &p : pairs)
+    text += p.what + " " + p.name + "\t" + p.vdir + "\n";
+  FolderWriter w;
+  if (!w.open(folder, error)) return false;
+  const std::string temp = std::string(".new-") + kPairsFile;
+  const auto *b = reinterpret_cast<const std::uint8_t *>(text.data());
+  return w.write_new(temp, {b, text.size()}, error) && w.rename(temp, kPairsFile, error) &&
+         w.sync(error);
+}
+
+bool make_folder(const fs::path &folder, std::string &error) {
+  if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) {
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+    error = folder.string() + " is not a folder";
+    return false;
+  }
+  error = folder.string() + ": " + write_error_text(errno);
+  return false;
+}
+
+} // namespace
+
+// [SECTION] Telling
+
+void tell_plan(const Plan &plan, const std::string &label, bool dry_run, std::ostream &out) {
+  const std::size_t to_vdir = plan.to_vdir.size() + plan.new_in_vdir.size();
+  const std::size_t to_drive = plan.to_drive.size() + plan.new_on_drive.size();
+  out << label << (dry_run ? ": would send " : ": ") << to_vdir << " to the vdir ("
+      << plan.new_in_vdir.size() << " new), " << to_drive << " to the drive ("
+      << plan.new_on_drive.size() << " new), " << plan.delete_vdir.size()
+      << " deleted in the vdir, " << plan.delete_drive.size() << " deleted on the drive, "
+      << plan.paired.size() << " paired, " << plan.keep.size() << " unchanged";
+  if (plan.conflicts > 0)
+    out << "; " << plan.conflicts << (plan.conflicts == 1 ? " item" : " items")
+        << " changed on both sides: both versions kept";
+  out << "\n";
+}
+
+bool guard_deletions(const Plan &plan, std::size_t state_items, std::size_t drive_items,
+                     std::size_t vdir_items, const PairRun &p, const std::string &label,
+                     std::ostream &err) {
+  if (p.force) return true;
+  bool ok = true;
+  if (looks_like_lost_side(plan.delete_drive.size(), state_items, vdir_items)) {
+    err << "mirvo-data: " << label << ": the vdir " << p.vdir.string() << " lists " << vdir_items
+        << " items, and " << plan.delete_drive.size() << " of the " << state_items
+        << " of the last sync are gone from it (a failed or empty download?); nothing synced. "
+        << "If they were deleted on purpose, sync with --force to delete them on the drive too.\n";
+    ok = false;
+  }
+  if (looks_like_lost_side(plan.delete_vdir.size(), state_items, drive_items)) {
+    err << "mirvo-data: " << label << ": the drive lists " << drive_items << " items, and "
+        << plan.delete_vdir.size() << " of the " << state_items
+        << " of the last sync are gone from it; nothing synced. If they were deleted on "
+        << "purpose, sync with --force to delete them in the vdir too.\n";
+    ok = false;
+  }
+  return ok;
+}
+
+// [SECTION] run_sync
+
+int run_sync(Reader &r, const SyncRequest &q, std::ostream &out, std::ostream &err) {
+  std::string error;
+  DriveLock lock;
+  if (!lock.take(r.drive.root(), error, "sync")) {
+    err << "mirvo-data: " << error << "\n";
+    return kExitProblems;
+  }
+  const fs::path folder = r.drive.root() / kSyncFolder;
+  if (!make_folder(folder, error)) {
+    err << "mirvo-data: " << error << "\n";
+    return kExitProblems;
+  }
+  std::vector<Pair> pairs;
+  if (!read_pairs(folder / kPairsFile, pairs, error)) {
+    err << "mirvo-data: " << error << "\n";
+    return kExitFailed;
+  }
+  if (!q.what.empty()) {
+    Pair one{q.what, q.name, fs::absolute(q.vdir).lexically_normal().string()};
+    if (q.add) {
+      bool known = false;
+      for (Pair &p : pairs)
+        if (p.what == one.what && p.name == one.name) {
+          p.vdir = one.vdir;
+          known = true;
+        }
+      if (!known) pairs.push_back(one);
+      if (!write_pairs(folder, pairs, error)) {
+        err << "mirvo-data: " << error << "\n";
+        return kExitProblems;
+      }
+    }
+    pairs = {one};
+  }
+  if (pairs.empty()) {
+    err << "mirvo-data: no pairs to sync; name one (mirvo-data sync agenda NAME VDIR) or add it "
+        << "with --add, or run mirvo-data sync --setup\n";
+    return kExitFailed;
+  }
+  int status = kExitOk;
+  for (const Pair &pair : pairs) {
+    PairRun p{pair.name, pair.vdir, folder, q.force, q.dry_run};
+    struct stat st {};
+    if (::stat(p.vdir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      err << "mirvo-data: " << pair.what << " " << pair.name << ": the vdir " << pair.vdir
+          << " is not a folder (has vdirsyncer discovered it?); nothing synced\n";
+      status = kExitProblems;
+      continue;
+    }
+    // Each pair reads the drive afresh, after the pairs before it wrote theirs.
+    Reader fresh;
+    fresh.key = r.key;
+    fresh.drive = r.drive;
+    fresh.kartotek = r.drive.find_dir({"ZODIREDE", "KARTOTEK"});
+    fresh.agendas = r.drive.find_dir({"ZODIREDE", "AGENDAS"});
+    const int s =
+        pair.what == "agenda" ? sync_agenda(fresh, p, out, err) : sync_cards(fresh, p, out, err);
+    if (s != kExitOk) status = s;
+  }
+  return status;
+}
+
+} // namespace mirvo_data::sync
