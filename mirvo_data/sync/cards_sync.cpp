@@ -9,7 +9,6 @@
 #include <map>
 #include <set>
 
-#include "platform/dos/names.h"
 #include "mirvo_data/cli.h"
 #include "mirvo_data/content_lines.h"
 #include "mirvo_data/drive_writer.h"
@@ -20,6 +19,7 @@
 #include "mirvo_data/sync/item_text.h"
 #include "mirvo_data/sync/pair_files.h"
 #include "mirvo_data/sync/pairs.h"
+#include "platform/dos/names.h"
 
 namespace mirvo_data::sync {
 namespace {

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <tuple>
 
-#include "tests/tools/tools_fixture.h"
 #include "mirvo_data/read_ical.h"
+#include "tests/tools/tools_fixture.h"
 
 namespace tools_test {
 namespace {

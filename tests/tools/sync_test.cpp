@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <ctime>
 
-#include "tests/tools/tools_fixture.h"
 #include "mirvo_data/import_text.h"
 #include "mirvo_data/read_ical.h"
 #include "mirvo_data/sync/reconcile.h"
+#include "tests/tools/tools_fixture.h"
 
 namespace tools_test {
 namespace {
