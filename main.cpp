@@ -174,6 +174,7 @@ int main(int argc, char **argv) {
   // The front end and the sound.
   std::unique_ptr<host::ScriptRunner> runner;
   std::unique_ptr<host::SdlFrontEnd> window;
+  std::filesystem::path raise_folder; // the data folder a second start can raise us for
   gem::FrontEnd *front_end = nullptr;
   SoundTee sounds;
   host::WavWriter wav;
@@ -192,7 +193,12 @@ int main(int argc, char **argv) {
       if (std::toupper(static_cast<unsigned char>(d.letter)) ==
           std::toupper(static_cast<unsigned char>(options.current_drive)))
         data_folder = d.folder;
-    const int requests = data_folder.empty() ? -1 : host::front_requests::listen(data_folder);
+    std::string why;
+    const int requests = data_folder.empty() ? -1 : host::front_requests::listen(data_folder, &why);
+    if (!data_folder.empty() && requests < 0)
+      std::fprintf(stderr, "mirvo: a second start cannot bring this window to the front (%s)\n",
+                   why.c_str());
+    if (requests >= 0) raise_folder = data_folder;
     window = host::SdlFrontEnd::open(options.scale, error, requests);
     if (!window) return fail(kExitFailed, error);
     sounds.add(&window->audio());
@@ -218,6 +224,8 @@ int main(int argc, char **argv) {
   }
   sound::set_sink(nullptr);
   if (!options.wav.empty() && !wav.close(error)) status = fail(kExitFailed, "--wav: " + error);
+  window.reset();
+  if (!raise_folder.empty()) host::front_requests::stop_listening(raise_folder);
   dos::unlock_drives();
   return status;
 }

@@ -115,9 +115,12 @@ void SdlFrontEnd::start_watcher() {
   const Uint32 front_event = front_event_;
   watcher_ = std::thread([signals, stop, requests, front_event] {
     for (;;) {
-      // A negative fd is left out by poll.
-      pollfd fds[3] = {{stop, POLLIN, 0}, {signals, POLLIN, 0}, {requests, POLLIN, 0}};
-      if (::poll(fds, 3, -1) < 0) {
+      // A negative fd is left out by poll; so is the request socket for a while after a
+      // connection it refused (a stranger's flood then costs nothing).
+      const int pause = front_requests::pause_ms();
+      pollfd fds[3] = {
+          {stop, POLLIN, 0}, {signals, POLLIN, 0}, {pause > 0 ? -1 : requests, POLLIN, 0}};
+      if (::poll(fds, 3, pause > 0 ? pause : -1) < 0) {
         if (errno == EINTR) continue;
         return;
       }
