@@ -21,14 +21,13 @@ PrivateBus::PrivateBus(const fs::path &folder) : socket_(folder / "bus") {
          "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
          "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n"
          "  </policy>\n</busconfig>\n";
+  // The daemon prints its address once it listens; the socket file alone shows up at the
+  // bind, a moment before a connection is taken, which a loaded machine makes visible.
   daemon_ = std::make_unique<Background>(
-      std::vector<std::string>{"dbus-daemon", "--nofork", "--nopidfile",
+      std::vector<std::string>{"dbus-daemon", "--nofork", "--nopidfile", "--print-address=3",
                                "--config-file=" + config.string()},
-      std::map<std::string, std::string>{}, folder / "bus.log");
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!fs::exists(socket_) && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  if (fs::exists(socket_)) address_ = "unix:path=" + socket_.string();
+      std::map<std::string, std::string>{}, folder / "bus.log", true);
+  if (daemon_->read_line(10).rfind("unix:", 0) == 0) address_ = "unix:path=" + socket_.string();
 }
 
 namespace {
