@@ -55,42 +55,17 @@ bool dos_failed() {
   return dos::g_regs.error != 0;
 }
 
-// One field of the record image: where its text lives and how many bytes it stores.
-struct Field {
-  std::uint8_t *buffer;
-  int bytes;
-  int buffer_bytes; // the buffer's size; its last byte is the terminator of a text
-};
-
-// The 43 fields of a day record in file order.
-template <typename Visit> void for_each_field(Visit visit) {
-  visit(Field{g_storage.given_flags, kGivenFlagsBytes, 0});
-  auto text = [&](WORD object, int bytes, int buffer_bytes) {
-    visit(Field{reinterpret_cast<std::uint8_t *>(page_text(object)), bytes, buffer_bytes});
-  };
-  for (int i = 0; i < kSlotsPerDay; ++i)
-    text(static_cast<WORD>(calobj::kFirstAlarm + i), kTimeFieldBytes, kTimeFieldBytes + 1);
-  for (int i = 0; i < kReminders; ++i)
-    text(static_cast<WORD>(calobj::kFirstReminder + i), kTimeFieldBytes, kTimeFieldBytes + 1);
-  for (int i = 0; i < kSlotsPerDay; ++i)
-    text(static_cast<WORD>(calobj::kFirstSlotTime + i), kTimeFieldBytes, kTimeFieldBytes + 1);
-  for (int i = 0; i < kSlotsPerDay; ++i)
-    text(static_cast<WORD>(calobj::kFirstAppointment + i), kAppointmentFieldBytes,
-         kAppointmentFieldBytes);
-  for (int i = 0; i < kNoteLines; ++i)
-    text(static_cast<WORD>(calobj::kFirstNote + i), kNoteFieldBytes, kNoteFieldBytes + 1);
-}
-
-void decode_directory(const std::uint8_t *bytes) {
-  for (int e = 0; e < kDirectoryEntries; ++e)
-    g_storage.directory[e] = get_le16(std::span<const std::uint8_t>(bytes, kDirectoryBytes),
-                                      static_cast<std::size_t>(2 * e));
-}
-
-void encode_directory(std::uint8_t *bytes) {
-  for (int e = 0; e < kDirectoryEntries; ++e)
-    put_le16(std::span<std::uint8_t>(bytes, kDirectoryBytes), static_cast<std::size_t>(2 * e),
-             g_storage.directory[e]);
+// The day page dialog's buffer of each record field but the given flags, in file order.
+WORD field_object(int field) {
+  if (field < reminder_field(0))
+    return static_cast<WORD>(calobj::kFirstAlarm + field - alarm_field(0));
+  if (field < slot_time_field(0))
+    return static_cast<WORD>(calobj::kFirstReminder + field - reminder_field(0));
+  if (field < appointment_field(0))
+    return static_cast<WORD>(calobj::kFirstSlotTime + field - slot_time_field(0));
+  if (field < note_field(0))
+    return static_cast<WORD>(calobj::kFirstAppointment + field - appointment_field(0));
+  return static_cast<WORD>(calobj::kFirstNote + field - note_field(0));
 }
 
 int find_day(WORD day) {
@@ -137,56 +112,39 @@ void make_agenda_file_name(WORD year, WORD month, WORD day, WORD agenda) {
   number_to_text(name + 4, static_cast<WORD>((month + 1) * 100 + year % 100), 4, 0);
 }
 
-void scramble_field(std::uint8_t *buffer, int n) {
-  scramble_field_with_key(std::span<std::uint8_t>(buffer, static_cast<std::size_t>(n)),
-                          g_scramble_key.data());
-}
-
 // [SECTION] Day records
 
 char *page_text(WORD object) {
   return obj_text_ptr(g_trees.day_page_dialog, object);
 }
 
-void encode_day_record(std::span<std::uint8_t, kRecordBytes> image) {
-  std::size_t offset = 0;
-  for_each_field([&](const Field &f) {
-    std::uint8_t *out = image.data() + offset;
-    std::memcpy(out, f.buffer, static_cast<std::size_t>(f.bytes));
-    if (f.buffer_bytes != 0) {
-      // Bytes after a text's NUL mean nothing; store them as zeros.
-      auto *nul =
-          static_cast<std::uint8_t *>(std::memchr(out, 0, static_cast<std::size_t>(f.bytes)));
-      if (nul != nullptr) std::memset(nul, 0, static_cast<std::size_t>(out + f.bytes - nul));
-    }
-    scramble_field(out, f.bytes);
-    offset += static_cast<std::size_t>(f.bytes);
-  });
+DayRecord day_page_record() {
+  DayRecord record;
+  std::memcpy(record.given, g_storage.given_flags, sizeof record.given);
+  for (int i = kGivenField + 1; i < kRecordFields; ++i) {
+    const auto field = day_field_bytes(record, i);
+    std::memcpy(field.data(), page_text(field_object(i)), field.size());
+  }
+  return record;
 }
 
-namespace {
-
-// Unscrambles the fields that lie wholly within the first `valid` bytes of the image; the
-// others stay as clear_day_page left them.
-void decode_fields(const std::uint8_t *image, std::size_t valid) {
-  std::size_t offset = 0;
-  for_each_field([&](const Field &f) {
-    auto bytes = static_cast<std::size_t>(f.bytes);
-    if (offset + bytes <= valid) {
-      std::memcpy(f.buffer, image + offset, bytes);
-      scramble_field(f.buffer, f.bytes);
-      if (f.buffer_bytes != 0) f.buffer[f.buffer_bytes - 1] = 0; // a text always ends
-    }
-    offset += bytes;
-  });
+void show_day_record(const DayRecord &record) {
+  std::memcpy(g_storage.given_flags, record.given, sizeof record.given);
+  for (int i = kGivenField + 1; i < kRecordFields; ++i) {
+    const auto field = day_field_bytes(record, i);
+    // Each buffer holds its field and ends with a NUL (an appointment's is the field's last
+    // byte), so that a damaged record cannot leave a text unterminated.
+    char *text = page_text(field_object(i));
+    std::memcpy(text, field.data(), field.size());
+    const bool appointment = i >= appointment_field(0) && i < note_field(0);
+    text[appointment ? field.size() - 1 : field.size()] = 0;
+  }
 }
-
-} // namespace
 
 WORD transfer_day_record(WORD handle, WORD direction) {
   static std::uint8_t image[kRecordBytes];
   if (direction == 0) {
-    encode_day_record(image);
+    encode_day_record(day_page_record(), g_scramble_key.data(), image);
     // A failed or short write has been reported by guarded_write.
     return guarded_write(handle, kRecordBytes, image) != 0 ? 1 : 0;
   }
@@ -195,7 +153,9 @@ WORD transfer_day_record(WORD handle, WORD direction) {
   // A record cut short by the end of the file keeps its whole fields; the rest is empty.
   std::uint16_t got = dos::g_regs.ax < kRecordBytes ? dos::g_regs.ax : kRecordBytes;
   if (got < kRecordBytes) clear_day_page();
-  decode_fields(image, got);
+  DayRecord record = day_page_record();
+  decode_day_record(std::span<const std::uint8_t>(image, got), g_scramble_key.data(), record);
+  show_day_record(record);
   return 1;
 }
 
@@ -277,7 +237,9 @@ WORD store_page(WORD handle, WORD day) {
   }
   if (!directory_empty() && (changed || !empty)) {
     static std::uint8_t bytes[kDirectoryBytes];
-    encode_directory(bytes);
+    SlotDirectory directory;
+    std::memcpy(directory.day, g_storage.directory, sizeof directory.day);
+    encode_directory(directory, bytes);
     guarded_seek(handle, 0);
     if (dos_failed()) return 0;
     if (guarded_write(handle, kDirectoryBytes, bytes) == 0) return 0;
@@ -339,8 +301,8 @@ WORD access_day_page(WORD year, WORD month, WORD day, WORD agenda, WORD directio
     } else {
       // A file cut short (a crash right after its creation) has free entries from there on.
       std::uint16_t got = dos::g_regs.ax < kDirectoryBytes ? dos::g_regs.ax : kDirectoryBytes;
-      std::memset(bytes + got, 0, static_cast<std::size_t>(kDirectoryBytes - got));
-      decode_directory(bytes);
+      const SlotDirectory directory = decode_directory(std::span<const std::uint8_t>(bytes, got));
+      std::memcpy(g_storage.directory, directory.day, sizeof g_storage.directory);
     }
   }
   if (!open || !directory_read) {
@@ -362,42 +324,13 @@ WORD access_day_page(WORD year, WORD month, WORD day, WORD agenda, WORD directio
 
 // [SECTION] Settings
 
-void encode_settings(const SettingsRecord &record, std::span<std::uint8_t, kSettingsBytes> image) {
-  std::memset(image.data(), 0, kSettingsBytes);
-  put_le16(image, kAlarmTimeOffset, record.alarm_time);
-  put_le16(image, kDateStampOffset, record.date_stamp);
-  put_le16(image, kGivenOffset, record.given);
-  put_le16(image, kEnabledOffset, record.enabled);
-  for (int i = 0; i < kCatalogueEntries; ++i) {
-    std::size_t at = entry_offset(i);
-    std::memcpy(image.data() + at + kEntryNameOffset, record.entries[i].name, kEntryNameBytes);
-    put_le16(image, at + kEntryInUseOffset, record.entries[i].in_use);
-    image[at + kEntrySpareOffset] = record.entries[i].spare;
-  }
-}
-
-void decode_settings(std::span<const std::uint8_t, kSettingsBytes> image, SettingsRecord &record) {
-  record.alarm_time = get_le16(image, kAlarmTimeOffset);
-  record.date_stamp = get_le16(image, kDateStampOffset);
-  record.given = get_le16(image, kGivenOffset);
-  record.enabled = get_le16(image, kEnabledOffset);
-  for (int i = 0; i < kCatalogueEntries; ++i) {
-    std::size_t at = entry_offset(i);
-    CatalogueEntry &entry = record.entries[i];
-    std::memcpy(entry.name, image.data() + at + kEntryNameOffset, kEntryNameBytes);
-    entry.name[kEntryNameBytes - 1] = 0; // a damaged name cannot run past its 8 characters
-    entry.in_use = get_le16(image, at + kEntryInUseOffset);
-    entry.spare = image[at + kEntrySpareOffset];
-  }
-  // The first agenda cannot be deleted; a file that says otherwise is damaged.
-  if (record.entries[0].in_use == 0) record.entries[0].in_use = 1;
-}
-
 bool read_settings_from(WORD handle) {
   static std::uint8_t image[kSettingsBytes];
   dos::dos_read(static_cast<std::uint16_t>(handle), kSettingsBytes, image);
   if (dos_failed() || dos::g_regs.ax != kSettingsBytes) return false;
-  decode_settings(image, g_storage.settings);
+  g_storage.settings = decode_settings(image);
+  // The first agenda cannot be deleted; a file that says otherwise is damaged.
+  if (g_storage.settings.entries[0].in_use == 0) g_storage.settings.entries[0].in_use = 1;
   return true;
 }
 

@@ -11,31 +11,9 @@
 
 namespace calendar {
 
-struct CatalogueEntry {
-  char name[calfile::kEntryNameBytes] = {}; // up to 8 characters, NUL-terminated
-  std::uint16_t in_use = 0;
-  std::uint8_t spare = 0; // byte 11 of the entry: unused, kept as read
-};
-// Entry i before the settings file is read.
-constexpr CatalogueEntry default_catalogue_entry(int i) {
-  CatalogueEntry entry{};
-  for (int k = 0; calfile::kDefaultAgendaNames[i][k] != 0; ++k)
-    entry.name[k] = calfile::kDefaultAgendaNames[i][k];
-  entry.in_use = i == 0 ? 1 : 0;
-  return entry;
-}
-
-// The settings record; the settings file is its 80-byte image.
-struct SettingsRecord {
-  std::uint16_t alarm_time = 0; // hour * 256 + minute
-  std::uint16_t date_stamp = 0; // month * 256 + day of the last write
-  std::uint16_t given = 0;      // 1: today's daily alarm has been announced
-  std::uint16_t enabled = 0;    // 1: daily alarm on
-  CatalogueEntry entries[calfile::kCatalogueEntries] = {
-      default_catalogue_entry(0), default_catalogue_entry(1), default_catalogue_entry(2),
-      default_catalogue_entry(3), default_catalogue_entry(4), default_catalogue_entry(5)};
-  static_assert(calfile::kCatalogueEntries == 6);
-};
+// The settings record and its catalogue entries, as the settings file holds them.
+using calfile::CatalogueEntry;
+using calfile::SettingsRecord;
 
 // Identifies one day page of one agenda.
 struct PageId {
@@ -58,14 +36,14 @@ inline constexpr std::uint8_t kGivenMark = 65; // 'A'
 
 // [SECTION] Names and the scramble
 void make_agenda_file_name(WORD year, WORD month, WORD day, WORD agenda);
-void scramble_field(std::uint8_t *buffer, int n);
 const unsigned char *scramble_key();         // the key in use
 const unsigned char *default_scramble_key(); // ours, used unless the launcher sets another
 
-// [SECTION] Day record images (file order, scrambled) and the day page
-// The day page into an 809-byte record image and back. Loading forces every text
-// buffer's terminator, so a damaged record cannot leave a text unterminated.
-void encode_day_record(std::span<std::uint8_t, calfile::kRecordBytes> image);
+// [SECTION] Day records and the day page
+// The day page as a day record, and a record into the day page. Loading forces every
+// text buffer's terminator, so a damaged record cannot leave a text unterminated.
+calfile::DayRecord day_page_record();
+void show_day_record(const calfile::DayRecord &record);
 // Reads or writes the day record at the file's position: 1 load, 0 store. Gives 1 when
 // the whole record moved.
 WORD transfer_day_record(WORD handle, WORD direction);
@@ -77,10 +55,6 @@ bool day_page_is_empty();
 WORD access_day_page(WORD year, WORD month, WORD day, WORD agenda, WORD direction);
 
 // [SECTION] Settings
-void encode_settings(const SettingsRecord &record,
-                     std::span<std::uint8_t, calfile::kSettingsBytes> image);
-void decode_settings(std::span<const std::uint8_t, calfile::kSettingsBytes> image,
-                     SettingsRecord &record);
 // Reads the open settings file into the record; false (record unchanged) when the file
 // does not hold 80 bytes.
 bool read_settings_from(WORD handle);

@@ -10,18 +10,7 @@
 namespace cards {
 
 // One slot of INFOFILE's table, as it stands in memory.
-struct CardSlot {
-  char name[card_files::kSlotNameBytes];
-  WORD in_use;
-};
-// Slot i before INFOFILE is read.
-constexpr CardSlot default_card_slot(int i) {
-  CardSlot slot{};
-  for (int k = 0; card_files::kDefaultSlotNames[i][k] != 0; ++k)
-    slot.name[k] = card_files::kDefaultSlotNames[i][k];
-  slot.in_use = i == 0 ? 1 : 0;
-  return slot;
-}
+using CardSlot = card_files::CatalogueSlot;
 
 // Card-file storage state (the open card file).
 struct CardStoreState {
@@ -59,11 +48,7 @@ struct CardStoreState {
   std::uint8_t record_buffer[card_files::kDataRecordBytes] = {};
 
   // The slot table of INFOFILE, as it stands in memory.
-  using Slot = CardSlot;
-  static_assert(card_files::kSlotCount == 6);
-  Slot slots[card_files::kSlotCount] = {default_card_slot(0), default_card_slot(1),
-                                        default_card_slot(2), default_card_slot(3),
-                                        default_card_slot(4), default_card_slot(5)};
+  card_files::Catalogue slots = card_files::default_catalogue();
 };
 
 // Browser state of the card window.

@@ -158,7 +158,7 @@ void create_card_file() {
   char typed[cf::kSlotNameBytes];
   std::memcpy(typed, name, sizeof typed);
   auto &slot = s.slots[i];
-  const CardStoreState::Slot before = slot;
+  const CardSlot before = slot;
   std::memcpy(slot.name, typed, sizeof typed);
   slot.in_use = 1;
 

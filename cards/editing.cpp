@@ -128,7 +128,7 @@ bool copy_index_with_new_entry(const TitleKey new_key, WORD record, WORD &positi
     if (!ok) break;
     named = named || entry_record() == record;
     highest = entry_record() > highest ? entry_record() : highest;
-    if (position == 0 && compare_title_to_key(entry_title(), new_key) >= 0) {
+    if (position == 0 && new_card_goes_before(entry_title(), new_key)) {
       ok = write_index_record(s.new_entry) != 0;
       position = q++;
     }
@@ -164,8 +164,9 @@ WORD insert_card(const char *title) {
   bool from_list = s.free_count != 0;
   WORD position = 0;
   for (;;) {
-    cf::put_le16({reinterpret_cast<std::uint8_t *>(s.new_entry), cf::kIndexRecordBytes},
-                 cf::kEntryRecordOffset, static_cast<std::uint16_t>(record));
+    cf::set_index_entry_record(
+        cf::IndexImage(reinterpret_cast<std::uint8_t *>(s.new_entry), cf::kIndexRecordBytes),
+        static_cast<std::uint16_t>(record));
     if (!begin_index_rebuild()) return 0;
     bool named = false;
     int highest = -1;

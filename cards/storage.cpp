@@ -36,6 +36,9 @@ CardStoreState &store() {
 std::span<std::uint8_t> bytes_of(char *p, std::size_t n) {
   return {reinterpret_cast<std::uint8_t *>(p), n};
 }
+template <std::size_t N> std::span<std::uint8_t, N> bytes_of(char *p) {
+  return std::span<std::uint8_t, N>(reinterpret_cast<std::uint8_t *>(p), N);
+}
 
 // Appends src to the NUL-terminated text in dst without passing dst's capacity.
 void append_bounded(char *dst, std::size_t capacity, const char *src) {
@@ -187,7 +190,7 @@ int recover_index_from_temporary(std::uint16_t &code) {
   std::uint16_t n = dos::dos_read(h, 2, header);
   bool complete = false;
   if (!dos_failed() && n == 2) {
-    std::uint16_t count = cf::get_le16(header, 0);
+    std::uint16_t count = cf::decode_index_header(header);
     complete = count <= cf::kMaxCards && file_size_is(h, cf::index_record_offset(count + 1u));
   }
   dos::dos_close(h);
@@ -208,13 +211,13 @@ void check_free_list() {
   if (dos_failed()) return;
   std::uint8_t word[2] = {};
   dos::dos_read(h, 2, word);
-  std::int16_t count = static_cast<std::int16_t>(cf::get_le16(word, 0));
+  std::int16_t count = static_cast<std::int16_t>(cf::decode_free_word(word));
   bool drop = false;
   if (!dos_failed() && count > 0) {
     dos::dos_seek(h, cf::free_word_offset(static_cast<std::uint32_t>(count)));
     std::uint16_t n = dos::dos_read(h, 2, word);
     if (!dos_failed() && n == 2) {
-      WORD top = static_cast<WORD>(cf::get_le16(word, 0));
+      WORD top = static_cast<WORD>(cf::decode_free_word(word));
       bool readable = seek_index_entry(1);
       for (int p = 1; readable && p <= s.card_count && !drop; ++p) {
         readable = read_next_index_entry();
@@ -223,7 +226,7 @@ void check_free_list() {
     }
   }
   if (drop) {
-    cf::put_le16(word, 0, static_cast<std::uint16_t>(count - 1));
+    cf::encode_free_word(static_cast<std::uint16_t>(count - 1), word);
     dos::dos_seek(h, 0);
     if (!dos_failed()) guarded_write(static_cast<WORD>(h), 2, word);
   }
@@ -287,6 +290,7 @@ WORD open_index_file() {
   s.index_created = created ? 1 : 0;
   if (created) {
     std::memset(s.entry_buffer, 0, sizeof s.entry_buffer);
+    cf::encode_index_header(0, bytes_of<cf::kIndexRecordBytes>(s.entry_buffer));
     if (!guarded_write(s.index_handle, cf::kIndexRecordBytes, s.entry_buffer)) {
       // An index without its header is no card file: none is left, and the next opening
       // tries again.
@@ -302,7 +306,7 @@ WORD open_index_file() {
   if (guarded_seek(s.index_handle, 0)) {
     WORD n = guarded_read(s.index_handle, cf::kIndexRecordBytes, s.entry_buffer);
     if (n >= 2) {
-      auto raw = cf::get_le16(bytes_of(s.entry_buffer, 2), cf::kHeaderCountOffset);
+      auto raw = cf::decode_index_header(bytes_of(s.entry_buffer, 2));
       count = bounded_card_count(h, raw);
     }
   }
@@ -337,6 +341,18 @@ char *line_text(int k) {
   return obj_text_ptr(g_trees.card_window_form, static_cast<WORD>(card_form::kFirstLine + k));
 }
 
+// The card window's seven lines as a data record.
+cf::DataRecord shown_lines() {
+  cf::DataRecord lines;
+  for (int k = 0; k < cf::kLinesPerCard; ++k)
+    std::memcpy(lines.lines[k], line_text(k), cf::kLineBytes);
+  return lines;
+}
+
+cf::DataImage data_image() {
+  return cf::DataImage(store().record_buffer, cf::kDataRecordBytes);
+}
+
 WORD write_record_buffer(WORD record) {
   auto &s = store();
   if (record < 0) return 0;
@@ -355,26 +371,22 @@ void read_card_record(WORD record) {
     return;
   WORD n = guarded_read(s.data_handle, cf::kDataRecordBytes, s.record_buffer);
   // A record the file does not hold (in whole or in part) leaves those lines as they were.
+  cf::DataRecord lines = shown_lines();
+  cf::decode_data_record(std::span<const std::uint8_t>(s.record_buffer, n > 0 ? n : 0), lines);
   for (int k = 0; k < cf::kLinesPerCard; ++k) {
     char *line = line_text(k);
-    for (int i = 0; i < cf::kLineBytes; ++i) {
-      int at = cf::line_offset(k) + i;
-      if (at < n) line[i] = static_cast<char>(s.record_buffer[at]);
-    }
+    std::memcpy(line, lines.lines[k], cf::kLineBytes);
     line[cf::kTextChars] = 0;
   }
 }
 
 WORD write_card_record(WORD record) {
-  auto &s = store();
-  for (int k = 0; k < cf::kLinesPerCard; ++k)
-    copy_field(reinterpret_cast<char *>(s.record_buffer + cf::line_offset(k)), line_text(k),
-               cf::kLineBytes);
+  cf::encode_data_record(shown_lines(), data_image());
   return write_record_buffer(record);
 }
 
 WORD write_empty_card_record(WORD record) {
-  std::memset(store().record_buffer, 0, sizeof store().record_buffer);
+  cf::encode_data_record(cf::DataRecord{}, data_image());
   return write_record_buffer(record);
 }
 
@@ -398,7 +410,7 @@ const char *entry_title() {
 
 WORD entry_record() {
   return static_cast<WORD>(
-      cf::get_le16(bytes_of(store().entry_buffer, cf::kIndexRecordBytes), cf::kEntryRecordOffset));
+      cf::index_entry_record(bytes_of<cf::kIndexRecordBytes>(store().entry_buffer)));
 }
 
 // [SECTION] Free list
@@ -449,7 +461,7 @@ WORD free_list_open() {
     free_list_close();
     return 0;
   }
-  WORD claimed = n == 2 ? static_cast<WORD>(cf::get_le16(word, 0)) : 0;
+  WORD claimed = n == 2 ? static_cast<WORD>(cf::decode_free_word(word)) : 0;
   // Counting words the file lacks would let a give leave a hole of zeros that later takes
   // hand out as record 0.
   s.free_count = static_cast<WORD>(claimed <= 0 ? 0
@@ -459,7 +471,7 @@ WORD free_list_open() {
   if (n != 2 || claimed != s.free_count) {
     // The count the list soundly holds goes in at once, so that the file is whole again;
     // should that fail, the list is still read as above.
-    cf::put_le16(word, 0, static_cast<std::uint16_t>(s.free_count));
+    cf::encode_free_word(static_cast<std::uint16_t>(s.free_count), word);
     dos::dos_seek(h, 0);
     if (!dos_failed()) dos::dos_write(h, 2, word);
   }
@@ -484,7 +496,7 @@ WORD free_list_read_top(WORD &record) {
       free_list_close();
       return 0;
     }
-    record = static_cast<WORD>(cf::get_le16(word, 0));
+    record = static_cast<WORD>(cf::decode_free_word(word));
     if (record >= 0) return 1;
   }
   record = s.card_count;
@@ -509,7 +521,7 @@ WORD free_list_take() {
   }
   s.free_count = static_cast<WORD>(s.free_count - 1);
   std::uint8_t word[2];
-  cf::put_le16(word, 0, static_cast<std::uint16_t>(s.free_count));
+  cf::encode_free_word(static_cast<std::uint16_t>(s.free_count), word);
   WORD ok = guarded_seek(s.free_handle, 0) && guarded_write(s.free_handle, 2, word);
   ok = guarded_close(s.free_handle) && ok;
   return ok ? record : -1;
@@ -522,11 +534,11 @@ WORD free_list_give(WORD record) {
   // between the two writes leaves the list as it was.
   WORD count = static_cast<WORD>(s.free_count + 1);
   std::uint8_t word[2];
-  cf::put_le16(word, 0, static_cast<std::uint16_t>(record));
+  cf::encode_free_word(static_cast<std::uint16_t>(record), word);
   WORD ok = guarded_seek(s.free_handle, cf::free_word_offset(static_cast<std::uint32_t>(count))) &&
             guarded_write(s.free_handle, 2, word);
   if (ok) {
-    cf::put_le16(word, 0, static_cast<std::uint16_t>(count));
+    cf::encode_free_word(static_cast<std::uint16_t>(count), word);
     ok = guarded_seek(s.free_handle, 0) && guarded_write(s.free_handle, 2, word);
   }
   ok = guarded_close(s.free_handle) && ok;
@@ -551,8 +563,8 @@ WORD begin_index_rebuild() {
 }
 
 WORD write_index_header(WORD count) {
-  std::uint8_t header[cf::kIndexRecordBytes] = {};
-  cf::put_le16(header, cf::kHeaderCountOffset, static_cast<std::uint16_t>(count));
+  std::uint8_t header[cf::kIndexRecordBytes];
+  cf::encode_index_header(static_cast<std::uint16_t>(count), header);
   return guarded_write(store().temp_handle, cf::kIndexRecordBytes, header);
 }
 
@@ -604,13 +616,12 @@ namespace {
 
 void decode_slot_table(const std::uint8_t *bytes, int count_bytes) {
   auto &s = store();
+  cf::decode_infofile(std::span<const std::uint8_t>(bytes, count_bytes > 0 ? count_bytes : 0),
+                      s.slots); // a short file: the rest stays
   for (int i = 0; i < cf::kSlotCount; ++i) {
-    if ((i + 1) * cf::kSlotEntryBytes > count_bytes) break; // a short file: the rest stays
-    const std::uint8_t *entry = bytes + i * cf::kSlotEntryBytes;
     auto &slot = s.slots[i];
-    std::memcpy(slot.name, entry + cf::kSlotNameOffset, cf::kSlotNameBytes);
-    slot.name[cf::kSlotNameChars] = 0;
-    slot.in_use = cf::get_le16({entry, cf::kSlotEntryBytes}, cf::kSlotInUseOffset) != 0 ? 1 : 0;
+    slot.in_use = slot.in_use != 0 ? 1 : 0;
+    slot.spare = 0; // written as zero
     // A name that cannot stand in a file name would lead outside the card file's files.
     if (!stored_card_file_name_is_safe(slot.name)) {
       if (i == 0)
@@ -623,15 +634,8 @@ void decode_slot_table(const std::uint8_t *bytes, int count_bytes) {
 }
 
 void encode_slot_table(std::uint8_t *bytes) {
-  for (int i = 0; i < cf::kSlotCount; ++i) {
-    std::uint8_t *entry = bytes + i * cf::kSlotEntryBytes;
-    const auto &slot = store().slots[i];
-    copy_field(reinterpret_cast<char *>(entry + cf::kSlotNameOffset), slot.name,
-               cf::kSlotNameBytes);
-    cf::put_le16({entry, cf::kSlotEntryBytes}, cf::kSlotInUseOffset,
-                 static_cast<std::uint16_t>(slot.in_use));
-    entry[cf::kSlotSpareOffset] = 0;
-  }
+  cf::encode_infofile(store().slots,
+                      std::span<std::uint8_t, cf::kInfofileBytes>(bytes, cf::kInfofileBytes));
 }
 
 } // namespace

@@ -115,6 +115,100 @@ inline constexpr std::size_t entry_offset(int entry) {
   return static_cast<std::size_t>(kCatalogueOffset + kEntryBytes * entry);
 }
 
+// [SECTION] Records as values, and their codecs
+
+// The slot directory: the day of each slot, 0 for a free one.
+struct SlotDirectory {
+  std::uint16_t day[kDirectoryEntries] = {};
+};
+void encode_directory(const SlotDirectory &directory, std::span<std::uint8_t, kDirectoryBytes> out);
+// The directory in the first 64 bytes of `in`; bytes a file cut short lacks read as zeros.
+SlotDirectory decode_directory(std::span<const std::uint8_t> in);
+
+// A day record in plain text: each field's bytes as stored, before the scramble. A text
+// shorter than its field ends with a NUL; a time or a note that fills its field has none.
+struct DayRecord {
+  std::uint8_t given[kGivenFlagsBytes] = {}; // 0 to come, 65 announced
+  char alarms[kSlotsPerDay][kTimeFieldBytes] = {};
+  char reminders[kReminders][kTimeFieldBytes] = {};
+  char slot_times[kSlotsPerDay][kTimeFieldBytes] = {};
+  char appointments[kSlotsPerDay][kAppointmentFieldBytes] = {};
+  char notes[kNoteLines][kNoteFieldBytes] = {};
+};
+// A day page with nothing on it: the default slot times, everything else empty.
+DayRecord empty_day_record();
+
+// The fields of a record in file order: where each lies and how many bytes it has, and
+// whether it is a text (whose bytes after the NUL are written as zeros).
+struct DayField {
+  int offset;
+  int bytes;
+  bool text;
+};
+DayField day_field(int index); // 0 .. kRecordFields - 1
+// The field of each part of the record: the flags, or line i of a kind.
+inline constexpr int kGivenField = 0;
+inline constexpr int alarm_field(int i) {
+  return 1 + i;
+}
+inline constexpr int reminder_field(int i) {
+  return 1 + kSlotsPerDay + i;
+}
+inline constexpr int slot_time_field(int i) {
+  return 1 + kSlotsPerDay + kReminders + i;
+}
+inline constexpr int appointment_field(int i) {
+  return 1 + 2 * kSlotsPerDay + kReminders + i;
+}
+inline constexpr int note_field(int i) {
+  return 1 + 3 * kSlotsPerDay + kReminders + i;
+}
+static_assert(note_field(kNoteLines - 1) == kRecordFields - 1);
+
+// The plain bytes of field `index` in a record.
+std::span<std::uint8_t> day_field_bytes(DayRecord &record, int index);
+std::span<const std::uint8_t> day_field_bytes(const DayRecord &record, int index);
+
+using ScrambleKeyBytes = const std::uint8_t *; // kLongestScramble bytes
+
+// The record as stored: each text with zeros after its NUL, each field scrambled with key.
+void encode_day_record(const DayRecord &record, ScrambleKeyBytes key,
+                       std::span<std::uint8_t, kRecordBytes> out);
+// The fields that lie whole within `in` (a record cut short by the end of its file holds
+// fewer), unscrambled with key; the other fields of `record` stay as they were. Gives the
+// number of fields read.
+int decode_day_record(std::span<const std::uint8_t> in, ScrambleKeyBytes key, DayRecord &record);
+
+// The settings record: the daily alarm and the agenda catalogue.
+struct CatalogueEntry {
+  char name[kEntryNameBytes] = {}; // up to 8 characters, NUL-terminated
+  std::uint16_t in_use = 0;
+  std::uint8_t spare = 0; // byte 11 of the entry: unused, kept as read
+};
+// Entry i before a settings file is read: the default name, only the first in use.
+constexpr CatalogueEntry default_catalogue_entry(int i) {
+  CatalogueEntry entry{};
+  for (int k = 0; kDefaultAgendaNames[i][k] != 0; ++k)
+    entry.name[k] = kDefaultAgendaNames[i][k];
+  entry.in_use = i == 0 ? 1 : 0;
+  return entry;
+}
+struct SettingsRecord {
+  std::uint16_t alarm_time = 0; // hour * 256 + minute
+  std::uint16_t date_stamp = 0; // month * 256 + day of the last write
+  std::uint16_t given = 0;      // 1: today's daily alarm has been announced
+  std::uint16_t enabled = 0;    // 1: daily alarm on
+  CatalogueEntry entries[kCatalogueEntries] = {
+      default_catalogue_entry(0), default_catalogue_entry(1), default_catalogue_entry(2),
+      default_catalogue_entry(3), default_catalogue_entry(4), default_catalogue_entry(5)};
+  static_assert(kCatalogueEntries == 6);
+};
+// Every field as it stands; a name's bytes after its NUL are written as they are.
+void encode_settings_entry(const CatalogueEntry &entry, std::span<std::uint8_t, kEntryBytes> out);
+void encode_settings(const SettingsRecord &record, std::span<std::uint8_t, kSettingsBytes> out);
+// The stored values as they are; a name is cut at 8 characters.
+SettingsRecord decode_settings(std::span<const std::uint8_t, kSettingsBytes> in);
+
 // [SECTION] File names: the agenda directory (20 characters) and an 8-character name.
 inline constexpr int kAgendaDirectoryChars = 20;
 inline constexpr int kFileNameChars = 8;

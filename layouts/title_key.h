@@ -22,6 +22,13 @@ int compare_title_keys(const TitleKey a, const TitleKey b);
 // is a title field: its first 30 bytes are read whether or not a NUL comes before.
 inline int compare_title_to_key(const char *title, const TitleKey key);
 
+// The index's insert rule: a new card goes before the first entry whose key is equal to or
+// greater than its own, so that among equal titles the card added last stands first.
+inline bool new_card_goes_before(const char *entry_title, const TitleKey new_key);
+inline bool new_card_goes_before_key(const TitleKey entry_key, const TitleKey new_key) {
+  return compare_title_keys(entry_key, new_key) >= 0;
+}
+
 namespace title_key_detail {
 
 constexpr std::uint8_t key_byte(std::uint8_t b) {
@@ -88,4 +95,8 @@ int compare_title_to_key_by_table(const char *title, const TitleKey key, int fro
   if (r != 0) return r;
   // All 30 bytes equal: the title's key ends there, and a longer key sorts after it.
   return key[card_files::kTextChars] == 0 ? 0 : -1;
+}
+
+inline bool new_card_goes_before(const char *entry_title, const TitleKey new_key) {
+  return compare_title_to_key(entry_title, new_key) >= 0;
 }

@@ -146,7 +146,7 @@ std::vector<IndexEntry> merged_index(const std::vector<Card> &existing,
   std::vector<IndexEntry> out;
   std::size_t i = 0, j = 0;
   while (i < olds.size() || j < news.size()) {
-    if (j < news.size() && (i == olds.size() || compare_title_keys(news[j].key, olds[i].key) <= 0))
+    if (j < news.size() && (i == olds.size() || new_card_goes_before_key(olds[i].key, news[j].key)))
       out.push_back(news[j++].entry);
     else
       out.push_back(olds[i++].entry);
@@ -154,29 +154,42 @@ std::vector<IndexEntry> merged_index(const std::vector<Card> &existing,
   return out;
 }
 
+namespace {
+
+// An 8-bit text into a fixed-width field, cut so that its NUL stays.
+template <std::size_t N> void copy_text(char (&field)[N], const std::string &text) {
+  std::memcpy(field, text.data(), std::min(text.size(), N - 1));
+}
+
+} // namespace
+
 std::vector<std::uint8_t> index_image(const std::vector<IndexEntry> &entries) {
   std::vector<std::uint8_t> b(
       cf::index_record_offset(static_cast<std::uint32_t>(entries.size()) + 1), 0);
-  cf::put_le16(b, cf::kHeaderCountOffset, static_cast<std::uint16_t>(entries.size()));
+  const std::span<std::uint8_t> all(b);
+  cf::encode_index_header(static_cast<std::uint16_t>(entries.size()),
+                          all.first<cf::kIndexRecordBytes>());
   for (std::size_t p = 0; p < entries.size(); ++p) {
-    const std::size_t at = cf::index_record_offset(static_cast<std::uint32_t>(p + 1));
-    const std::string &t = entries[p].title;
-    std::memcpy(b.data() + at + cf::kEntryTitleOffset, t.data(),
-                std::min<std::size_t>(t.size(), cf::kTextChars));
-    cf::put_le16(b, at + cf::kEntryRecordOffset, entries[p].record);
+    cf::IndexEntry entry;
+    copy_text(entry.title, entries[p].title);
+    entry.record = entries[p].record;
+    cf::encode_index_entry(entry,
+                           all.subspan(cf::index_record_offset(static_cast<std::uint32_t>(p + 1)))
+                               .first<cf::kIndexRecordBytes>());
   }
   return b;
 }
 
 std::vector<std::uint8_t> data_records(const std::vector<NewCard> &cards) {
   std::vector<std::uint8_t> b(cards.size() * cf::kDataRecordBytes, 0);
-  for (std::size_t r = 0; r < cards.size(); ++r)
-    for (int k = 0; k < cf::kLinesPerCard; ++k) {
-      const std::string &l = cards[r].lines[static_cast<std::size_t>(k)];
-      std::memcpy(b.data() + r * cf::kDataRecordBytes +
-                      static_cast<std::size_t>(cf::line_offset(k)),
-                  l.data(), std::min<std::size_t>(l.size(), cf::kTextChars));
-    }
+  const std::span<std::uint8_t> all(b);
+  for (std::size_t r = 0; r < cards.size(); ++r) {
+    cf::DataRecord record;
+    for (int k = 0; k < cf::kLinesPerCard; ++k)
+      copy_text(record.lines[k], cards[r].lines[static_cast<std::size_t>(k)]);
+    cf::encode_data_record(record,
+                           all.subspan(r * cf::kDataRecordBytes).first<cf::kDataRecordBytes>());
+  }
   return b;
 }
 
@@ -190,29 +203,25 @@ DayPage empty_day_page() {
 }
 
 std::vector<std::uint8_t> encode_day_record(const DayPage &page, const ScrambleKey &key) {
-  using namespace calfile;
-  std::vector<std::uint8_t> rec(kRecordBytes, 0);
-  auto field = [&](int offset, int n, const std::string &text) {
-    std::memcpy(rec.data() + offset, text.data(),
-                std::min<std::size_t>(text.size(), static_cast<std::size_t>(n)));
-    scramble_field_with_key(
-        std::span<std::uint8_t>(rec.data() + offset, static_cast<std::size_t>(n)), key.data());
+  calfile::DayRecord record;
+  auto put = [](auto &field, const std::string &text, std::size_t room) {
+    std::memcpy(field, text.data(), std::min(text.size(), room));
   };
-  field(kGivenFlagsOffset, kGivenFlagsBytes, std::string(page.given.begin(), page.given.end()));
-  for (int i = 0; i < kSlotsPerDay; ++i) {
+  std::copy(page.given.begin(), page.given.end(), record.given);
+  for (int i = 0; i < calfile::kSlotsPerDay; ++i) {
     const auto s = static_cast<std::size_t>(i);
-    field(kAlarmTimesOffset + i * kTimeFieldBytes, kTimeFieldBytes, page.alarms[s]);
-    field(kSlotTimesOffset + i * kTimeFieldBytes, kTimeFieldBytes, page.slot_times[s]);
+    put(record.alarms[i], page.alarms[s], calfile::kTimeFieldBytes);
+    put(record.slot_times[i], page.slot_times[s], calfile::kTimeFieldBytes);
     // An appointment always keeps its NUL: at most 30 characters in 31 bytes.
-    field(kAppointmentsOffset + i * kAppointmentFieldBytes, kAppointmentFieldBytes,
-          page.appointments[s].substr(0, kAppointmentFieldBytes - 1));
+    put(record.appointments[i], page.appointments[s], calfile::kAppointmentFieldBytes - 1);
   }
-  for (int r = 0; r < kReminders; ++r)
-    field(kReminderTimesOffset + r * kTimeFieldBytes, kTimeFieldBytes,
-          page.reminders[static_cast<std::size_t>(r)]);
-  for (int n = 0; n < kNoteLines; ++n)
-    field(kNotesOffset + n * kNoteFieldBytes, kNoteFieldBytes,
-          page.notes[static_cast<std::size_t>(n)]);
+  for (int i = 0; i < calfile::kReminders; ++i)
+    put(record.reminders[i], page.reminders[static_cast<std::size_t>(i)], calfile::kTimeFieldBytes);
+  for (int i = 0; i < calfile::kNoteLines; ++i)
+    put(record.notes[i], page.notes[static_cast<std::size_t>(i)], calfile::kNoteFieldBytes);
+  std::vector<std::uint8_t> rec(calfile::kRecordBytes, 0);
+  calfile::encode_day_record(
+      record, key.data(), std::span<std::uint8_t, calfile::kRecordBytes>(rec.data(), rec.size()));
   return rec;
 }
 
@@ -919,17 +928,20 @@ int import_cards(Reader &r, const ImportRequest &q, std::ostream &out, std::ostr
       catalogue_image = f.bytes;
     } else {
       catalogue_image.assign(cf::kInfofileBytes, 0);
-      for (const CardSlot &s : builtin_card_catalogue().slots) {
-        const std::size_t at = static_cast<std::size_t>(s.slot * cf::kSlotEntryBytes);
-        std::memcpy(catalogue_image.data() + at + cf::kSlotNameOffset, s.name.data(),
-                    s.name.size());
-        cf::put_le16(catalogue_image, at + cf::kSlotInUseOffset, s.in_use);
-      }
+      cf::encode_infofile(cf::default_catalogue(),
+                          std::span<std::uint8_t, cf::kInfofileBytes>(catalogue_image.data(),
+                                                                      catalogue_image.size()));
     }
-    const std::size_t at = static_cast<std::size_t>(slot * cf::kSlotEntryBytes);
-    std::memset(catalogue_image.data() + at + cf::kSlotNameOffset, 0, cf::kSlotNameBytes);
-    std::memcpy(catalogue_image.data() + at + cf::kSlotNameOffset, name8.data(), name8.size());
-    cf::put_le16(catalogue_image, at + cf::kSlotInUseOffset, 1);
+    // The slot taken; the others stay as they are.
+    cf::CatalogueSlot taken;
+    copy_text(taken.name, name8);
+    taken.in_use = 1;
+    taken.spare = catalogue_image[static_cast<std::size_t>(slot * cf::kSlotEntryBytes) +
+                                  cf::kSlotSpareOffset];
+    cf::encode_infofile_slot(taken,
+                             std::span<std::uint8_t>(catalogue_image)
+                                 .subspan(static_cast<std::size_t>(slot * cf::kSlotEntryBytes))
+                                 .first<cf::kSlotEntryBytes>());
   }
 
   // A data file that is there gets the new records after its last one, in one write; a new
@@ -1166,15 +1178,19 @@ int import_agenda(Reader &r, const ImportRequest &q, std::ostream &out, std::ost
     std::vector<std::uint8_t> &image = state.bytes;
     if (image.size() < static_cast<std::size_t>(calfile::kDirectoryBytes))
       image.resize(calfile::kDirectoryBytes, 0);
+    calfile::SlotDirectory directory = calfile::decode_directory(
+        std::span<const std::uint8_t>(image).first<calfile::kDirectoryBytes>());
     for (long day : days) {
       int y = 0, m = 0, d = 0;
       civil_from_days(day, y, m, d);
       int slot = -1;
       if (auto it = state.slot_of_day.find(d); it != state.slot_of_day.end()) slot = it->second;
       for (int e = 0; e < calfile::kDirectoryEntries && slot < 0; ++e)
-        if (calfile::get_le16(image, static_cast<std::size_t>(2 * e)) == 0) slot = e;
+        if (directory.day[e] == 0) slot = e;
       if (slot < 0) return fail(state.dos_name + ": no free slot in its directory");
-      calfile::put_le16(image, static_cast<std::size_t>(2 * slot), static_cast<std::uint16_t>(d));
+      directory.day[slot] = static_cast<std::uint16_t>(d);
+      calfile::encode_directory(directory,
+                                std::span<std::uint8_t>(image).first<calfile::kDirectoryBytes>());
       state.slot_of_day[d] = slot;
       const std::vector<std::uint8_t> record = encode_day_record(plan.pages[day], r.key);
       const std::size_t at = calfile::slot_offset(slot);
@@ -1199,18 +1215,19 @@ int import_agenda(Reader &r, const ImportRequest &q, std::ostream &out, std::ost
       image.assign(calfile::kSettingsBytes, 0);
       int y = 0, m = 0, d = 0;
       civil_from_days(today(), y, m, d);
-      calfile::put_le16(image, calfile::kDateStampOffset, static_cast<std::uint16_t>(m * 256 + d));
-      const Settings defaults = default_settings();
-      for (int i = 0; i < calfile::kCatalogueEntries; ++i) {
-        const AgendaEntry &e = defaults.entries[static_cast<std::size_t>(i)];
-        std::memcpy(image.data() + calfile::entry_offset(i), e.name.data(), e.name.size());
-        calfile::put_le16(image, calfile::entry_offset(i) + calfile::kEntryInUseOffset, e.in_use);
-      }
+      calfile::SettingsRecord defaults;
+      defaults.date_stamp = static_cast<std::uint16_t>(m * 256 + d);
+      calfile::encode_settings(
+          defaults, std::span<std::uint8_t, calfile::kSettingsBytes>(image.data(), image.size()));
     }
-    const std::size_t at = calfile::entry_offset(entry);
-    std::memset(image.data() + at + calfile::kEntryNameOffset, 0, calfile::kEntryNameBytes);
-    std::memcpy(image.data() + at + calfile::kEntryNameOffset, name8.data(), name8.size());
-    calfile::put_le16(image, at + calfile::kEntryInUseOffset, 1);
+    // The entry taken; the others stay as they are.
+    calfile::CatalogueEntry taken;
+    copy_text(taken.name, name8);
+    taken.in_use = 1;
+    taken.spare = image[calfile::entry_offset(entry) + calfile::kEntrySpareOffset];
+    calfile::encode_settings_entry(taken, std::span<std::uint8_t>(image)
+                                              .subspan(calfile::entry_offset(entry))
+                                              .first<calfile::kEntryBytes>());
     bool listed = true;
     const std::string target = host_name_for(folder, kSettingsName, listed);
     if (!listed) return fail("cannot read the folder");

@@ -19,8 +19,9 @@ std::string quoted(const std::string &text8) {
   return "\"" + charset::to_utf8(text8) + "\"";
 }
 
-std::uint16_t le16(Bytes bytes, std::size_t offset) {
-  return card_files::get_le16(bytes, offset);
+// The bytes of a text field up to its NUL; `terminated` false when there is none.
+FieldText text_of(const char *field, std::size_t bytes) {
+  return field_text(Bytes(reinterpret_cast<const std::uint8_t *>(field), bytes));
 }
 
 // A catalogue name the program could have stored: 1 to 8 characters that make a DOS name.
@@ -66,9 +67,11 @@ FieldText field_text(Bytes field) {
 
 CardCatalogue builtin_card_catalogue() {
   CardCatalogue c;
-  for (int s = 0; s < card_files::kSlotCount; ++s)
-    c.slots[static_cast<std::size_t>(s)] =
-        CardSlot{s, card_files::kDefaultSlotNames[s], s == 0 ? std::uint16_t{1} : std::uint16_t{0}};
+  const card_files::Catalogue defaults = card_files::default_catalogue();
+  for (int s = 0; s < card_files::kSlotCount; ++s) {
+    const card_files::CatalogueSlot &d = defaults[static_cast<std::size_t>(s)];
+    c.slots[static_cast<std::size_t>(s)] = CardSlot{s, d.name, d.in_use};
+  }
   return c;
 }
 
@@ -80,6 +83,8 @@ CardCatalogue parse_infofile(Bytes bytes, const std::string &file, Problems &pro
                 "is " + std::to_string(bytes.size()) + " bytes long, not " +
                     std::to_string(kInfofileBytes));
   c.from_file = true;
+  Catalogue stored{};
+  decode_infofile(bytes, stored);
   for (int s = 0; s < kSlotCount; ++s) {
     CardSlot &slot = c.slots[static_cast<std::size_t>(s)];
     const std::size_t at = static_cast<std::size_t>(s * kSlotEntryBytes);
@@ -87,9 +92,10 @@ CardCatalogue parse_infofile(Bytes bytes, const std::string &file, Problems &pro
       slot = CardSlot{s, "", 0};
       continue;
     }
+    // Whether the stored name ends within its field: the decoded one always does.
     FieldText name = field_text(bytes.subspan(at + kSlotNameOffset, kSlotNameBytes));
-    slot.name = name.bytes.substr(0, kSlotNameChars);
-    slot.in_use = le16(bytes, at + kSlotInUseOffset);
+    slot.name = stored[static_cast<std::size_t>(s)].name;
+    slot.in_use = stored[static_cast<std::size_t>(s)].in_use;
     if (!name.terminated)
       add_problem(problems, file, at, "the name of slot " + std::to_string(s) + " has no NUL");
     if (slot.in_use != 0 && slot.in_use != 1)
@@ -132,7 +138,7 @@ CardFile read_card_file(const CardFileBytes &files, Problems &problems) {
                   "is " + std::to_string(files.ndx_size) +
                       " bytes long, shorter than its 33-byte header");
     } else {
-      out.header_count = static_cast<std::int16_t>(le16(ndx, kHeaderCountOffset));
+      out.header_count = static_cast<std::int16_t>(decode_index_header(ndx));
       if (out.header_count < 0)
         add_problem(problems, files.ndx_file, 0,
                     "the header counts " + std::to_string(out.header_count) + " cards");
@@ -151,11 +157,12 @@ CardFile read_card_file(const CardFileBytes &files, Problems &problems) {
       TitleKey previous_key = {};
       for (std::size_t p = 1; p <= n; ++p) {
         const std::size_t at = index_record_offset(static_cast<std::uint32_t>(p));
-        FieldText title = field_text(ndx.subspan(at + kEntryTitleOffset, kEntryTitleBytes));
+        const IndexEntry entry = decode_index_entry(ndx.subspan(at).first<kIndexRecordBytes>());
+        FieldText title = text_of(entry.title, kEntryTitleBytes);
         Card card;
         card.position = static_cast<int>(p);
         card.title = title.bytes.substr(0, kTextChars);
-        card.record = le16(ndx, at + kEntryRecordOffset);
+        card.record = entry.record;
         if (!title.terminated)
           add_problem(problems, files.ndx_file, at,
                       "the title of card " + std::to_string(p) + " has no NUL");
@@ -179,14 +186,15 @@ CardFile read_card_file(const CardFileBytes &files, Problems &problems) {
       add_problem(problems, files.fre_file, 0,
                   "is " + std::to_string(files.fre_size) + " bytes long, shorter than its count");
     } else {
-      const std::uint16_t f = le16(fre, 0);
+      const std::uint16_t f = decode_free_word(fre.first<kFreeWordBytes>());
       const std::size_t words = fre.size() / kFreeWordBytes - 1;
       if (f > words)
         add_problem(problems, files.fre_file, 0,
                     "counts " + std::to_string(f) + " free records but holds " +
                         std::to_string(words));
       for (std::size_t k = 1; k <= std::min<std::size_t>(f, words); ++k)
-        free_records.push_back(le16(fre, free_word_offset(static_cast<std::uint32_t>(k))));
+        free_records.push_back(decode_free_word(
+            fre.subspan(free_word_offset(static_cast<std::uint32_t>(k))).first<kFreeWordBytes>()));
     }
   }
   out.free_count = static_cast<int>(free_records.size());
@@ -269,8 +277,10 @@ CardFile read_card_file(const CardFileBytes &files, Problems &problems) {
                       " lies beyond the end of the file");
       continue;
     }
+    DataRecord record;
+    decode_data_record(dta.subspan(at, kDataRecordBytes), record);
     for (int k = 0; k < kLinesPerCard; ++k) {
-      FieldText line = field_text(dta.subspan(at + line_offset(k), kLineBytes));
+      FieldText line = text_of(record.lines[k], kLineBytes);
       card.lines[static_cast<std::size_t>(k)] = line.bytes.substr(0, kTextChars);
       if (!line.terminated)
         add_problem(problems, files.dta_file, at + line_offset(k),
@@ -285,9 +295,10 @@ CardFile read_card_file(const CardFileBytes &files, Problems &problems) {
 
 Settings default_settings() {
   Settings s;
+  const calfile::SettingsRecord defaults{};
   for (int i = 0; i < calfile::kCatalogueEntries; ++i)
     s.entries[static_cast<std::size_t>(i)] =
-        AgendaEntry{calfile::kDefaultAgendaNames[i], i == 0 ? std::uint16_t{1} : std::uint16_t{0}};
+        AgendaEntry{defaults.entries[i].name, defaults.entries[i].in_use};
   return s;
 }
 
@@ -301,10 +312,11 @@ Settings parse_settings(Bytes bytes, const std::string &file, Problems &problems
   // The program reads the file only when it holds the whole record.
   if (bytes.size() < static_cast<std::size_t>(kSettingsBytes)) return s;
   s.from_file = true;
-  s.alarm_time = get_le16(bytes, kAlarmTimeOffset);
-  s.date_stamp = get_le16(bytes, kDateStampOffset);
-  s.given = get_le16(bytes, kGivenOffset);
-  s.enabled = get_le16(bytes, kEnabledOffset);
+  const SettingsRecord stored = decode_settings(bytes.first<kSettingsBytes>());
+  s.alarm_time = stored.alarm_time;
+  s.date_stamp = stored.date_stamp;
+  s.given = stored.given;
+  s.enabled = stored.enabled;
   if ((s.alarm_time >> 8) > 23 || (s.alarm_time & 0xFF) > 59)
     add_problem(problems, file, kAlarmTimeOffset,
                 "the daily alarm time " + std::to_string(s.alarm_time >> 8) + ":" +
@@ -324,9 +336,10 @@ Settings parse_settings(Bytes bytes, const std::string &file, Problems &problems
   for (int i = 0; i < kCatalogueEntries; ++i) {
     const std::size_t at = entry_offset(i);
     AgendaEntry &e = s.entries[static_cast<std::size_t>(i)];
+    // Whether the stored name ends within its field: the decoded one always does.
     FieldText name = field_text(bytes.subspan(at + kEntryNameOffset, kEntryNameBytes));
-    e.name = name.bytes.substr(0, kEntryNameBytes - 1);
-    e.in_use = get_le16(bytes, at + kEntryInUseOffset);
+    e.name = stored.entries[i].name;
+    e.in_use = stored.entries[i].in_use;
     const std::string which = "agenda " + std::to_string(i + 1);
     if (!name.terminated) add_problem(problems, file, at, "the name of " + which + " has no NUL");
     if (e.in_use > 1)
@@ -411,8 +424,9 @@ AgendaMonth read_agenda_file(Bytes bytes, std::uint64_t real_size, const std::st
   const int days_in_month = month_length(out.year, month);
   std::map<int, int> slot_of_day;
   bool any_day = false, key_hint_given = false;
+  const SlotDirectory directory = decode_directory(bytes.first<kDirectoryBytes>());
   for (int e = 0; e < kDirectoryEntries; ++e) {
-    const int day = get_le16(bytes, static_cast<std::size_t>(2 * e));
+    const int day = directory.day[e];
     if (day == 0) continue;
     any_day = true;
     const std::uint64_t dir_at = static_cast<std::uint64_t>(2 * e);
@@ -439,23 +453,20 @@ AgendaMonth read_agenda_file(Bytes bytes, std::uint64_t real_size, const std::st
                   "the record of day " + std::to_string(day) + " in slot " + std::to_string(e) +
                       " is cut short by the end of the file");
     // Fields in file order; one that lies past the end of the file reads as empty.
-    std::uint64_t offset = at;
-    auto field = [&](int n, bool &present) {
-      std::vector<std::uint8_t> f(static_cast<std::size_t>(n), 0);
-      present = offset + static_cast<std::uint64_t>(n) <= bytes.size();
-      if (present) {
-        std::memcpy(f.data(), bytes.data() + offset, f.size());
-        scramble_field_with_key(f, key.data());
-      }
-      offset += static_cast<std::uint64_t>(n);
-      return f;
+    DayRecord record;
+    const std::size_t avail = at < bytes.size() ? bytes.size() - static_cast<std::size_t>(at) : 0;
+    decode_day_record(
+        bytes.subspan(static_cast<std::size_t>(std::min<std::uint64_t>(at, bytes.size())),
+                      std::min<std::size_t>(avail, kRecordBytes)),
+        key.data(), record);
+    auto present = [&](int field) {
+      return at + static_cast<std::uint64_t>(day_field(field).offset + day_field(field).bytes) <=
+             bytes.size();
     };
-    auto text = [&](int n, const std::string &what, bool needs_nul, bool is_time) {
-      const std::uint64_t field_at = offset;
-      bool present = false;
-      std::vector<std::uint8_t> f = field(n, present);
-      if (!present) return std::string();
-      FieldText t = field_text(f);
+    auto text = [&](int field, const std::string &what, bool needs_nul, bool is_time) {
+      const std::uint64_t field_at = at + static_cast<std::uint64_t>(day_field(field).offset);
+      if (!present(field)) return std::string();
+      FieldText t = field_text(day_field_bytes(record, field));
       if (!t.terminated && needs_nul)
         add_problem(problems, file, field_at,
                     "the " + what + " of day " + std::to_string(day) + " has no NUL");
@@ -469,32 +480,30 @@ AgendaMonth read_agenda_file(Bytes bytes, std::uint64_t real_size, const std::st
       return t.bytes;
     };
 
-    bool present = false;
-    const std::uint64_t flags_at = offset;
-    std::vector<std::uint8_t> flags = field(kGivenFlagsBytes, present);
+    const std::uint64_t flags_at = at + static_cast<std::uint64_t>(kGivenFlagsOffset);
     for (int i = 0; i < kAlarmsPerDay; ++i) {
-      page.given[static_cast<std::size_t>(i)] = flags[static_cast<std::size_t>(i)];
-      const std::uint8_t g = flags[static_cast<std::size_t>(i)];
-      if (present && g != 0 && g != 65)
+      const std::uint8_t g = present(kGivenField) ? record.given[i] : 0;
+      page.given[static_cast<std::size_t>(i)] = g;
+      if (g != 0 && g != 65)
         add_problem(problems, file, flags_at + static_cast<std::uint64_t>(i),
                     "given flag " + std::to_string(i) + " of day " + std::to_string(day) + " is " +
                         std::to_string(g) + ", neither 0 nor 65");
     }
     for (int i = 0; i < kSlotsPerDay; ++i)
       page.alarms[static_cast<std::size_t>(i)] =
-          text(kTimeFieldBytes, "alarm time of slot " + std::to_string(i), false, true);
+          text(alarm_field(i), "alarm time of slot " + std::to_string(i), false, true);
     for (int i = 0; i < kReminders; ++i)
       page.reminders[static_cast<std::size_t>(i)] =
-          text(kTimeFieldBytes, "reminder time " + std::to_string(i + 1), false, true);
+          text(reminder_field(i), "reminder time " + std::to_string(i + 1), false, true);
     for (int i = 0; i < kSlotsPerDay; ++i)
       page.slot_times[static_cast<std::size_t>(i)] =
-          text(kTimeFieldBytes, "time of slot " + std::to_string(i), false, true);
+          text(slot_time_field(i), "time of slot " + std::to_string(i), false, true);
     for (int i = 0; i < kSlotsPerDay; ++i)
       page.appointments[static_cast<std::size_t>(i)] =
-          text(kAppointmentFieldBytes, "appointment of slot " + std::to_string(i), true, false);
+          text(appointment_field(i), "appointment of slot " + std::to_string(i), true, false);
     for (int i = 0; i < kNoteLines; ++i)
       page.notes[static_cast<std::size_t>(i)] =
-          text(kNoteFieldBytes, "note line " + std::to_string(i + 1), false, false);
+          text(note_field(i), "note line " + std::to_string(i + 1), false, false);
 
     auto all_empty = [](const auto &texts) {
       return std::all_of(texts.begin(), texts.end(),

@@ -81,7 +81,7 @@ CardFile Reader::card_file(const std::string &name8, CardFileBytes *bytes_out) {
       // file; so does this reader.
       bool complete = false;
       if (tmp->size() >= static_cast<std::size_t>(card_files::kIndexRecordBytes)) {
-        const auto count = static_cast<std::int16_t>(card_files::get_le16(*tmp, 0));
+        const auto count = static_cast<std::int16_t>(card_files::decode_index_header(*tmp));
         complete = count >= 0 && tmp_size == card_files::index_record_offset(
                                                  static_cast<std::uint32_t>(count) + 1);
       }

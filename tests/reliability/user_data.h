@@ -168,10 +168,8 @@ inline UserData read_user_data(harness::Session &s) {
       data.broken.push_back("settings file of " + std::to_string(settings.size()) + " bytes");
       settings.resize(calfile::kSettingsBytes, 0);
     }
-    SettingsRecord record;
-    decode_settings(
-        std::span<const std::uint8_t, calfile::kSettingsBytes>(settings.data(), settings.size()),
-        record);
+    const SettingsRecord record = calfile::decode_settings(
+        std::span<const std::uint8_t, calfile::kSettingsBytes>(settings.data(), settings.size()));
     data.daily_alarm = std::to_string(record.alarm_time >> 8) + ":" +
                        std::to_string(record.alarm_time & 0xFF) + " on " +
                        std::to_string(record.enabled) + " given " + std::to_string(record.given);

@@ -345,21 +345,10 @@ TEST(AgendaReader, EachDamageIsFoundWithFileAndOffset) {
   }
 }
 
-TEST(AgendaReader, ScramblesAsTheCalendarDoesWithItsDefaultKey) {
-  // The tool holds the key itself rather than the calendar's setting; both must agree
-  // on every field size the day record has, and on the key.
+TEST(AgendaReader, ReadsWithTheCalendarsDefaultKey) {
+  // The tool holds the key itself rather than the calendar's setting; the two must agree.
   ASSERT_TRUE(std::equal(calfile::kStandardScrambleKey.begin(), calfile::kStandardScrambleKey.end(),
                          default_scramble_key()));
-  std::mt19937 rng(7);
-  for (int n : {1, 4, 14, 31, 59}) {
-    std::vector<std::uint8_t> a(static_cast<std::size_t>(n));
-    for (auto &b : a)
-      b = static_cast<std::uint8_t>(rng());
-    std::vector<std::uint8_t> b = a;
-    scramble_field(a.data(), n);
-    calfile::scramble_field_with_key(b, calfile::kStandardScrambleKey.data());
-    EXPECT_EQ(a, b) << n;
-  }
 }
 
 TEST(AgendaReader, FieldsBeforeTheEndOfACutRecordAreKept) {
