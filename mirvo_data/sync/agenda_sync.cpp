@@ -481,15 +481,18 @@ bool write_months(FolderWriter &folder, int number, std::map<int, MonthFile> &mo
     std::vector<std::uint8_t> &image = mf.bytes;
     if (image.size() < static_cast<std::size_t>(calfile::kDirectoryBytes))
       image.resize(calfile::kDirectoryBytes, 0);
+    calfile::SlotDirectory directory = calfile::decode_directory(image);
     for (long day : days) {
       int y = 0, m = 0, d = 0;
       civil_from_days(day, y, m, d);
       int slot = -1;
       if (auto it = mf.slot_of_day.find(d); it != mf.slot_of_day.end()) slot = it->second;
       for (int e = 0; e < calfile::kDirectoryEntries && slot < 0; ++e)
-        if (calfile::get_le16(image, static_cast<std::size_t>(2 * e)) == 0) slot = e;
+        if (directory.day[e] == 0) slot = e;
       if (slot < 0) return fail(mf.dos_name + ": no free slot in its directory");
-      calfile::put_le16(image, static_cast<std::size_t>(2 * slot), static_cast<std::uint16_t>(d));
+      directory.day[slot] = static_cast<std::uint16_t>(d);
+      calfile::encode_directory(directory,
+                                std::span<std::uint8_t>(image).first<calfile::kDirectoryBytes>());
       mf.slot_of_day[d] = slot;
       const std::vector<std::uint8_t> record = encode_day_record(pages.at(day), key);
       const std::size_t at = calfile::slot_offset(slot);

@@ -348,9 +348,11 @@ int sync_cards(Reader &r, const PairRun &p, std::ostream &out, std::ostream &err
   // back now.
   std::set<std::uint16_t> listed_free;
   if (bytes.fre && bytes.fre->size() >= cf::kFreeWordBytes) {
-    const std::uint16_t count = cf::get_le16(*bytes.fre, 0);
+    const std::span<const std::uint8_t> fre(*bytes.fre);
+    const std::uint16_t count = cf::decode_free_word(fre.first<cf::kFreeWordBytes>());
     for (std::uint32_t k = 1; k <= count && cf::free_word_offset(k) + 2 <= bytes.fre->size(); ++k)
-      listed_free.insert(cf::get_le16(*bytes.fre, cf::free_word_offset(k)));
+      listed_free.insert(
+          cf::decode_free_word(fre.subspan(cf::free_word_offset(k)).first<cf::kFreeWordBytes>()));
   }
   std::uint32_t end_of_records = static_cast<std::uint32_t>(bytes.dta_size / cf::kDataRecordBytes);
   for (const Card &c : file.cards)
@@ -404,11 +406,12 @@ int sync_cards(Reader &r, const PairRun &p, std::ostream &out, std::ostream &err
     for (std::uint32_t rec = end; rec-- > 0;)
       if (!named.count(static_cast<std::uint16_t>(rec))) {
         free_list.resize(free_list.size() + cf::kFreeWordBytes);
-        cf::put_le16(free_list, free_list.size() - cf::kFreeWordBytes,
-                     static_cast<std::uint16_t>(rec));
+        cf::encode_free_word(static_cast<std::uint16_t>(rec),
+                             std::span<std::uint8_t>(free_list).last<cf::kFreeWordBytes>());
         ++free_count;
       }
-    cf::put_le16(free_list, 0, free_count);
+    cf::encode_free_word(free_count,
+                         std::span<std::uint8_t>(free_list).first<cf::kFreeWordBytes>());
 
     FolderWriter folder;
     if (!folder.open(*r.kartotek, error)) {
