@@ -18,6 +18,7 @@
 #include "calendar/calendar.h"
 #include "platform/core/clock.h"
 #include "platform/core/sound.h"
+#include "platform/core/terminal_text.h"
 #include "platform/dos/drives.h"
 #include "platform/gem/screen.h"
 #include "platform/host/formats/wav_writer.h"
@@ -38,8 +39,10 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr std::size_t kMaxScriptBytes = 16 * 1024 * 1024;
 
+// Messages name files and quote what they hold (a script's line, another program's lock):
+// they go out escaped.
 int fail(int status, const std::string &message) {
-  std::fprintf(stderr, "mirvo: %s\n", message.c_str());
+  std::fprintf(stderr, "mirvo: %s\n", terminal_text::escaped_lines(message).c_str());
   return status;
 }
 
@@ -67,7 +70,8 @@ int second_start(const std::filesystem::path &folder, const std::string &message
   const std::string text = "Mirvo cannot start: " + message + "." +
                            (raised ? "\n\nThe Mirvo that uses it is in front now." : "");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Mirvo", text.c_str(), nullptr);
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Mirvo",
+                           terminal_text::escaped_lines(text).c_str(), nullptr);
   return kExitFailed;
 }
 
@@ -89,7 +93,8 @@ int main(int argc, char **argv) {
       std::puts(host::kVersion);
       return kExitOk;
     case host::CommandLine::Error:
-      std::fprintf(stderr, "mirvo: %s\nTry 'mirvo --help' for the options.\n", error.c_str());
+      std::fprintf(stderr, "mirvo: %s\nTry 'mirvo --help' for the options.\n",
+                   terminal_text::escaped(error).c_str());
       return kExitUsage;
     case host::CommandLine::Run:
       break;
@@ -158,9 +163,9 @@ int main(int argc, char **argv) {
         for (const std::string &m : made)
           names += (names.empty() ? "" : " and ") + m;
         std::fprintf(stderr, "mirvo: made %s in %s for the card files and agendas\n", names.c_str(),
-                     d.folder.string().c_str());
+                     terminal_text::escaped(d.folder.string()).c_str());
       }
-      if (!error.empty()) std::fprintf(stderr, "mirvo: %s\n", error.c_str());
+      if (!error.empty()) fail(kExitOk, error);
       break;
     }
   } catch (const std::exception &e) {
@@ -196,8 +201,7 @@ int main(int argc, char **argv) {
     std::string why;
     const int requests = data_folder.empty() ? -1 : host::front_requests::listen(data_folder, &why);
     if (!data_folder.empty() && requests < 0)
-      std::fprintf(stderr, "mirvo: a second start cannot bring this window to the front (%s)\n",
-                   why.c_str());
+      fail(kExitOk, "a second start cannot bring this window to the front (" + why + ")");
     if (requests >= 0) raise_folder = data_folder;
     window = host::SdlFrontEnd::open(options.scale, error, requests);
     if (!window) return fail(kExitFailed, error);
@@ -224,6 +228,9 @@ int main(int argc, char **argv) {
   }
   sound::set_sink(nullptr);
   if (!options.wav.empty() && !wav.close(error)) status = fail(kExitFailed, "--wav: " + error);
+  // What the run printed must have reached its file (a full disk is no success).
+  if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    status = fail(kExitFailed, "the output could not be written");
   window.reset();
   if (!raise_folder.empty()) host::front_requests::stop_listening(raise_folder);
   dos::unlock_drives();

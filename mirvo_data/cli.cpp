@@ -21,6 +21,7 @@
 #include "mirvo_data/reader.h"
 #include "mirvo_data/sync/sync.h"
 #include "platform/core/charset.h"
+#include "platform/core/terminal_text.h"
 #include "platform/dos/names.h"
 
 #ifndef MIRVO_VERSION
@@ -511,7 +512,11 @@ int run_check(Reader &r, std::ostream &out) {
   if (r.drive.refused_links > 0)
     add_note(r.problems, "",
              std::to_string(r.drive.refused_links) +
-                 " links leading outside the drive folder were not followed");
+                 " links in the drive folder were not followed (Mirvo follows none)");
+  for (const std::string &twin : r.drive.twins)
+    add_note(r.problems, "",
+             twin + " is the same DOS name in another letter case: Mirvo never reads it, and "
+                    "deleting or replacing the file it shows removes it");
   for (const std::string &folder : r.drive.unlisted) {
     add_problem(r.problems, folder, std::nullopt, "the folder cannot be read");
     r.unreadable = true;
@@ -551,14 +556,19 @@ bool load_key(const std::string &path, ScrambleKey &key, std::string &error) {
   return true;
 }
 
-int run(int argc, char **argv, std::ostream &out, std::ostream &err) {
+int run(int argc, char **argv, std::ostream &data_out, std::ostream &err) {
   Options o;
   std::string error;
+  // The exports are the drive's data, byte for byte; everything else on the standard output
+  // is a message, escaped.
+  terminal_text::EscapingStream messages(data_out);
   if (!parse_options(argc, argv, o, error)) {
     err << "mirvo-data: " << error << "\n"
         << "Try mirvo-data --help.\n";
     return kExitFailed;
   }
+  const bool exports = !o.help && !o.version && (o.command == "cards" || o.command == "agenda");
+  std::ostream &out = exports ? data_out : messages;
   if (o.help) {
     out << kHelp;
     return kExitOk;
@@ -620,7 +630,9 @@ std::string help_text() {
   return kHelp;
 }
 
-int mirvo_data_main(int argc, char **argv, std::ostream &out, std::ostream &err) {
+int mirvo_data_main(int argc, char **argv, std::ostream &out, std::ostream &err_raw) {
+  // Messages name files and quote what they hold: every one goes out escaped.
+  terminal_text::EscapingStream err(err_raw);
   try {
     const int status = run(argc, argv, out, err);
     // An export that did not reach its file (a full disk) is no success.

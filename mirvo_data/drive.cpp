@@ -71,14 +71,22 @@ std::vector<DirEntry> Drive::list(const std::filesystem::path &dir) const {
   });
   std::vector<DirEntry> out;
   for (const auto &[dos_name, host_name] : found) {
-    if (!out.empty() && out.back().dos_name == dos_name) continue;
-    auto real = inside(dir / host_name);
-    if (!real) {
+    // As in the program, no link is followed (not even one that stays inside), and only
+    // regular files and folders are seen.
+    struct stat st {};
+    const std::filesystem::path path = dir / host_name;
+    if (::lstat(path.c_str(), &st) != 0) continue;
+    if (S_ISLNK(st.st_mode)) {
       ++refused_links;
       continue;
     }
-    std::error_code ec;
-    out.push_back(DirEntry{dos_name, *real, std::filesystem::is_directory(*real, ec)});
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
+    if (!out.empty() && out.back().dos_name == dos_name) {
+      if (S_ISREG(st.st_mode))
+        twins.insert(path.string() + " (the drive shows " + out.back().host_path.string() + ")");
+      continue;
+    }
+    out.push_back(DirEntry{dos_name, path, S_ISDIR(st.st_mode)});
   }
   return out;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,9 @@ public:
   bool open(const std::filesystem::path &folder, std::string &error);
   const std::filesystem::path &root() const { return root_; }
 
-  // The entries of a folder that DOS can see, by DOS name; links that lead outside the
-  // drive are left out (and counted in refused_links).
+  // The entries of a folder that DOS can see, by DOS name: regular files and folders (no
+  // links, which are counted in refused_links). Of host names showing as one DOS name the
+  // exact upper-case one wins, then the first in byte order; the others are case twins.
   std::vector<DirEntry> list(const std::filesystem::path &dir) const;
   // One entry of a folder by its DOS name (any letter case).
   std::optional<DirEntry> find(const std::filesystem::path &dir, const std::string &dos_name) const;
@@ -48,6 +50,9 @@ public:
                    std::string &error);
 
   mutable int refused_links = 0;
+  // Host files showing as the same DOS name as another one, which the drive's DOS never
+  // reads (case twins such as standard.ndx beside STANDARD.NDX), each with the one it shows.
+  mutable std::set<std::string> twins;
   // Folders that could not be listed (and so showed no entries), with the reason.
   mutable std::vector<std::string> unlisted;
 

@@ -130,15 +130,36 @@ TEST(Commands, LinksLeadingOutOfTheDriveAreNotFollowed) {
   EXPECT_EQ(r.out.find("Hemmelig"), std::string::npos) << r.out;
   EXPECT_NE(r.err.find("index file is missing"), std::string::npos) << r.err;
   Ran check = run_tool(drive.with_drive({"check"}));
-  EXPECT_NE(check.out.find("links leading outside the drive folder were not followed"),
-            std::string::npos)
+  EXPECT_NE(check.out.find("links in the drive folder were not followed"), std::string::npos)
       << check.out;
 
-  // A link that stays inside the drive is an ordinary name.
+  // Nor is a link that stays inside the drive, as the program follows none.
   fs::remove(drive.kartotek() / "STANDARD.NDX");
   write_bytes(drive.path() / "inside.ndx", index_file({{"Inde", 0, {}}}));
   fs::create_symlink(drive.path() / "inside.ndx", drive.kartotek() / "STANDARD.NDX");
-  EXPECT_NE(run_tool(drive.with_drive({"cards", "STANDARD"})).out.find("Inde"), std::string::npos);
+  EXPECT_EQ(run_tool(drive.with_drive({"cards", "STANDARD"})).out.find("Inde"), std::string::npos);
+}
+
+// Case twins show as the program shows them: the exact upper-case spelling, and check
+// names the others.
+TEST(Commands, CaseTwinsShowTheUpperCaseSpellingAndCheckNamesTheOthers) {
+  SoundDrive drive;
+  write_bytes(drive.kartotek() / "standard.ndx", index_file({{"Gammel", 0, {}}}));
+  Ran r = run_tool(drive.with_drive({"cards", "STANDARD"}));
+  EXPECT_EQ(r.out.find("Gammel"), std::string::npos) << r.out;
+  Ran check = run_tool(drive.with_drive({"check"}));
+  EXPECT_NE(check.out.find("standard.ndx (the drive shows "), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("STANDARD.NDX) is the same DOS name in another letter case"),
+            std::string::npos)
+      << check.out;
+  // An import adds to the card file the program shows, and the twin stays unread.
+  write_text(drive.path() / "one.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bo\r\nEND:VCARD\r\n");
+  Ran import = run_tool(
+      drive.with_drive({"import", "cards", "STANDARD", (drive.path() / "one.vcf").string()}));
+  EXPECT_EQ(import.status, 0) << import.err;
+  Ran after = run_tool(drive.with_drive({"cards", "STANDARD"}));
+  EXPECT_NE(after.out.find("Card file STANDARD: 3 cards"), std::string::npos) << after.out;
+  EXPECT_EQ(after.out.find("Gammel"), std::string::npos) << after.out;
 }
 
 TEST(Commands, WhatCannotBeReadEndsWithStatusTwo) {

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/core/terminal_text.h"
+
 namespace host {
 namespace fs = std::filesystem;
 
@@ -96,7 +98,8 @@ bool as_drive(std::vector<zip::Entry> &entries, std::string &error) {
   std::vector<std::vector<std::string>> parts;
   for (const zip::Entry &e : entries) {
     if (e.name.front() == '/') {
-      error = "this is not a drive folder: " + e.name + " is an absolute path";
+      error =
+          "this is not a drive folder: " + terminal_text::escaped(e.name) + " is an absolute path";
       return false;
     }
     parts.push_back(split(e.name));
@@ -130,7 +133,7 @@ bool as_drive(std::vector<zip::Entry> &entries, std::string &error) {
       const bool last = k + 1 == p.size();
       if (last && p[k].empty()) break; // a folder
       if (!safe_part(p[k])) {
-        error = "this drive folder has an unsafe name: " + entries[i].name;
+        error = "this drive folder has an unsafe name: " + terminal_text::escaped(entries[i].name);
         return false;
       }
       name += (k == level ? "" : "/") + p[k];

@@ -1,4 +1,5 @@
 #include "platform/host/script/script_runner.h"
+#include "platform/core/terminal_text.h"
 
 #include <algorithm>
 
@@ -138,7 +139,8 @@ std::string ScriptRunner::where(const ScriptLine *line) const {
 
 void ScriptRunner::report(const std::string &message) {
   std::fflush(out_);
-  std::fprintf(err_, "mirvo: %s\n", message.c_str());
+  // The message quotes the script's line, which may hold anything.
+  std::fprintf(err_, "mirvo: %s\n", terminal_text::escaped(message).c_str());
   std::fflush(err_);
 }
 
@@ -400,7 +402,7 @@ void ScriptRunner::print_screen() {
 void ScriptRunner::shot(const std::string &file) {
   std::string error;
   if (!write_png(file, vdi::screen(), &error)) throw LineFailed{error};
-  std::fprintf(out_, "shot: %s\n", file.c_str());
+  std::fprintf(out_, "shot: %s\n", terminal_text::escaped(file).c_str());
   std::fflush(out_);
 }
 
