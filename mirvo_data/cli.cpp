@@ -19,6 +19,7 @@
 #include "mirvo_data/import.h"
 #include "mirvo_data/model.h"
 #include "mirvo_data/reader.h"
+#include "mirvo_data/sync/setup.h"
 #include "mirvo_data/sync/sync.h"
 #include "platform/core/charset.h"
 #include "platform/core/terminal_text.h"
@@ -45,6 +46,8 @@ const char kHelp[] =
     "                  [--drive DIR] [--scramble-key FILE] [--dry-run]\n"
     "       mirvo-data sync [agenda|cards NAME VDIR [--add]] [--force] [--dry-run]\n"
     "                  [--drive DIR] [--scramble-key FILE]\n"
+    "       mirvo-data sync --setup URL --user USER [--password-command COMMAND]\n"
+    "                  [--drive DIR]\n"
     "\n"
     "Reads Mirvo's card files and agendas: lists them, exports them and checks them,\n"
     "without changing anything on the drive. Only import changes it: it adds cards\n"
@@ -64,7 +67,8 @@ const char kHelp[] =
     "                       adds the events of an iCalendar file to agenda NAME (made\n"
     "                       in a free entry when there is none of that name)\n"
     "  sync                 syncs every pair recorded with the drive both ways: what\n"
-    "                       changed on one side since the last sync goes to the other\n"
+    "                       changed on one side since the last sync goes to the other;\n"
+    "                       after --setup with vdirsyncer before and after\n"
     "  sync agenda NAME VDIR, sync cards NAME VDIR\n"
     "                       syncs agenda or card file NAME with the calendar or\n"
     "                       address-book vdir VDIR (one .ics or .vcf file per item)\n"
@@ -85,6 +89,14 @@ const char kHelp[] =
     "  --dry-run            import: tells what would be added, cut or replaced and\n"
     "                       changes nothing\n"
     "  --add                sync: records the pair for later syncs\n"
+    "  --setup URL          sync: writes a vdirsyncer configuration for the CalDAV and\n"
+    "                       CardDAV server at URL, discovers its calendars and address\n"
+    "                       books and pairs each with the agenda or card file of its name\n"
+    "  --user USER          sync --setup: the user name on the server\n"
+    "  --password-command COMMAND\n"
+    "                       sync --setup: the command that prints the password (by\n"
+    "                       default secret-tool's lookup in the keyring, else a prompt);\n"
+    "                       the password itself is never stored\n"
     "  --force              sync: deletes on one side what is gone from the other, even\n"
     "                       when that side lost most of its items (a failed download?)\n"
     "  --scramble-key FILE  the 58-byte field scramble key the agenda files were written\n"
@@ -113,6 +125,7 @@ struct Options {
   std::string columns;
   bool dry_run = false;
   bool force = false, add = false;
+  std::optional<std::string> setup, user, password_command;
   bool help = false, version = false;
   ImportRequest import; // the import command's words
   sync::SyncRequest sync;
@@ -155,7 +168,8 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
       if (eq != std::string::npos) {
         value = a.substr(eq + 1);
       } else if (key == "--drive" || key == "--format" || key == "--from" || key == "--to" ||
-                 key == "--scramble-key" || key == "--columns") {
+                 key == "--scramble-key" || key == "--columns" || key == "--setup" ||
+                 key == "--user" || key == "--password-command") {
         if (i + 1 >= argc || argv[i + 1] == nullptr) {
           error = key + " needs a value";
           return false;
@@ -188,6 +202,12 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
         o.columns = value;
       } else if (key == "--scramble-key") {
         o.scramble_key = value;
+      } else if (key == "--setup") {
+        o.setup = value;
+      } else if (key == "--user") {
+        o.user = value;
+      } else if (key == "--password-command") {
+        o.password_command = value;
       } else {
         error = "unknown option " + key;
         return false;
@@ -202,9 +222,17 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
     return false;
   }
   o.command = words[0];
-  if ((o.force || o.add) && o.command != "sync") {
-    error = std::string(o.force ? "--force" : "--add") + " is for sync";
+  if ((o.force || o.add || o.setup || o.user || o.password_command) && o.command != "sync") {
+    error = std::string(o.force ? "--force" : o.add ? "--add" : "--setup") + " is for sync";
     return false;
+  }
+  if (o.command == "sync" && (o.setup || o.user || o.password_command)) {
+    if (!o.setup || !o.user || words.size() != 1 || o.force || o.add || o.dry_run) {
+      error = "sync --setup URL --user USER [--password-command COMMAND]";
+      return false;
+    }
+    o.sync.setup = sync::SetupRequest{*o.setup, *o.user, o.password_command.value_or("")};
+    return true;
   }
   if (o.command == "sync") {
     sync::SyncRequest &q = o.sync;
@@ -608,6 +636,7 @@ int run(int argc, char **argv, std::ostream &data_out, std::ostream &err) {
   r.kartotek = r.drive.find_dir({"ZODIREDE", "KARTOTEK"});
   r.agendas = r.drive.find_dir({"ZODIREDE", "AGENDAS"});
   if (o.command == "import") return run_import(r, o.import, out, err);
+  if (o.command == "sync" && o.sync.setup) return sync::run_setup(r, *o.sync.setup, out, err);
   if (o.command == "sync") return sync::run_sync(r, o.sync, out, err);
   const bool needs_cards = o.command != "agenda", needs_agendas = o.command != "cards";
   if (needs_cards && !r.kartotek) {

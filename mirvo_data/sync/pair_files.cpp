@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <tuple>
+
+#include "mirvo_data/sync/sync.h"
 
 namespace mirvo_data::sync {
 
@@ -146,6 +149,53 @@ bool write_state(const fs::path &folder, const std::string &name,
   const std::string temp = ".new-" + name;
   const auto *p = reinterpret_cast<const std::uint8_t *>(text.data());
   return w.write_new(temp, {p, text.size()}, error) && w.rename(temp, name, error) && w.sync(error);
+}
+
+// [SECTION] Pairs
+
+bool read_pairs(const fs::path &file, std::vector<Pair> &pairs, std::string &error) {
+  pairs.clear();
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0 && errno == ENOENT) return true;
+    error = file.string() + ": cannot be read";
+    return false;
+  }
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    const std::size_t blank = line.find(' '), tab = line.find('\t');
+    Pair p;
+    if (blank == std::string::npos || tab == std::string::npos || tab < blank) {
+      error = file.string() + ":" + std::to_string(number) + ": not \"agenda|cards NAME<tab>VDIR\"";
+      return false;
+    }
+    p.what = line.substr(0, blank);
+    p.name = line.substr(blank + 1, tab - blank - 1);
+    p.vdir = line.substr(tab + 1);
+    if ((p.what != "agenda" && p.what != "cards") || p.name.empty() || p.vdir.empty()) {
+      error = file.string() + ":" + std::to_string(number) + ": not \"agenda|cards NAME<tab>VDIR\"";
+      return false;
+    }
+    pairs.push_back(p);
+  }
+  return true;
+}
+
+bool write_pairs(const fs::path &folder, const std::vector<Pair> &pairs, std::string &error) {
+  std::string text = "# mirvo-data sync: agenda|cards NAME<tab>VDIR\n";
+  for (const Pair &p : pairs)
+    text += p.what + " " + p.name + "\t" + p.vdir + "\n";
+  FolderWriter w;
+  if (!w.open(folder, error)) return false;
+  const std::string temp = std::string(".new-") + kPairsFile;
+  const auto *b = reinterpret_cast<const std::uint8_t *>(text.data());
+  return w.write_new(temp, {b, text.size()}, error) && w.rename(temp, kPairsFile, error) &&
+         w.sync(error);
 }
 
 // [SECTION] Vdir

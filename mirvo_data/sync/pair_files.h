@@ -29,6 +29,18 @@ std::string state_file_name(const std::string &what, const std::string &name8);
 std::string hex(const std::string &bytes);
 std::optional<std::string> unhex(const std::string &text);
 
+// [SECTION] Pairs
+
+struct Pair {
+  std::string what, name, vdir; // "agenda" or "cards", the name as typed, the vdir's path
+};
+
+// The pairs file: one pair a line, "agenda NAME<TAB>VDIR" or "cards NAME<TAB>VDIR"; lines
+// that begin with # are comments. Missing: no pairs.
+bool read_pairs(const std::filesystem::path &file, std::vector<Pair> &pairs, std::string &error);
+bool write_pairs(const std::filesystem::path &folder, const std::vector<Pair> &pairs,
+                 std::string &error);
+
 // [SECTION] Vdir
 
 inline constexpr std::uint64_t kItemLimit = 16ull << 20;

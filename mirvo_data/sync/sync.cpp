@@ -12,64 +12,12 @@
 #include "mirvo_data/drive_writer.h"
 #include "mirvo_data/sync/pair_files.h"
 #include "mirvo_data/sync/pairs.h"
+#include "mirvo_data/sync/setup.h"
 
 namespace mirvo_data::sync {
 namespace {
 
 namespace fs = std::filesystem;
-
-// [SECTION] Pairs
-
-struct Pair {
-  std::string what, name, vdir;
-};
-
-// The pairs file: one pair a line, "agenda NAME<TAB>VDIR" or "cards NAME<TAB>VDIR"; lines
-// that begin with # are comments.
-bool read_pairs(const fs::path &file, std::vector<Pair> &pairs, std::string &error) {
-  pairs.clear();
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    struct stat st {};
-    if (::lstat(file.c_str(), &st) != 0 && errno == ENOENT) return true;
-    error = file.string() + ": cannot be read";
-    return false;
-  }
-  std::string line;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
-    const std::size_t blank = line.find(' '), tab = line.find('\t');
-    Pair p;
-    if (blank == std::string::npos || tab == std::string::npos || tab < blank) {
-      error = file.string() + ":" + std::to_string(number) + ": not \"agenda|cards NAME<tab>VDIR\"";
-      return false;
-    }
-    p.what = line.substr(0, blank);
-    p.name = line.substr(blank + 1, tab - blank - 1);
-    p.vdir = line.substr(tab + 1);
-    if ((p.what != "agenda" && p.what != "cards") || p.name.empty() || p.vdir.empty()) {
-      error = file.string() + ":" + std::to_string(number) + ": not \"agenda|cards NAME<tab>VDIR\"";
-      return false;
-    }
-    pairs.push_back(p);
-  }
-  return true;
-}
-
-bool write_pairs(const fs::path &folder, const std::vector<Pair> &pairs, std::string &error) {
-  std::string text = "# mirvo-data sync: agenda|cards NAME<tab>VDIR\n";
-  for (const Pair &p : pairs)
-    text += p.what + " " + p.name + "\t" + p.vdir + "\n";
-  FolderWriter w;
-  if (!w.open(folder, error)) return false;
-  const std::string temp = std::string(".new-") + kPairsFile;
-  const auto *b = reinterpret_cast<const std::uint8_t *>(text.data());
-  return w.write_new(temp, {b, text.size()}, error) && w.rename(temp, kPairsFile, error) &&
-         w.sync(error);
-}
 
 bool make_folder(const fs::path &folder, std::string &error) {
   if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) {
@@ -163,6 +111,14 @@ int run_sync(Reader &r, const SyncRequest &q, std::ostream &out, std::ostream &e
         << "with --add, or run mirvo-data sync --setup\n";
     return kExitFailed;
   }
+  // After a set-up, a plain sync carries the vdirs to and from the server around its own step.
+  bool around = false;
+  if (q.what.empty() && !q.dry_run) {
+    if (!run_vdirsyncer(r, "sync", around, error)) {
+      err << "mirvo-data: " << error << "; nothing synced\n";
+      return kExitProblems;
+    }
+  }
   int status = kExitOk;
   for (const Pair &pair : pairs) {
     PairRun p{pair.name, pair.vdir, folder, q.force, q.dry_run};
@@ -182,6 +138,14 @@ int run_sync(Reader &r, const SyncRequest &q, std::ostream &out, std::ostream &e
     const int s =
         pair.what == "agenda" ? sync_agenda(fresh, p, out, err) : sync_cards(fresh, p, out, err);
     if (s != kExitOk) status = s;
+  }
+  if (around) {
+    bool recorded = false;
+    if (!run_vdirsyncer(r, "sync", recorded, error)) {
+      err << "mirvo-data: " << error << "; the vdirs are synced with the drive, the server "
+          << "gets them at the next sync\n";
+      return kExitProblems;
+    }
   }
   return status;
 }

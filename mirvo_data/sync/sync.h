@@ -8,10 +8,12 @@
 // Mirvo refuses the sync with a message and nothing changes.
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 
 #include "mirvo_data/reader.h"
+#include "mirvo_data/sync/setup.h"
 
 namespace mirvo_data::sync {
 
@@ -25,6 +27,7 @@ struct SyncRequest {
   bool add = false; // --add: the pair is also recorded for later syncs
   bool force = false;
   bool dry_run = false;
+  std::optional<SetupRequest> setup; // --setup
 };
 
 // Runs the sync on an opened drive; 0 done, 1 refused or not all done (the drive and the

@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,6 +91,8 @@ public:
     pid_ = -1;
   }
   bool up() const { return pid_ > 0 && accepts(port_); }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+  fs::path storage() const { return dir_ / "collections" / "collection-root" / "mirvo"; }
   std::string url(const std::string &collection) const {
     return "http://127.0.0.1:" + std::to_string(port_) + "/mirvo/" + collection + "/";
   }
@@ -323,6 +326,77 @@ TEST(SyncServers, TwoDrivesSyncThroughARealRadicaleAndKhalAndKhardReadTheVdirs) 
   ASSERT_EQ(khard.status, 0) << khard.err;
   EXPECT_NE(khard.out.find("Anna Hansen"), std::string::npos) << khard.out;
   EXPECT_EQ(khard.out.find("Bo Jensen"), std::string::npos) << khard.out;
+}
+
+TEST(SyncServers, SetupDiscoversTheCollectionsAndAPlainSyncCarriesTheDriveToTheServer) {
+  for (const char *program : {"radicale", "vdirsyncer"})
+    if (!on_path(program))
+      GTEST_SKIP() << program << " is not installed (package " << program << ")";
+  TempDir scratch;
+  Radicale server(scratch.path() / "radicale");
+  ASSERT_TRUE(server.up()) << server.log();
+  // The calendar named as the agenda is, and a second one that no agenda is named after.
+  write_text(server.storage() / "calendar" / ".Radicale.props",
+             R"({"tag": "VCALENDAR", "D:displayname": "Standard"})");
+  fs::create_directories(server.storage() / "work");
+  write_text(server.storage() / "work" / ".Radicale.props",
+             R"({"tag": "VCALENDAR", "D:displayname": "Arbejde"})");
+  DriveDir drive;
+  write_bytes(drive.agendas() / "00000100", settings_file({"STANDARD"}));
+  write_bytes(drive.kartotek() / "INFOFILE", infofile({"STANDARD"}));
+  write_bytes(drive.kartotek() / "STANDARD.NDX", index_file({{"Karen Blixen", 0, {}}}));
+  write_bytes(drive.kartotek() / "STANDARD.DTA", data_file({{"Karen Blixen", 0, {"Rungsted"}}}, 1));
+  write_bytes(drive.kartotek() / "STANDARD.FRE", free_file({}));
+  const std::vector<std::string> env = {"env",
+                                        "XDG_CONFIG_HOME=" + (scratch.path() / "config").string(),
+                                        "XDG_DATA_HOME=" + (scratch.path() / "data").string()};
+  auto tool = [&](std::vector<std::string> args) {
+    std::vector<std::string> all = env;
+    all.push_back(MIRVO_DATA_BINARY);
+    all.insert(all.end(), args.begin(), args.end());
+    all.insert(all.end(), {"--drive", drive.path().string()});
+    return run_program(all, scratch.path());
+  };
+  const fs::path config = scratch.path() / "config" / "mirvo" / "vdirsyncer.conf";
+
+  // Without a command of its own the password comes from the keyring, and a keyring that
+  // lacks it (here: none at all) is told with the line that stores it.
+  if (on_path("secret-tool")) {
+    Ran keyring = tool({"sync", "--setup", server.base(), "--user", "mirvo"});
+    EXPECT_EQ(keyring.status, 1) << keyring.out << keyring.err;
+    EXPECT_NE(keyring.err.find("secret-tool store --label=\"Mirvo sync\" service mirvo-sync user "
+                               "mirvo"),
+              std::string::npos)
+        << keyring.err;
+    EXPECT_NE(read_text(config).find(R"(password.fetch = ["command", "secret-tool", "lookup", )"
+                                     R"("service", "mirvo-sync", "user", "mirvo"])"),
+              std::string::npos)
+        << read_text(config);
+  }
+
+  Ran setup = tool(
+      {"sync", "--setup", server.base(), "--user", "mirvo", "--password-command", "printf unused"});
+  ASSERT_EQ(setup.status, 0) << setup.out << setup.err;
+  EXPECT_NE(setup.out.find("calendar \"Standard\" <-> agenda STANDARD"), std::string::npos)
+      << setup.out;
+  // The one address book goes with the one card file, whatever their names.
+  EXPECT_NE(setup.out.find("address book \"mirvo/contacts\" <-> card file STANDARD"),
+            std::string::npos)
+      << setup.out;
+  EXPECT_NE(setup.out.find("calendar \"Arbejde\""), std::string::npos) << setup.out;
+  EXPECT_NE(setup.out.find("no agenda of that name"), std::string::npos) << setup.out;
+  struct stat st {};
+  ASSERT_EQ(::stat(config.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(read_text(config).find("password ="), std::string::npos) << read_text(config);
+
+  Ran synced = tool({"sync"});
+  ASSERT_EQ(synced.status, 0) << synced.out << synced.err;
+  std::string on_server;
+  for (const auto &e : fs::directory_iterator(server.storage() / "contacts"))
+    if (e.path().extension() == ".vcf") on_server += read_text(e.path());
+  EXPECT_NE(on_server.find("FN:Karen Blixen"), std::string::npos) << synced.out;
+  EXPECT_NE(on_server.find("NOTE:Rungsted"), std::string::npos) << on_server;
 }
 
 } // namespace
