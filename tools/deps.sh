@@ -44,7 +44,7 @@ mirvo_web_build() {
   if [ ! -f "$here/build/web/CMakeCache.txt" ]; then
     (cd "$here" && cmake --preset web >/dev/null) || return 1
   fi
-  cmake --build "$here/build/web" --target mirvo -j"${mirvo_jobs:-6}"
+  cmake --build "$here/build/web" --target mirvo_site -j"${mirvo_jobs:-6}"
 }
 
 # The generator for a new build folder: Ninja when it is installed (its check of a build
