@@ -184,7 +184,13 @@ std::string folder_key(int drive, const std::string &dir) {
 
 // Every host entry of a folder by the DOS name it shows as, as the folder is now; null when
 // it cannot be read.
-const FolderNames *folder_names(const Folder &folder) {
+bool trusted(const FolderNames &f) {
+  return ns_of(f.read_at) - ns_of(f.mtime) >= kSettledNs;
+}
+
+// With for_twins, names kept up to date through our own deletes serve too: a delete only
+// takes names away, so the twins they show are still there to take.
+const FolderNames *folder_names(const Folder &folder, bool for_twins = false) {
   const std::string key = folder_key(folder.drive, folder.dir);
   struct stat st {};
   if (::fstat(folder.fd.get(), &st) != 0 || !S_ISDIR(st.st_mode)) {
@@ -195,7 +201,7 @@ const FolderNames *folder_names(const Folder &folder) {
   if (it != g_dos.folders.end()) {
     const FolderNames &f = it->second;
     if (f.device == st.st_dev && f.inode == st.st_ino && same_time(f.mtime, st.st_mtim) &&
-        ns_of(f.read_at) - ns_of(f.mtime) >= kSettledNs)
+        (trusted(f) || (for_twins && f.own_deletes_only)))
       return &f;
   }
   FolderNames f;
@@ -222,6 +228,36 @@ const FolderNames *folder_names(const Folder &folder) {
 // Our own creates, deletes and renames: the folder is read afresh at its next use.
 void folder_changed(const Folder &folder) {
   g_dos.folders.erase(folder_key(folder.drive, folder.dir));
+}
+
+// The names kept of a folder, when they are still the folder's as it is now (whatever their
+// trust); null otherwise. Taken just before one of our own deletes.
+FolderNames *names_if_current(const Folder &folder) {
+  auto it = g_dos.folders.find(folder_key(folder.drive, folder.dir));
+  struct stat st {};
+  if (it == g_dos.folders.end() || ::fstat(folder.fd.get(), &st) != 0) return nullptr;
+  FolderNames &f = it->second;
+  if (f.device != st.st_dev || f.inode != st.st_ino || !same_time(f.mtime, st.st_mtim))
+    return nullptr;
+  return &f;
+}
+
+// Our own delete of host_name (shown as dos_name) just done, `kept` the names taken just
+// before it: they are kept with the name taken out, for the twins of the next delete (a
+// change by another program in the very tick of the file system's clock of a delete goes
+// unseen there).
+// Without that, a run of deletes in a folder of thousands of files (the start-up's purge)
+// read the folder at each one.
+void folder_entry_deleted(const Folder &folder, FolderNames *kept, const std::string &dos_name,
+                          const std::string &host_name) {
+  struct stat st {};
+  if (!kept || ::fstat(folder.fd.get(), &st) != 0) return folder_changed(folder);
+  if (auto names = kept->by_dos_name.find(dos_name); names != kept->by_dos_name.end()) {
+    std::erase(names->second, host_name);
+    if (names->second.empty()) kept->by_dos_name.erase(names);
+  }
+  kept->mtime = st.st_mtim;
+  kept->own_deletes_only = true;
 }
 
 // A name without letters (the agendas' month files are digits) shows from one host name
@@ -252,7 +288,7 @@ std::vector<std::string> twins_of(const Folder &folder, const std::string &dos_n
                                   const Entry &shown) {
   std::vector<std::string> twins;
   if (spelled_one_way(dos_name)) return twins;
-  const FolderNames *names_now = folder_names(folder);
+  const FolderNames *names_now = folder_names(folder, true);
   if (!names_now) return twins;
   auto it = names_now->by_dos_name.find(dos_name);
   if (it == names_now->by_dos_name.end()) return twins;
@@ -597,9 +633,10 @@ void seek_file(Registers &r) {
 // standard.ndx). The twins go first: when one cannot go, the file DOS shows is untouched.
 std::uint16_t remove_twins(const Located &where, const std::string &dos_name, const Entry &shown) {
   for (const std::string &twin : twins_of(where.folder, dos_name, shown)) {
+    FolderNames *kept = names_if_current(where.folder);
     if (::unlinkat(where.folder.fd.get(), twin.c_str(), 0) != 0 && errno != ENOENT)
       return host_error(errno);
-    folder_changed(where.folder);
+    folder_entry_deleted(where.folder, kept, dos_name, twin);
   }
   return 0;
 }
@@ -612,8 +649,9 @@ void delete_file(Registers &r) {
   if (e.is_dir() || e.read_only() || g_dos.drives[where.folder.drive].read_only)
     return fail(r, ERROR_ACCESS_DENIED);
   if (auto code = remove_twins(where, dos_name, e)) return fail(r, code);
+  FolderNames *kept = names_if_current(where.folder);
   if (::unlinkat(where.folder.fd.get(), e.name.c_str(), 0) != 0) return fail(r, host_error(errno));
-  folder_changed(where.folder);
+  folder_entry_deleted(where.folder, kept, dos_name, e.name);
   r.ax = 0;
 }
 

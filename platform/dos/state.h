@@ -116,6 +116,9 @@ struct FolderNames {
   struct timespec mtime {};   // the folder's modification time when it was read
   struct timespec read_at {}; // when it was read (host clock)
   std::map<std::string, std::vector<std::string>> by_dos_name; // canonical -> host names
+  // The names were trusted, and the folder's every change since was one of our own deletes,
+  // applied to them: they still tell a deleted file's case twins.
+  bool own_deletes_only = false;
 };
 
 struct Search {

@@ -4,9 +4,11 @@
 #include <poll.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 #include "tests/dos/dos_fixture.h"
@@ -55,6 +57,39 @@ TEST_F(HostileHost, CaseTwinsAreOneFileToDeleteAndRename) {
   dos::dos_close(h);
   EXPECT_EQ(read_host(drive_ / "C.DTA"), "");
   EXPECT_EQ(find_all("C.*"), std::vector<std::string>{"C.DTA"});
+}
+
+// A run of deletes (the start-up's purge) keeps the folder's names through its own deletes
+// instead of reading the folder at each one: every file's twins still go with it, and a twin
+// that another program makes between two deletes is seen and goes too.
+TEST_F(HostileHost, ARunOfDeletesTakesEveryTwinEvenOnesMadeMeanwhile) {
+  for (const char *n : {"M1.DAT", "M2.DAT", "M3.DAT", "M4.DAT"})
+    write_host(drive_ / n, "shown");
+  write_host(drive_ / "m2.dat", "twin");
+  write_host(drive_ / "M4.dat", "twin");
+  EXPECT_EQ(dos::dos_delete("M1.DAT"), 0);
+  EXPECT_EQ(dos::dos_delete("M2.DAT"), 0);
+  EXPECT_FALSE(fs::exists(drive_ / "m2.dat"));
+  // Another program's create, in a later tick of the file system's clock than the delete
+  // (within one tick a folder's time does not tell two changes apart).
+  struct stat folder {};
+  ASSERT_EQ(::stat(drive_.c_str(), &folder), 0);
+  const auto tick = [] {
+    timespec t{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &t);
+    return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+  };
+  const std::int64_t deleted_at =
+      std::int64_t{folder.st_mtim.tv_sec} * 1'000'000'000 + folder.st_mtim.tv_nsec;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (tick() <= deleted_at && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  write_host(drive_ / "m3.Dat", "made meanwhile");
+  EXPECT_EQ(dos::dos_delete("M3.DAT"), 0);
+  EXPECT_FALSE(fs::exists(drive_ / "m3.Dat"));
+  EXPECT_EQ(dos::dos_delete("M4.DAT"), 0);
+  EXPECT_FALSE(fs::exists(drive_ / "M4.dat"));
+  EXPECT_EQ(find_all("*.*"), std::vector<std::string>{});
 }
 
 // A folder swapped again and again with a link to a folder outside (renameat2 with

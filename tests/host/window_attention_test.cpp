@@ -178,10 +178,10 @@ TEST_F(WindowAtWork, PurgeNoticeIsOnScreenDuringALongPurge) {
   ASSERT_TRUE(start_display()) << hosttest::read_text(dir.path() / "xvfb.log");
 
   // The program's own thread deletes; the processes it may start are not traced.
-  hosttest::Background mirvo({"strace", "-qq", "-o", "/dev/null", "-e", "trace=unlink", "-e",
-                              "inject=unlink:delay_exit=300", hosttest::mirvo_binary(), "--scale",
-                              "1", "--drive", "C=" + drive.string(), "--clock",
-                              "1990-05-17 10:15:00"},
+  hosttest::Background mirvo({"strace", "-qq", "-o", "/dev/null", "-e", "trace=unlink,unlinkat",
+                              "-e", "inject=unlink,unlinkat:delay_exit=300",
+                              hosttest::mirvo_binary(), "--scale", "1", "--drive",
+                              "C=" + drive.string(), "--clock", "1990-05-17 10:15:00"},
                              program_env(), dir.path() / "mirvo.log");
   std::string id;
   int x = -1, y = -1;
