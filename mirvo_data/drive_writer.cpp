@@ -117,13 +117,27 @@ bool FolderWriter::write_new(const std::string &name, std::span<const std::uint8
   return write_file(name, O_TRUNC, 0, bytes, error);
 }
 
+bool FolderWriter::write_new_unsynced(const std::string &name, std::span<const std::uint8_t> bytes,
+                                      std::string &error) {
+  return write_file(name, O_TRUNC, 0, bytes, error, false);
+}
+
+bool FolderWriter::sync_files(std::string &error) {
+  if (::syncfs(dir_fd_) != 0) {
+    error = folder_.string() + ": " + write_error_text(errno);
+    return false;
+  }
+  return true;
+}
+
 bool FolderWriter::write_at(const std::string &name, std::uint64_t offset,
                             std::span<const std::uint8_t> bytes, std::string &error) {
   return write_file(name, 0, offset, bytes, error);
 }
 
 bool FolderWriter::write_file(const std::string &name, int flags, std::uint64_t offset,
-                              std::span<const std::uint8_t> bytes, std::string &error) {
+                              std::span<const std::uint8_t> bytes, std::string &error,
+                              bool durable) {
   int fd =
       ::openat(dir_fd_, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | flags, 0666);
   if (fd < 0) {
@@ -132,7 +146,7 @@ bool FolderWriter::write_file(const std::string &name, int flags, std::uint64_t 
   }
   int e = 0;
   bool ok = write_all(fd, bytes, offset, e);
-  if (ok && ::fsync(fd) != 0) {
+  if (ok && durable && ::fsync(fd) != 0) {
     ok = false;
     e = errno;
   }

@@ -46,6 +46,11 @@ public:
                        std::string &error) const;
   // A new file of these bytes (an old one of the name is emptied first).
   bool write_new(const std::string &name, std::span<const std::uint8_t> bytes, std::string &error);
+  // The same, not yet forced to the disk: sync_files() does it for many at once.
+  bool write_new_unsynced(const std::string &name, std::span<const std::uint8_t> bytes,
+                          std::string &error);
+  // Everything written on the folder's file system forced to the disk (syncfs).
+  bool sync_files(std::string &error);
   // Bytes at an offset of a file, created when missing.
   bool write_at(const std::string &name, std::uint64_t offset, std::span<const std::uint8_t> bytes,
                 std::string &error);
@@ -60,7 +65,7 @@ public:
 
 private:
   bool write_file(const std::string &name, int flags, std::uint64_t offset,
-                  std::span<const std::uint8_t> bytes, std::string &error);
+                  std::span<const std::uint8_t> bytes, std::string &error, bool durable = true);
   int dir_fd_ = -1;
   std::filesystem::path folder_;
 };

@@ -147,9 +147,16 @@ std::string utc_stamp_now() {
 }
 
 std::string new_uid() {
-  std::random_device rd;
+  // Seeded once from the system's randomness: 96 random bits per id.
+  static std::mt19937_64 bits = [] {
+    std::random_device rd;
+    std::seed_seq seed{rd(), rd(), rd(), rd(), rd(), rd(), rd(), rd()};
+    return std::mt19937_64(seed);
+  }();
   char b[64];
-  std::snprintf(b, sizeof b, "mirvo-%08x%08x%08x", rd(), rd(), rd());
+  const std::uint64_t a = bits(), c = bits();
+  std::snprintf(b, sizeof b, "mirvo-%016llx%08x", static_cast<unsigned long long>(a),
+                static_cast<unsigned>(c >> 32));
   return b;
 }
 

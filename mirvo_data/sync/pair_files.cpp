@@ -210,8 +210,13 @@ bool vdir_items(const fs::path &vdir, const std::string &ext, std::vector<std::s
     error = vdir.string() + ": cannot be read";
     return false;
   }
+  // Names with control characters are no item of ours to name in a message or a state line.
+  auto plain = [](const std::string &n) {
+    return std::none_of(n.begin(), n.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+  };
   for (const std::string &n : all)
-    if (!n.empty() && n[0] != '.' && n.size() > ext.size() &&
+    if (!n.empty() && n[0] != '.' && n.size() > ext.size() && plain(n) &&
         n.compare(n.size() - ext.size(), ext.size(), ext) == 0)
       names.push_back(n);
   std::sort(names.begin(), names.end());
@@ -237,14 +242,11 @@ bool VdirWriter::put(const std::string &name, const std::string &text, std::stri
   // Not under the item's extension, so that vdirsyncer never takes it for an item.
   const std::string temp = kVdirTemp + name + ".part";
   const auto *p = reinterpret_cast<const std::uint8_t *>(text.data());
-  if (!folder_.write_new(temp, {p, text.size()}, error)) {
+  if (!folder_.write_new_unsynced(temp, {p, text.size()}, error)) {
     folder_.remove(temp);
     return false;
   }
-  if (!folder_.rename(temp, name, error)) {
-    folder_.remove(temp);
-    return false;
-  }
+  staged_.emplace_back(temp, name);
   return true;
 }
 
@@ -255,7 +257,13 @@ bool VdirWriter::remove(const std::string &name, std::string &error) {
 }
 
 bool VdirWriter::finish(std::string &error) {
-  return folder_.sync(error);
+  bool ok = folder_.sync_files(error);
+  for (const auto &[temp, name] : staged_) {
+    ok = ok && folder_.rename(temp, name, error);
+    if (!ok) folder_.remove(temp);
+  }
+  staged_.clear();
+  return folder_.sync(error) && ok;
 }
 
 } // namespace mirvo_data::sync

@@ -54,7 +54,8 @@ bool vdir_items(const std::filesystem::path &vdir, const std::string &ext,
 bool read_item(const std::filesystem::path &vdir, const std::string &name, std::string &text,
                std::string &error);
 
-// Changes to a vdir: each item written whole under a hidden name and renamed into place.
+// Changes to a vdir: each item written whole under a hidden name; finish() puts them all on
+// the disk at once and then renames each into place.
 class VdirWriter {
 public:
   bool open(const std::filesystem::path &vdir, std::string &error);
@@ -64,6 +65,7 @@ public:
 
 private:
   FolderWriter folder_;
+  std::vector<std::pair<std::string, std::string>> staged_; // hidden name, item name
 };
 
 } // namespace mirvo_data::sync

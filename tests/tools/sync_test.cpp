@@ -443,6 +443,22 @@ TEST_F(SyncFixture, ARecurringSeriesShowsOnEveryDayAndAnEditOfOneDayBecomesItsOv
             std::string::npos);
 }
 
+TEST_F(SyncFixture, ADryRunTellsWhatWouldGoEachWayAndChangesNothing) {
+  const Day d = next_month(4);
+  put_days(d, {day_with(d.day, 0, "Fra Mirvo")});
+  write_text(cal.path() / "s.ics", vevent("s", d.ics() + "T120000", "Fra serveren"));
+  const auto drive_before = snapshot(drive.path() / "ZODIREDE");
+  const auto cal_before = snapshot(cal.path());
+  Ran r = sync_agenda({"--dry-run"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("would send 1 to the vdir (1 new), 1 to the drive (1 new)"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(snapshot(drive.path() / "ZODIREDE"), drive_before);
+  EXPECT_EQ(snapshot(cal.path()), cal_before);
+  EXPECT_FALSE(fs::exists(drive.path() / ".mirvo-sync" / "agenda-5354414e44415244.state"));
+}
+
 TEST_F(SyncFixture, SyncRefusesWhileMirvoHasTheDriveAndTellsWhy) {
   // A Mirvo holds the drive's lock.
   const std::string lock = (drive.path() / ".mirvo-lock").string();
