@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -61,11 +62,9 @@ private:
   std::vector<sound::Sink *> sinks_;
 };
 
-// Another Mirvo holds the data folder. Started from the program menu there is no
-// terminal to read: the running one is asked to come to the front, and the message also
-// shows in a window of its own when there is a display.
-int second_start(const std::filesystem::path &folder, const std::string &message) {
-  const bool raised = host::front_requests::ask(folder);
+// The program cannot start on its data folder. Started from the program menu there is no
+// terminal to read: the message also shows in a window of its own when there is a display.
+int cannot_start(const std::string &message, bool raised = false) {
   fail(kExitFailed, message);
   const std::string text = "Mirvo cannot start: " + message + "." +
                            (raised ? "\n\nThe Mirvo that uses it is in front now." : "");
@@ -73,6 +72,27 @@ int second_start(const std::filesystem::path &folder, const std::string &message
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Mirvo",
                            terminal_text::escaped_lines(text).c_str(), nullptr);
   return kExitFailed;
+}
+
+// Another Mirvo holds the data folder: the running one is asked to come to the front.
+int second_start(const std::filesystem::path &folder, const std::string &message) {
+  return cannot_start(message, host::front_requests::ask(folder));
+}
+
+// The window's title: "Mirvo", and the data folder when it is not the default one, so that
+// two Mirvos on two folders can be told apart.
+std::string window_title(const std::filesystem::path &data_folder) {
+  std::error_code ec;
+  const std::filesystem::path shown = std::filesystem::weakly_canonical(data_folder, ec);
+  const std::filesystem::path standard =
+      std::filesystem::weakly_canonical(dos::default_data_folder_path(), ec);
+  if (data_folder.empty() || shown == standard) return "Mirvo";
+  std::string text = shown.string();
+  const char *home = std::getenv("HOME");
+  const std::string prefix = home && *home ? std::string(home) : std::string();
+  if (!prefix.empty() && prefix != "/" && text.rfind(prefix + "/", 0) == 0)
+    text = "~" + text.substr(prefix.size());
+  return "Mirvo (" + text + ")";
 }
 
 mclock::DateTime host_local_now() {
@@ -165,7 +185,11 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "mirvo: made %s in %s for the card files and agendas\n", names.c_str(),
                      terminal_text::escaped(d.folder.string()).c_str());
       }
-      if (!error.empty()) fail(kExitOk, error);
+      // Without its folders the program could only refuse every use: it does not start.
+      if (!error.empty()) {
+        if (options.headless) return fail(kExitFailed, error);
+        return cannot_start(error);
+      }
       break;
     }
   } catch (const std::exception &e) {
@@ -203,7 +227,7 @@ int main(int argc, char **argv) {
     if (!data_folder.empty() && requests < 0)
       fail(kExitOk, "a second start cannot bring this window to the front (" + why + ")");
     if (requests >= 0) raise_folder = data_folder;
-    window = host::SdlFrontEnd::open(options.scale, error, requests);
+    window = host::SdlFrontEnd::open(options.scale, error, requests, window_title(data_folder));
     if (!window) return fail(kExitFailed, error);
     sounds.add(&window->audio());
     if (!options.wav.empty()) sounds.add(&wav);

@@ -65,7 +65,7 @@ read -r arrow_x arrow_y < <(awk '/^window 1 / { for (i = 1; i <= NF; ++i) if ($i
 
 "$mirvo" --scale 1 --drive "C=$work/C" >"$work/mirvo.log" 2>&1 &
 mirvo_pid=$!
-window_id="$(timeout 20 xdotool search --sync --onlyvisible --name '^Mirvo$' | head -n1)"
+window_id="$(timeout 20 xdotool search --sync --onlyvisible --name '^Mirvo( |$)' | head -n1)"
 eval "$(xdotool getwindowgeometry --shell "$window_id")"
 sleep 1
 xdotool mousemove $((X + title_x)) $((Y + title_y)); sleep 0.4

@@ -51,7 +51,7 @@ read -r entry_x entry_y < <(centre '  desk entry 2 "  Duzaveze"')
 # The window, idle with the calendar open (its clock is redrawn every minute).
 /usr/bin/time -v -o "$work/window.time" "$mirvo" --scale 1 --drive "C=$work/window" >"$work/window.log" 2>&1 &
 time_pid=$!
-window_id="$(timeout 20 xdotool search --sync --onlyvisible --name '^Mirvo$' | head -n1)"
+window_id="$(timeout 20 xdotool search --sync --onlyvisible --name '^Mirvo( |$)' | head -n1)"
 mirvo_pid="$(pgrep -P "$time_pid" | head -n1)"
 eval "$(xdotool getwindowgeometry --shell "$window_id")"
 sleep 1

@@ -84,6 +84,16 @@ void set_current_drive(char letter) {
 }
 
 std::filesystem::path default_data_folder() {
+  const std::filesystem::path c = default_data_folder_path();
+  if (!std::filesystem::exists(c)) {
+    std::filesystem::create_directories(c);
+    std::string error;
+    make_data_directories(c, error);
+  }
+  return c;
+}
+
+std::filesystem::path default_data_folder_path() {
   std::filesystem::path base;
   const char *xdg = std::getenv("XDG_DATA_HOME");
   if (xdg && xdg[0] == '/') { // relative values are to be ignored
@@ -97,13 +107,7 @@ std::filesystem::path default_data_folder() {
     if (!home || !home[0]) throw std::runtime_error("no home folder for the data folder");
     base = std::filesystem::path(home) / ".local" / "share";
   }
-  std::filesystem::path c = base / "mirvo" / "C";
-  if (!std::filesystem::exists(c)) {
-    std::filesystem::create_directories(c);
-    std::string error;
-    make_data_directories(c, error);
-  }
-  return c;
+  return base / "mirvo" / "C";
 }
 
 namespace {

@@ -18,6 +18,8 @@ void set_current_drive(char letter);
 // The default data folder ($XDG_DATA_HOME/mirvo/C, else ~/.local/share/mirvo/C); created
 // with ZODIREDE\KARTOTEK and ZODIREDE\AGENDAS when it does not exist yet.
 std::filesystem::path default_data_folder();
+// Where that folder is, without making anything.
+std::filesystem::path default_data_folder_path();
 // Makes the folders \ZODIREDE\KARTOTEK and \ZODIREDE\AGENDAS in `folder` where they are
 // missing (names found without regard to case, as DOS finds them; new ones in capitals).
 // Returns the DOS paths of the folders it made; `error` says why one could not be made.

@@ -34,7 +34,7 @@ TEST(CommandLine, EveryOptionIsRead) {
                    "--clock",
                    "1999-12-31 23:59:58",
                    "--max-windows",
-                   "0",
+                   "1",
                    "--scale=3",
                    "--wav",
                    "out.wav",
@@ -58,7 +58,7 @@ TEST(CommandLine, EveryOptionIsRead) {
   EXPECT_EQ(o.clock->year, 1999);
   EXPECT_EQ(o.clock->day, 31);
   EXPECT_EQ(o.clock->second, 58);
-  EXPECT_EQ(o.max_windows, 0);
+  EXPECT_EQ(o.max_windows, 1);
   EXPECT_EQ(o.scale, 3);
   EXPECT_EQ(o.wav, "out.wav");
   EXPECT_EQ(o.render_trees, "trees");
@@ -106,7 +106,9 @@ TEST(CommandLine, MistakesAreNamed) {
       {{"--planes", "2"}, "1 or 4 planes"},
       {{"--scale", "0"}, "from 1 to 16"},
       {{"--scale", "x"}, "from 1 to 16"},
-      {{"--max-windows", "-1"}, "from 0 to 64"},
+      {{"--max-windows", "-1"}, "from 1 to 64"},
+      {{"--max-windows", "0"}, "from 1 to 64"},
+      {{"--max-windows", "65"}, "from 1 to 64"},
       {{"--clock", "1990-02-30 10:00:00"}, "YYYY-MM-DD HH:MM:SS"},
       {{"--clock", "1979-12-31 23:59:59"}, "1980 to 2099"},
       {{"--clock", "2100-01-01 00:00:00"}, "1980 to 2099"},

@@ -82,17 +82,20 @@ TEST_F(ScriptRunner, LinesThatCannotBeCarriedOutStopTheRunWithStatus1) {
       {"desk \"  Duzaveze\"\nmenu \" Filer  \" \"  Agenda 2 \"\n",
        {},
        "the menu item \"  Agenda 2 \" is disabled"},
-      {"desk \"  Duzaveze\"\nexpect-alert \"[3][Fejl][ OK ]\"\n",
-       {"--max-windows", "0"},
-       "line 2 (expect-alert \"[3][Fejl][ OK ]\"): the alert is \"[3][Alle vinduer er brugt!][ "
+      // The one window the desktop can open is the card window's.
+      {"desk \"  Redozevu\"\ndesk \"  Duzaveze\"\nexpect-alert \"[3][Fejl][ OK ]\"\n",
+       {"--max-windows", "1"},
+       "line 3 (expect-alert \"[3][Fejl][ OK ]\"): the alert is \"[3][Alle vinduer er brugt!][ "
        "Fortryd ]\""},
-      {"desk \"  Duzaveze\"\nanswer-alert 2\n", {"--max-windows", "0"}, "has 1 button"},
-      {"desk \"  Duzaveze\"\ndesk \"  Redozevu\"\n",
-       {"--max-windows", "0"},
+      {"desk \"  Redozevu\"\ndesk \"  Duzaveze\"\nanswer-alert 2\n",
+       {"--max-windows", "1"},
+       "has 1 button"},
+      {"desk \"  Redozevu\"\ndesk \"  Duzaveze\"\ndesk \"  Redozevu\"\n",
+       {"--max-windows", "1"},
        "the menus take no input while an alert is shown"},
-      {"auto-answer 3\ndesk \"  Duzaveze\"\n",
-       {"--max-windows", "0"},
-       "line 1 (auto-answer 3): the alert"},
+      {"desk \"  Redozevu\"\nauto-answer 3\ndesk \"  Duzaveze\"\n",
+       {"--max-windows", "1"},
+       "line 2 (auto-answer 3): the alert"},
       {"shot /nonexistent-folder/x.png\n", {}, "line 1 (shot /nonexistent-folder/x.png):"},
       {"type \"€\"\n", {}, "no key types \"€\""},
   };
@@ -114,29 +117,31 @@ TEST_F(ScriptRunner, LinesBeforeTheFailingOneHaveRun) {
 
 TEST_F(ScriptRunner, AlertIsExpectedAnsweredAndPrinted) {
   const Result r = run_script(dir,
+                              "desk \"  Redozevu\"\n"
                               "desk \"  Duzaveze\"\n"
                               "expect-alert \"[3][Alle vinduer er brugt!][ Fortryd ]\"\n"
                               "answer-alert 1\n"
                               "print-screen\n",
-                              {"--max-windows", "0"});
+                              {"--max-windows", "1"});
   ASSERT_EQ(r.status, 0) << r.err;
   const auto out = lines_of(r.out);
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(out[0], std::string("alert: ") + kNoWindowAlert + " -> 1");
   EXPECT_TRUE(has_line(r.out, "form: none")) << r.out;
-  EXPECT_TRUE(has_line(r.out, "top window: 0")) << r.out;
+  EXPECT_TRUE(has_line(r.out, "top window: 1")) << r.out; // the card window
 }
 
 TEST_F(ScriptRunner, AutoAnswerAnswersEachAlertAsItShowsUntilOff) {
   const Result r = run_script(dir,
+                              "desk \"  Redozevu\"\n"
                               "auto-answer 1\n"
                               "desk \"  Duzaveze\"\n"
                               "expect-alert \"[3][Alle vinduer er brugt!][ Fortryd ]\"\n"
-                              "desk \"  Redozevu\"\n"
+                              "desk \"  Duzaveze\"\n"
                               "auto-answer off\n"
                               "desk \"  Duzaveze\"\n"
                               "print-screen\n",
-                              {"--max-windows", "0"});
+                              {"--max-windows", "1"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string answered = std::string("alert: ") + kNoWindowAlert + " -> 1";
   const auto out = lines_of(r.out);
@@ -191,7 +196,7 @@ TEST_F(ScriptRunner, MenusWindowsAndTheVirtualClock) {
       minutes.push_back(l.substr(l.find("text=")));
   EXPECT_EQ(minutes, (std::vector<std::string>{"text=\"15\"", "text=\"16\"", "text=\"18\""}));
   EXPECT_TRUE(has_line(r.out, "menu bar: card-menu-bar")) << r.out;
-  EXPECT_TRUE(has_line(r.out, "top window: 0")) << r.out;
+  EXPECT_TRUE(has_line(r.out, "top window: 1")) << r.out; // the card window
 }
 
 TEST_F(ScriptRunner, MouseLinesAndObjectClicksReachWhatIsShown) {

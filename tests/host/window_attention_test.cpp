@@ -73,7 +73,7 @@ protected:
     id.clear();
     while (id.empty() && std::chrono::steady_clock::now() < until) {
       std::string found;
-      if (xdotool({"search", "--onlyvisible", "--name", "^Mirvo$"}, &found) == 0) {
+      if (xdotool({"search", "--onlyvisible", "--name", "^Mirvo( |$)"}, &found) == 0) {
         std::stringstream ids(found);
         for (std::string line; std::getline(ids, line);)
           if (!line.empty() && line != other) id = line;

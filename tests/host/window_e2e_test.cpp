@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/gem/aes.h"
 #include "platform/gem/aes/inspect.h"
 #include "platform/gem/screen.h"
@@ -116,7 +118,8 @@ protected:
   }
 
   bool place_of_window(std::string &id, int &x, int &y, int &w, int &h) {
-    if (xdotool({"search", "--sync", "--onlyvisible", "--name", "^Mirvo$"}, &id) != 0) return false;
+    if (xdotool({"search", "--sync", "--onlyvisible", "--name", "^Mirvo( |$)"}, &id) != 0)
+      return false;
     id = id.substr(0, id.find('\n'));
     std::string geometry;
     if (xdotool({"getwindowgeometry", "--shell", id}, &geometry) != 0) return false;
@@ -567,6 +570,102 @@ TEST_F(RealWindow, ASecondStartBringsTheFirstToTheFrontAndSaysWhy) {
     EXPECT_TRUE(first.running());
     EXPECT_EQ(first.stop(20), 0) << hosttest::read_text(first_log);
   }
+#endif
+}
+
+// The window's title names the data folder unless it is the default one, so that two
+// Mirvos on two folders can be told apart; and a missing sound device is said at the start,
+// not at the first sound.
+TEST_F(RealWindow, TheTitleNamesTheDataFolderAndTheSoundIsLookedForAtTheStart) {
+  const auto xvfb = start_x();
+  ASSERT_TRUE(xvfb) << "Xvfb did not start: " << hosttest::read_text(dir.path() / "xvfb.log");
+  std::map<std::string, std::string> program_env = env;
+  program_env["ASAN_OPTIONS"] = "detect_leaks=0";
+  program_env["SDL_AUDIODRIVER"] = "dummy-device-that-is-not-there";
+  const auto home = dir.path() / "home";
+  std::filesystem::create_directories(home);
+  program_env["HOME"] = home.string();
+  program_env["XDG_DATA_HOME"] = hosttest::kUnset;
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string title;
+  };
+  const auto folder = dir.make_drive("second folder");
+  const std::vector<Case> cases = {
+      {{}, "Mirvo"}, // the default folder, made in HOME
+      {{"--drive", "C=" + folder.string()}, "Mirvo (" + folder.string() + ")"},
+      {{"--drive", "C=" + (home / ".local/share/mirvo/C").string()}, "Mirvo"},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].title);
+    std::vector<std::string> argv = {hosttest::mirvo_binary(), "--scale", "1", "--clock", kClock};
+    argv.insert(argv.end(), cases[i].args.begin(), cases[i].args.end());
+    const auto log = dir.path() / ("title-" + std::to_string(i) + ".log");
+    hosttest::Background program(argv, program_env, log);
+    std::string id;
+    int x = -1, y = -1, w = 0, h = 0;
+    ASSERT_TRUE(find_window(id, x, y, w, h)) << hosttest::read_text(log);
+    std::string name;
+    ASSERT_EQ(xdotool({"getwindowname", id}, &name), 0);
+    EXPECT_EQ(name.substr(0, name.find('\n')), cases[i].title);
+    // Said before anything has sounded.
+    std::string said;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((said = hosttest::read_text(log)).find("no sound device") == std::string::npos &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_NE(said.find("mirvo: no sound device; sound is off\n"), std::string::npos) << said;
+    EXPECT_EQ(program.stop(20), 0) << hosttest::read_text(log);
+  }
+}
+
+// A data folder in which the program cannot make its folders: the window does not open; the
+// reason is said on stderr and in a message box, and the program ends with status 1.
+TEST_F(RealWindow, AFolderThatCannotTakeTheDataFoldersEndsTheStartWithAMessage) {
+#ifndef X_WINDOW_TOOL
+  GTEST_SKIP() << "built without the x_window tool (libx11-dev)";
+#else
+  const auto xvfb = start_x();
+  ASSERT_TRUE(xvfb) << "Xvfb did not start: " << hosttest::read_text(dir.path() / "xvfb.log");
+  const Result fonts =
+      hosttest::run({"xlsfonts", "-fn", "-*-*-medium-r-normal--*-120-*-*-*-*-*-*"}, env, 20);
+  if (fonts.status != 0 || fonts.out.empty())
+    GTEST_SKIP() << "the X server has no core fonts for a message box (package xfonts-base)";
+  std::vector<std::string> argv = {hosttest::mirvo_binary(), "--scale", "1", "--clock", kClock};
+  std::filesystem::path folder = dir.path() / "closed";
+  std::filesystem::create_directories(folder);
+  if (::geteuid() == 0) {
+    // Root may write anywhere: the program runs as the unprivileged user nobody.
+    if (!hosttest::on_path("setpriv")) GTEST_SKIP() << "as root this needs setpriv (util-linux)";
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all |
+                                                 std::filesystem::perms::group_exec |
+                                                 std::filesystem::perms::others_exec);
+    argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  }
+  std::filesystem::permissions(
+      folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                  std::filesystem::perms::group_exec | std::filesystem::perms::others_exec |
+                  std::filesystem::perms::others_read);
+  argv.insert(argv.end(), {"--drive", "C=" + folder.string()});
+  std::map<std::string, std::string> program_env = env;
+  program_env["ASAN_OPTIONS"] = "detect_leaks=0";
+  const auto log = dir.path() / "closed.log";
+  hosttest::Background program(argv, program_env, log);
+  std::string box;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (box.empty() && std::chrono::steady_clock::now() < until) {
+    std::stringstream ids(hosttest::run({X_WINDOW_TOOL, "named", "Mirvo"}, env, 20).out);
+    std::getline(ids, box);
+    if (box.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_FALSE(box.empty()) << "no message box; " << hosttest::read_text(log);
+  const std::string said = hosttest::read_text(log);
+  EXPECT_NE(said.find("mirvo: cannot make " + (folder / "ZODIREDE").string()), std::string::npos)
+      << said;
+  EXPECT_FALSE(std::filesystem::exists(folder / "ZODIREDE"));
+  ASSERT_EQ(hosttest::run({X_WINDOW_TOOL, "close", box}, env, 20).status, 0);
+  EXPECT_EQ(program.end_with(0, 20), 1);
 #endif
 }
 

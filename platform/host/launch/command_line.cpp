@@ -176,7 +176,8 @@ CommandLine parse_command_line(int argc, const char *const *argv, LaunchOptions 
       if (!options.clock)
         return bad("give a date and time as \"YYYY-MM-DD HH:MM:SS\", years 1980 to 2099");
     } else if (arg == "--max-windows") {
-      if (!parse_int(value, 0, 64, options.max_windows)) return bad("give a number from 0 to 64");
+      // No window at all would refuse every open with "Alle vinduer er brugt!".
+      if (!parse_int(value, 1, 64, options.max_windows)) return bad("give a number from 1 to 64");
     } else if (arg == "--scale") {
       if (!parse_int(value, 1, 16, options.scale)) return bad("give a number from 1 to 16");
     } else if (value.empty()) {

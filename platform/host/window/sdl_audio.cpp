@@ -81,6 +81,10 @@ bool SdlAudio::open() {
   return true;
 }
 
+void SdlAudio::probe() {
+  if (open()) close();
+}
+
 void SdlAudio::close() {
   if (!device_) return;
   SDL_CloseAudioDevice(device_);

@@ -20,6 +20,9 @@ public:
   SdlAudio &operator=(const SdlAudio &) = delete;
 
   void play(const sound::Event &event) override;
+  // Looks for a device once at the start, so that a missing one is said then rather than
+  // at the first sound; the device is closed again at once.
+  void probe();
   // Closes the device when its queue has been empty for a while.
   void service();
   bool active() const { return device_ != 0; }

@@ -46,7 +46,8 @@ int fitting_scale() {
 
 } // namespace
 
-std::unique_ptr<SdlFrontEnd> SdlFrontEnd::open(int scale, std::string &error, int front_requests) {
+std::unique_ptr<SdlFrontEnd> SdlFrontEnd::open(int scale, std::string &error, int front_requests,
+                                               const std::string &title) {
   struct CloseUnlessTaken {
     int &fd;
     ~CloseUnlessTaken() {
@@ -79,7 +80,7 @@ std::unique_ptr<SdlFrontEnd> SdlFrontEnd::open(int scale, std::string &error, in
   }
   std::unique_ptr<SdlFrontEnd> fe(new SdlFrontEnd);
   fe->scale_ = scale > 0 ? scale : fitting_scale();
-  fe->window_ = SDL_CreateWindow("Mirvo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  fe->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                  vdi::kScreenW * fe->scale_, vdi::kScreenH * fe->scale_, 0);
   if (!fe->window_) {
     error = std::string("cannot open a window: ") + SDL_GetError();
@@ -92,6 +93,7 @@ std::unique_ptr<SdlFrontEnd> SdlFrontEnd::open(int scale, std::string &error, in
   front_requests = -1;
   fe->front_event_ = SDL_RegisterEvents(1);
   fe->start_watcher();
+  fe->audio_.probe();
   return fe;
 }
 

@@ -1,4 +1,5 @@
-// The SDL2 front end: the GEM screen in a window titled "Mirvo", scaled by a whole number,
+// The SDL2 front end: the GEM screen in a window titled "Mirvo" (and its data folder when
+// that is not the default one), scaled by a whole number,
 // with the mouse, the keyboard, the GEM mouse forms and sound. Waiting blocks in SDL, so
 // an idle program costs no CPU.
 #pragma once
@@ -25,7 +26,9 @@ public:
   // failure returns nullptr and says why.
   // `front_requests` is a listening socket of front_requests::listen (or -1): a request
   // that comes through it brings the window to the front. The front end closes it.
-  static std::unique_ptr<SdlFrontEnd> open(int scale, std::string &error, int front_requests = -1);
+  // The sound device is looked for at once (a missing one is said on stderr now).
+  static std::unique_ptr<SdlFrontEnd> open(int scale, std::string &error, int front_requests = -1,
+                                           const std::string &title = "Mirvo");
   ~SdlFrontEnd() override;
   SdlFrontEnd(const SdlFrontEnd &) = delete;
   SdlFrontEnd &operator=(const SdlFrontEnd &) = delete;
