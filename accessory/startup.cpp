@@ -70,7 +70,7 @@ void accessory_startup() {
   calendar::calendar_setup();
   build_purge_pattern();
   graf_mouse(M_OFF, nullptr);
-  calendar::purge_files(calendar::g_calendar.agenda_path, 1);
+  calendar::purge_files(calendar::g_calendar.agenda_path, 1, 1);
   graf_mouse(M_ON, nullptr);
   graf_mouse(ARROW, nullptr);
   wind_update(END_UPDATE);

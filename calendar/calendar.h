@@ -46,7 +46,9 @@ void calendar_key(OBJECT *form, WORD key);
 void calendar_click(WORD x, WORD y);
 void layout_month_grid(WORD year);
 void alarm_check();
-void purge_files(char *pattern, WORD notice);
+// Deletes the files that match the pattern; with `archive` 1 (the start-up's purge of an old
+// month) they are moved into the archive folder instead, and stderr names the month.
+void purge_files(char *pattern, WORD notice, WORD archive = 0);
 void select_agenda(WORD n);
 void agenda_menu_choice(WORD item);
 // Selects today's cell when the month shown is this month (before each window redraw).

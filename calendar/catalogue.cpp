@@ -168,9 +168,109 @@ void close_calendar() {
   }
 }
 
-void purge_files(char *pattern, WORD notice) {
+namespace {
+
+bool dos_failed() {
+  return dos::g_regs.error != 0;
+}
+
+// "C:\ZODIREDE\ARKIV" (the agenda path's drive), with "\" and the name when one is given.
+char *archive_path(const char *name, int copy) {
+  char *path = g_catalogue.archive_path;
+  path[0] = g_calendar.agenda_path[0];
+  path[1] = ':';
+  path[2] = '\\';
+  path[3] = 0;
+  str_append(path, kArchiveFolder);
+  if (name == nullptr) return path;
+  str_append(path, "\\");
+  str_append(path, name);
+  if (copy > 0) {
+    char digits[10];
+    number_to_text(digits, static_cast<WORD>(copy), 3, 0);
+    str_append(path, ".");
+    str_append(path, digits);
+  }
+  return path;
+}
+
+// Moves the agenda file named in the agenda path into the archive, whole, by one rename:
+// stopped at any moment, the file is in one folder or the other. A name the archive holds
+// already is never replaced; the file then goes under the next free copy name. False, and
+// the file stays where it is, when it cannot be moved (no archive folder, a full disk).
+bool move_to_archive(const char *name) {
+  for (int copy = 0; copy <= kArchiveCopies; ++copy) {
+    const char *target = archive_path(name, copy);
+    const std::uint16_t handle = dos::dos_open(target, 0);
+    if (!dos_failed()) {
+      dos::dos_close(handle);
+      continue;
+    }
+    if (dos::g_regs.ax != dos::ERROR_FILE_NOT_FOUND) return false;
+    dos::dos_rename(g_calendar.agenda_path, target);
+    return !dos_failed();
+  }
+  return false;
+}
+
+// A count in as many digits as it has.
+void count_text(char *text, int count) {
+  int digits = 1;
+  for (int rest = count; rest >= 10; rest /= 10)
+    ++digits;
+  number_to_text(text, static_cast<WORD>(count), static_cast<WORD>(digits), 0);
+}
+
+// One line on stderr for the start-up purge: which month went into the archive, and what
+// could not go there and so stays.
+void report_archive(int archived, int kept) {
+  const char *name = g_calendar.agenda_path + calfile::kAgendaDirectoryChars;
+  const int month = (name[4] - '0') * 10 + (name[5] - '0');
+  // The month four months back lies in this year or the one before.
+  const int year = g_dates.current_year - (month > g_dates.current_month + 1 ? 1 : 0);
+  char number[10];
+  char month_text[10];
+  number_to_text(month_text, static_cast<WORD>(year), 4, 0);
+  str_append(month_text, "-");
+  number_to_text(number, static_cast<WORD>(month), 2, 0);
+  str_append(month_text, number);
+  auto say = [](const char *line) {
+    dos::dos_write(dos::kStderrHandle, static_cast<std::uint16_t>(std::strlen(line)), line);
+  };
+  char *line = g_catalogue.report;
+  if (archived > 0) {
+    str_copy(line, "mirvo: moved the appointments of ");
+    str_append(line, month_text);
+    str_append(line, " (");
+    count_text(number, archived);
+    str_append(line, number);
+    str_append(line, archived == 1 ? " agenda file" : " agenda files");
+    str_append(line, ") to ");
+    str_append(line, kArchiveFolder);
+    str_append(line, "; mirvo-data agenda NAME --archive shows them\n");
+    say(line);
+  }
+  if (kept > 0) {
+    str_copy(line, "mirvo: could not move ");
+    count_text(number, kept);
+    str_append(line, number);
+    str_append(line, kept == 1 ? " agenda file of " : " agenda files of ");
+    str_append(line, month_text);
+    str_append(line, " to ");
+    str_append(line, kArchiveFolder);
+    str_append(line, "; it stays in ZODIREDE\\AGENDAS\n");
+    say(line);
+  }
+}
+
+} // namespace
+
+void purge_files(char *pattern, WORD notice, WORD archive) {
   dos::dos_set_dta(g_alert_buffer);
   if (dos::dos_find_first(pattern, 0) == 0) return;
+  // The folder is made once; an existing one refuses with 5, which is as good.
+  if (archive == 1) dos::dos_mkdir(archive_path(nullptr, 0));
+  int archived = 0, kept = 0;
 
   OBJECT *tree = g_trees.purge_notice;
   GRECT area{};
@@ -182,9 +282,15 @@ void purge_files(char *pattern, WORD notice) {
   do {
     std::memcpy(name, g_alert_buffer + kDtaNameOffset, kDtaNameBytes);
     name[kDtaNameBytes - 1] = 0;
-    if (std::strcmp(name, "00000100") != 0) dos::dos_delete(g_calendar.agenda_path);
+    if (std::strcmp(name, "00000100") == 0) continue;
+    if (archive == 1) {
+      ++(move_to_archive(name) ? archived : kept);
+    } else {
+      dos::dos_delete(g_calendar.agenda_path);
+    }
   } while (dos::dos_find_next() != 0);
   if (notice == 1) form_dial(FMD_FINISH, 0, 0, 0, 0, area.g_x, area.g_y, area.g_w, area.g_h);
+  if (archive == 1) report_archive(archived, kept);
 }
 
 } // namespace calendar

@@ -37,7 +37,7 @@ namespace {
 const char kHelp[] =
     "usage: mirvo-data list [--drive DIR]\n"
     "       mirvo-data cards NAME [--format text|csv|json|vcard] [--drive DIR]\n"
-    "       mirvo-data agenda NAME [--from YYYY-MM] [--to YYYY-MM]\n"
+    "       mirvo-data agenda NAME [--from YYYY-MM] [--to YYYY-MM] [--archive]\n"
     "                  [--format text|json|ics] [--drive DIR] [--scramble-key FILE]\n"
     "       mirvo-data check [--drive DIR] [--scramble-key FILE]\n"
     "       mirvo-data import cards NAME FILE [--format vcard|csv] [--columns LIST]\n"
@@ -58,6 +58,8 @@ const char kHelp[] =
     "                       (number, name, in use, months with files), and the daily alarm\n"
     "  cards NAME           the cards of card file NAME in title order\n"
     "  agenda NAME          the day pages of agenda NAME in date order\n"
+    "                       (with --archive those of the months that Mirvo's start\n"
+    "                       moved to ZODIREDE\\ARKIV four months after they ended)\n"
     "  check                checks every file of the drive against its layout and reports\n"
     "                       each problem with the file and the offset\n"
     "  import cards NAME FILE\n"
@@ -86,6 +88,7 @@ const char kHelp[] =
     "                       events all; with --from or --to all events in the range)\n"
     "  --columns LIST       import cards from CSV: the columns of the title and lines 1..7\n"
     "                       by header name or number, a+b joined (\"Name,Phone,E-mail\")\n"
+    "  --archive            agenda: the archived months instead of the current ones\n"
     "  --dry-run            import: tells what would be added, cut or replaced and\n"
     "                       changes nothing\n"
     "  --add                sync: records the pair for later syncs\n"
@@ -126,6 +129,7 @@ struct Options {
   bool dry_run = false;
   bool force = false, add = false;
   std::optional<std::string> setup, user, password_command;
+  bool archive = false;
   bool help = false, version = false;
   ImportRequest import; // the import command's words
   sync::SyncRequest sync;
@@ -159,6 +163,10 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
     }
     if (a == "--force" || a == "--add") {
       (a == "--force" ? o.force : o.add) = true;
+      continue;
+    }
+    if (a == "--archive") {
+      o.archive = true;
       continue;
     }
     if (a.rfind("--", 0) == 0) {
@@ -302,6 +310,10 @@ bool parse_options(int argc, char **argv, Options &o, std::string &error) {
     error = std::string(o.dry_run ? "--dry-run" : "--columns") + " is for import";
     return false;
   }
+  if (o.archive && o.command != "agenda") {
+    error = "--archive is for agenda";
+    return false;
+  }
   if (o.from_text && !parse_month(*o.from_text, o.from)) {
     error = "--from " + *o.from_text + ": give the month as YYYY-MM";
     return false;
@@ -398,6 +410,22 @@ int run_list(Reader &r, std::ostream &out, std::ostream &err) {
     out << "  " << i + 1 << "    " << padded(utf8(e.name), 10)
         << (e.in_use != 0 ? "yes     " : "no      ") << (list.empty() ? "-" : list) << "\n";
   }
+  // The archive, only when it holds something: the months the start-up purge moved there.
+  std::map<int, std::set<std::string>> archived;
+  for (const auto &m : r.archived_month_files())
+    archived[m.agenda].insert(std::to_string(m.year) + "-" + (m.month < 10 ? "0" : "") +
+                              std::to_string(m.month));
+  if (!archived.empty()) {
+    out << "\nArchived months (" << kArchive << ", mirvo-data agenda NAME --archive):\n";
+    for (const auto &[number, list] : archived) {
+      std::string text;
+      for (const std::string &m : list)
+        text += (text.empty() ? "" : " ") + m;
+      out << "  " << number << "    "
+          << padded(utf8(settings.entries[static_cast<std::size_t>(number - 1)].name), 10) << text
+          << "\n";
+    }
+  }
   const int h = settings.alarm_time >> 8, m = settings.alarm_time & 0xFF;
   out << "\nDaily alarm: " << (h < 10 ? "0" : "") << h << ":" << (m < 10 ? "0" : "") << m << ", "
       << (settings.enabled != 0 ? "on" : "off");
@@ -478,7 +506,7 @@ int run_agenda(Reader &r, const Options &o, std::ostream &out, std::ostream &err
   if (settings.entries[static_cast<std::size_t>(number - 1)].in_use == 0)
     err << "mirvo-data: agenda " << utf8(agenda.name8)
         << " is not in use; showing its files all the same\n";
-  for (const auto &m : r.month_files()) {
+  for (const auto &m : o.archive ? r.archived_month_files() : r.month_files()) {
     const int when = m.year * 12 + m.month - 1;
     if (m.agenda != number || when < o.from || when > o.to) continue;
     std::int64_t mtime = 0;
@@ -536,6 +564,16 @@ int run_check(Reader &r, std::ostream &out) {
     }
     for (const std::string &name : others)
       add_note(r.problems, r.agendas_path(name), "is not a file of the calendar");
+  }
+  if (r.archive) {
+    std::vector<std::string> others;
+    for (const auto &m : r.archived_month_files(&others)) {
+      ++files;
+      r.month(m);
+    }
+    for (const std::string &name : others)
+      add_note(r.problems, std::string(kArchive) + "\\" + name,
+               "is not an archived month of the calendar");
   }
   if (r.drive.refused_links > 0)
     add_note(r.problems, "",
@@ -635,6 +673,7 @@ int run(int argc, char **argv, std::ostream &data_out, std::ostream &err) {
   }
   r.kartotek = r.drive.find_dir({"ZODIREDE", "KARTOTEK"});
   r.agendas = r.drive.find_dir({"ZODIREDE", "AGENDAS"});
+  r.archive = r.drive.find_dir({"ZODIREDE", "ARKIV"});
   if (o.command == "import") return run_import(r, o.import, out, err);
   if (o.command == "sync" && o.sync.setup) return sync::run_setup(r, *o.sync.setup, out, err);
   if (o.command == "sync") return sync::run_sync(r, o.sync, out, err);

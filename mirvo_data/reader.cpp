@@ -115,6 +115,22 @@ Settings Reader::settings(std::optional<FileBytes> *file) {
   return s;
 }
 
+namespace {
+
+// "AA99MMYY", or in the archive also "AA99MMYY.NNN" (three digits).
+bool parse_archived_name(const std::string &name, int &agenda, int &month, int &yy) {
+  if (name.size() == 12) {
+    if (name[8] != '.') return false;
+    for (std::size_t i = 9; i < 12; ++i)
+      if (name[i] < '0' || name[i] > '9') return false;
+  } else if (name.size() != 8) {
+    return false;
+  }
+  return parse_agenda_file_name(name.substr(0, 8), agenda, month, yy);
+}
+
+} // namespace
+
 std::vector<Reader::MonthFile> Reader::month_files(std::vector<std::string> *others) {
   std::vector<MonthFile> out;
   if (!agendas) return out;
@@ -135,9 +151,38 @@ std::vector<Reader::MonthFile> Reader::month_files(std::vector<std::string> *oth
   return out;
 }
 
+std::vector<Reader::MonthFile> Reader::archived_month_files(std::vector<std::string> *others) {
+  std::vector<MonthFile> out;
+  if (!archive) return out;
+  for (DirEntry &e : drive.list(*archive)) {
+    MonthFile m;
+    m.archived = true;
+    if (parse_archived_name(e.dos_name, m.agenda, m.month, m.yy)) {
+      m.year = year_of_two_digits(m.yy);
+      m.entry = std::move(e);
+      out.push_back(std::move(m));
+    } else if (others) {
+      others->push_back(e.dos_name);
+    }
+  }
+  // "AA99MMYY" sorts before its copies "AA99MMYY.001", ...
+  std::sort(out.begin(), out.end(), [](const MonthFile &a, const MonthFile &b) {
+    if (a.agenda != b.agenda) return a.agenda < b.agenda;
+    if (a.year * 12 + a.month != b.year * 12 + b.month)
+      return a.year * 12 + a.month < b.year * 12 + b.month;
+    return a.entry.dos_name < b.entry.dos_name;
+  });
+  return out;
+}
+
+std::string Reader::month_path(const MonthFile &m) const {
+  return m.archived ? std::string(kArchive) + "\\" + m.entry.dos_name
+                    : agendas_path(m.entry.dos_name);
+}
+
 std::optional<AgendaMonth> Reader::month(const MonthFile &m, std::int64_t *mtime,
                                          std::vector<std::uint8_t> *bytes) {
-  const std::string path = agendas_path(m.entry.dos_name);
+  const std::string path = month_path(m);
   auto f = read(m.entry, path, kAgendaLimit, false); // its check names the size
   if (!f) return std::nullopt;
   if (mtime) *mtime = f->mtime;

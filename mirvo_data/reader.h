@@ -17,6 +17,8 @@ namespace mirvo_data {
 
 inline constexpr char kKartotek[] = "ZODIREDE\\KARTOTEK";
 inline constexpr char kAgendas[] = "ZODIREDE\\AGENDAS";
+// The month files the program's start-up purge moved out of AGENDAS.
+inline constexpr char kArchive[] = "ZODIREDE\\ARKIV";
 inline constexpr char kSettingsName[] = "00000100";
 
 // Enough of each file to hold everything that it can mean.
@@ -31,7 +33,7 @@ struct Reader {
   Drive drive;
   Problems problems;
   bool unreadable = false;
-  std::optional<std::filesystem::path> kartotek, agendas;
+  std::optional<std::filesystem::path> kartotek, agendas, archive;
   ScrambleKey key = calfile::kStandardScrambleKey;
 
   std::optional<FileBytes> read(const DirEntry &e, const std::string &dos_path, std::uint64_t limit,
@@ -47,9 +49,14 @@ struct Reader {
   struct MonthFile {
     int agenda = 0, month = 0, yy = 0, year = 0;
     DirEntry entry;
+    bool archived = false; // in ARKIV rather than AGENDAS
   };
   // Every agenda file of the folder in date order; `others` gets the rest of the names.
   std::vector<MonthFile> month_files(std::vector<std::string> *others = nullptr);
+  // The same of the archive: names as in AGENDAS, and a month archived more than once
+  // also as AA99MMYY.001 and so on, each copy after the one before.
+  std::vector<MonthFile> archived_month_files(std::vector<std::string> *others = nullptr);
+  std::string month_path(const MonthFile &m) const;
   std::optional<AgendaMonth> month(const MonthFile &m, std::int64_t *mtime = nullptr,
                                    std::vector<std::uint8_t> *bytes = nullptr);
 };

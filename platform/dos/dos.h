@@ -27,9 +27,12 @@ int dos_close(std::uint16_t handle);                       // 3Eh: 1 ok, 0 error
 // 3Fh and 40h: inline (fast_calls.h), as the card index makes them by the thousand.
 inline std::uint16_t dos_read(std::uint16_t handle, std::uint16_t count, void *buffer);
 inline std::uint16_t dos_write(std::uint16_t handle, std::uint16_t count, const void *buffer);
-std::uint32_t dos_seek(std::uint16_t handle, std::uint32_t offset);     // 42h method 0
-std::uint16_t dos_delete(const char *name);                             // 41h
-std::uint16_t dos_rename(const char *old_name, const char *new_name);   // 56h
+std::uint32_t dos_seek(std::uint16_t handle, std::uint32_t offset);   // 42h method 0
+std::uint16_t dos_delete(const char *name);                           // 41h
+std::uint16_t dos_rename(const char *old_name, const char *new_name); // 56h
+std::uint16_t dos_mkdir(const char *name);                            // 39h
+// Handle 2, the standard error device: writes go to the host's stderr.
+inline constexpr std::uint16_t kStderrHandle = 2;
 void dos_set_dta(void *dta);                                            // 1Ah
 int dos_find_first(const char *pattern, int attribute);                 // 4Eh: 1 found, 0 none
 int dos_find_next();                                                    // 4Fh: 1 found, 0 none

@@ -554,6 +554,11 @@ void write_file(Registers &r) {
   if (h->fault) return fail(r, h->fault);
   if (!h->can_write) return fail(r, ERROR_ACCESS_DENIED);
   if (h->kind == Handle::Device) {
+    // The standard error device is the host's: the program's few words for the terminal.
+    if (r.bx == kStderrHandle && r.ds_dx && r.cx > 0) {
+      ssize_t ignored = ::write(STDERR_FILENO, r.ds_dx, r.cx);
+      (void)ignored; // nothing a program could do about a closed terminal
+    }
     r.ax = r.cx;
     return;
   }
@@ -689,6 +694,22 @@ void rename_file(Registers &r) {
     return fail(r, host_error(errno));
   folder_changed(from.folder);
   folder_changed(to.folder);
+  r.ax = 0;
+}
+
+// A new folder (39h). An existing entry of the name, or a read-only drive, is refused with
+// 5, as DOS refuses it.
+void make_directory(Registers &r) {
+  Located where;
+  if (auto code = locate(r.ds_dx, where)) return fail(r, code);
+  auto canon = names::canonical(where.last);
+  if (!canon) return fail(r, ERROR_PATH_NOT_FOUND);
+  const Drive &drive = g_dos.drives[where.drive];
+  if (drive.read_only) return fail(r, ERROR_ACCESS_DENIED);
+  if (lookup(drive.root, where.dir, *canon)) return fail(r, ERROR_ACCESS_DENIED);
+  const std::string path = where.dir + "/" + names::to_host(*canon);
+  if (::mkdir(path.c_str(), 0777) != 0) return fail(r, host_error(errno));
+  folder_changed(where.dir);
   r.ax = 0;
 }
 
@@ -894,6 +915,8 @@ void int21(Registers &r) {
       return get_time(r);
     case 0x2D:
       return set_time(r);
+    case 0x39:
+      return make_directory(r);
     case 0x3C:
       return create_file(r);
     case 0x3D:

@@ -82,6 +82,13 @@ std::uint16_t dos_rename(const char *old_name, const char *new_name) {
   return g_regs.ax;
 }
 
+std::uint16_t dos_mkdir(const char *name) {
+  g_regs.ax = function(0x39);
+  g_regs.ds_dx = name;
+  int21(g_regs);
+  return g_regs.ax;
+}
+
 void dos_set_dta(void *dta) {
   g_regs.ax = function(0x1A);
   g_regs.ds_dx = dta;

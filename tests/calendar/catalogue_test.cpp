@@ -3,6 +3,8 @@
 #include "calendar/catalogue.h"
 #include "calendar/objects.h"
 #include "calendar/window.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/drives.h"
 #include "tests/calendar/calendar_fixture.h"
 
 using namespace shell;
@@ -129,6 +131,67 @@ TEST_F(Purge, DeletesTheMonthFourMonthsBackOfEveryAgenda) {
     session->start();
     EXPECT_EQ(agenda_files(), c.left) << c.clock.year << "-" << c.clock.month;
   }
+}
+
+// What the purge takes from AGENDAS goes whole into ZODIREDE\ARKIV, beside what is there
+// already (never over it); the calendar shows exactly what it showed before, and stderr names
+// the month once.
+TEST_F(Purge, MovesTheMonthWholeIntoTheArchive) {
+  prepare({1990, 5, 17, 9, 0, 0, 0});
+  DayRecord page;
+  page.appointments[3] = "Tandl\x91ge";
+  const Bytes first = agenda_file_of({{3, page}});
+  const Bytes third = agenda_file_of({{9, page}, {10, DayRecord{}}});
+  const Bytes archived_before = agenda_file_of({{1, DayRecord{}}});
+  write("01990190", first);
+  write("03990190", third);
+  write("01990290", first);
+  const auto archive = session->file("ZODIREDE\\ARKIV");
+  std::filesystem::create_directories(archive);
+  auto put = [](const std::filesystem::path &file, const Bytes &bytes) {
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  };
+  auto bytes_of = [](const std::filesystem::path &file) {
+    std::ifstream in(file, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+  };
+  put(archive / "03990190", archived_before); // the same month, archived once before
+
+  testing::internal::CaptureStderr();
+  session->start();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "mirvo: moved the appointments of 1990-01 (2 agenda files) to ZODIREDE\\ARKIV; "
+                  "mirvo-data agenda NAME --archive shows them\n");
+  EXPECT_EQ(agenda_files(), std::vector<std::string>({"01990290"}));
+  EXPECT_EQ(bytes_of(archive / "01990190"), first);
+  EXPECT_EQ(bytes_of(archive / "03990190"), archived_before);
+  EXPECT_EQ(bytes_of(archive / "03990190.001"), third);
+  EXPECT_TRUE(session->alerts().empty());
+}
+
+// A month that cannot go into the archive (no room for the folder, a drive that refuses the
+// move) stays where it is, whole, and is tried again at the next start.
+TEST_F(Purge, AMonthThatCannotBeArchivedStaysInPlace) {
+  prepare({1990, 5, 17, 9, 0, 0, 0});
+  DayRecord page;
+  page.appointments[0] = "Kontrol";
+  const Bytes month = agenda_file_of({{3, page}});
+  write("01990190", month);
+  dos::fail_every_call(0x39, 1, dos::ERROR_ACCESS_DENIED); // mkdir
+  dos::fail_every_call(0x56, 1, dos::ERROR_ACCESS_DENIED); // rename
+  testing::internal::CaptureStderr();
+  session->start();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "mirvo: could not move 1 agenda file of 1990-01 to ZODIREDE\\ARKIV; it stays in "
+                  "ZODIREDE\\AGENDAS\n");
+  EXPECT_EQ(agenda_files(), std::vector<std::string>({"01990190"}));
+  EXPECT_EQ(read("01990190"), month);
+  EXPECT_FALSE(std::filesystem::exists(session->file("ZODIREDE\\ARKIV")));
+  dos::clear_faults();
+  restart();
+  EXPECT_EQ(agenda_files(), std::vector<std::string>{});
 }
 
 } // namespace

@@ -95,7 +95,8 @@ inline Private &private_folders() {
   return p;
 }
 
-// Every file of a drive folder lies in ZODIREDE\KARTOTEK or ZODIREDE\AGENDAS.
+// Every file of a drive folder lies in ZODIREDE\KARTOTEK, ZODIREDE\AGENDAS or the archive of
+// old months, ZODIREDE\ARKIV.
 inline void check_drive_folder(const fs::path &drive) {
   std::error_code ec;
   const std::string prefix = drive.string() + "/";
@@ -113,10 +114,10 @@ inline void check_drive_folder(const fs::path &drive) {
     if (it->is_directory(ec) && !it->is_symlink(ec)) {
       ok = (parts.size() == 1 && parts[0] == "ZODIREDE") ||
            (parts.size() == 2 && parts[0] == "ZODIREDE" &&
-            (parts[1] == "KARTOTEK" || parts[1] == "AGENDAS"));
+            (parts[1] == "KARTOTEK" || parts[1] == "AGENDAS" || parts[1] == "ARKIV"));
     } else if (it->is_regular_file(ec) && !it->is_symlink(ec)) {
       ok = parts.size() == 3 && parts[0] == "ZODIREDE" &&
-           (parts[1] == "KARTOTEK" || parts[1] == "AGENDAS");
+           (parts[1] == "KARTOTEK" || parts[1] == "AGENDAS" || parts[1] == "ARKIV");
     }
     if (!ok) finding("created outside the data folders: " + rel.string());
   }
@@ -147,6 +148,7 @@ inline void empty_drive_folder(const fs::path &drive) {
       fs::remove_all(f, ec);
     fs::create_directories(dir, ec);
   }
+  fs::remove_all(drive / "ZODIREDE" / "ARKIV", ec);
   // Whatever else is there (a failed check stops the run before this).
   for (const auto &entry : fs::directory_iterator(drive, ec))
     if (entry.path().filename() != "ZODIREDE") fs::remove_all(entry.path(), ec);

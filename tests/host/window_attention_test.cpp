@@ -164,11 +164,11 @@ TEST_F(WindowAtWork, PurgeNoticeIsOnScreenDuringALongPurge) {
     GTEST_SKIP() << "strace cannot trace here (ptrace not permitted)";
   const fs::path drive = dir.make_drive("busy");
   const fs::path agendas = drive / "ZODIREDE" / "AGENDAS";
-  // Started on 17 May 1990: the files of January 1990 go, "AB120190" and so on.
+  // Started on 17 May 1990: the files of January 1990 go to the archive, "00000190" to
+  // "99990190".
   for (int i = 0; i < 10000; ++i) {
-    const std::string name =
-        std::string{static_cast<char>('A' + i / 2600), static_cast<char>('A' + i / 100 % 26)} +
-        (i % 100 < 10 ? "0" : "") + std::to_string(i % 100) + "0190";
+    char name[16];
+    std::snprintf(name, sizeof name, "%04d0190", i);
     std::ofstream(agendas / name).put('x');
   }
   ASSERT_EQ(files_in(agendas), 10000u);
@@ -177,9 +177,9 @@ TEST_F(WindowAtWork, PurgeNoticeIsOnScreenDuringALongPurge) {
       read_rgb(std::string(MIRVO_SOURCE_DIR) + "/tests/golden/trees/purge-notice-4.png", notice));
   ASSERT_TRUE(start_display()) << hosttest::read_text(dir.path() / "xvfb.log");
 
-  // The program's own thread deletes; the processes it may start are not traced.
-  hosttest::Background mirvo({"strace", "-qq", "-o", "/dev/null", "-e", "trace=unlink,unlinkat",
-                              "-e", "inject=unlink,unlinkat:delay_exit=300",
+  // The program's own thread moves the files; the processes it may start are not traced.
+  hosttest::Background mirvo({"strace", "-qq", "-o", "/dev/null", "-e", "trace=rename,renameat2",
+                              "-e", "inject=rename,renameat2:delay_exit=300",
                               hosttest::mirvo_binary(), "--scale", "1", "--drive",
                               "C=" + drive.string(), "--clock", "1990-05-17 10:15:00"},
                              program_env(), dir.path() / "mirvo.log");
@@ -206,6 +206,7 @@ TEST_F(WindowAtWork, PurgeNoticeIsOnScreenDuringALongPurge) {
   while (files_in(agendas) > 0 && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(files_in(agendas), 0u);
+  EXPECT_EQ(files_in(drive / "ZODIREDE" / "ARKIV"), 10000u) << "not all went to the archive";
   bool gone = false;
   while (!gone && std::chrono::steady_clock::now() < until) {
     Rgb shot;

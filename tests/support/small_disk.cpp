@@ -15,7 +15,7 @@ namespace testdisk {
 
 namespace fs = std::filesystem;
 
-SmallDisk::SmallDisk(std::size_t bytes) {
+SmallDisk::SmallDisk(std::size_t bytes, std::size_t inodes) {
   std::string tmpl = (fs::temp_directory_path() / "mirvo-disk-XXXXXX").string();
   if (!::mkdtemp(tmpl.data())) throw std::runtime_error("cannot create a mount folder");
   path_ = tmpl;
@@ -23,7 +23,8 @@ SmallDisk::SmallDisk(std::size_t bytes) {
     unavailable_ = "mounting a tmpfs needs root";
     return;
   }
-  const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+  std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+  if (inodes != 0) options += ",nr_inodes=" + std::to_string(inodes);
   if (::mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
     unavailable_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
     return;
@@ -53,9 +54,22 @@ void SmallDisk::fill() {
   ::close(fd);
 }
 
+void SmallDisk::fill_inodes() {
+  const fs::path folder = path_ / ".inodes";
+  std::error_code ec;
+  fs::create_directory(folder, ec);
+  for (int i = 0;; ++i) {
+    const int fd =
+        ::open((folder / std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) break;
+    ::close(fd);
+  }
+}
+
 void SmallDisk::free_space() {
   std::error_code ec;
   fs::remove(path_ / ".filler", ec);
+  fs::remove_all(path_ / ".inodes", ec);
 }
 
 std::size_t SmallDisk::free_bytes() const {

@@ -10,7 +10,8 @@ namespace testdisk {
 
 class SmallDisk {
 public:
-  explicit SmallDisk(std::size_t bytes);
+  // With `inodes` not 0 the file system also holds no more than that many files and folders.
+  explicit SmallDisk(std::size_t bytes, std::size_t inodes = 0);
   ~SmallDisk(); // unmounts and removes the folder
   SmallDisk(const SmallDisk &) = delete;
   SmallDisk &operator=(const SmallDisk &) = delete;
@@ -22,7 +23,9 @@ public:
   // Writes a filler file until the file system has no block left. Files that are on it
   // keep the room that remains in their last block, as on any full disk.
   void fill();
-  // Removes the filler: the space is free again.
+  // Makes empty files until no file more can be made (a file system with an inode limit).
+  void fill_inodes();
+  // Removes the filler and those files: the space is free again.
   void free_space();
   // Blocks still free, as the file system says.
   std::size_t free_bytes() const;

@@ -327,6 +327,58 @@ TEST_F(ProgramWritten, ExportsImportIntoAnEmptyDriveAndExportTheSameAgain) {
   }
 }
 
+// Four months on, the program's start moves May 1990 into ZODIREDE\ARKIV: the archive
+// gives back exactly what the agenda gave before, the agenda no longer has the month, the
+// check finds the archive sound, and the list names the month.
+TEST_F(ProgramWritten, TheArchiveHoldsTheMonthThatTheStartMovedAway) {
+  const fs::path later = home_->path() / "later";
+  fs::remove_all(later);
+  fs::copy(drive_, later, fs::copy_options::recursive);
+  auto tool_on = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), MIRVO_DATA_BINARY);
+    args.insert(args.end(), {"--drive", later.string()});
+    return run_program(args, home_->path());
+  };
+  const std::vector<std::string> may = {"agenda", "STANDARD", "--from",   "1990-05",
+                                        "--to",   "1990-05",  "--format", "json"};
+  const Ran before = tool_on(may);
+  ASSERT_EQ(before.status, 0) << before.err;
+  ASSERT_NE(before.out.find("1990-05-17"), std::string::npos) << before.out;
+
+  write_text(home_->path() / "nothing.txt", "wait 1s\n");
+  const Ran start =
+      run_program({MIRVO_BINARY, "--headless", "--script", (home_->path() / "nothing.txt").string(),
+                   "--drive", "C=" + later.string(), "--clock", "1990-09-20 06:00:00"},
+                  home_->path());
+  ASSERT_EQ(start.status, 0) << start.err;
+  EXPECT_EQ(start.err, "mirvo: moved the appointments of 1990-05 (1 agenda file) to "
+                       "ZODIREDE\\ARKIV; mirvo-data agenda NAME --archive shows them\n");
+  EXPECT_EQ(start.out, "") << "the start showed something new";
+
+  std::vector<std::string> archived = may;
+  archived.push_back("--archive");
+  const Ran from_archive = tool_on(archived);
+  EXPECT_EQ(from_archive.status, 0) << from_archive.err;
+  std::string expected = before.out; // the same, but for where the file is
+  const std::string folder = "ZODIREDE\\\\AGENDAS\\\\";
+  ASSERT_NE(expected.find(folder), std::string::npos);
+  expected.replace(expected.find(folder), folder.size(), "ZODIREDE\\\\ARKIV\\\\");
+  EXPECT_EQ(from_archive.out, expected);
+  const Ran now = tool_on({"agenda", "STANDARD", "--from", "1990-05", "--to", "1990-05"});
+  EXPECT_NE(now.out.find("No day pages."), std::string::npos) << now.out;
+  const Ran check = tool_on({"check"});
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_EQ(check.out.find("ARKIV"), std::string::npos) << check.out;
+  const Ran list = tool_on({"list"});
+  EXPECT_NE(list.out.find("Archived months (ZODIREDE\\ARKIV, mirvo-data agenda NAME "
+                          "--archive):\n  1    STANDARD  1990-05\n"),
+            std::string::npos)
+      << list.out;
+  const Ran wrong = tool_on({"list", "--archive"});
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_NE(wrong.err.find("--archive is for agenda"), std::string::npos);
+}
+
 // [SECTION] Installing
 
 TEST(Installing, PutsProgramsPagesDesktopEntryAndIconInTheirPlaces) {
