@@ -704,12 +704,12 @@ void make_directory(Registers &r) {
   if (auto code = locate(r.ds_dx, where)) return fail(r, code);
   auto canon = names::canonical(where.last);
   if (!canon) return fail(r, ERROR_PATH_NOT_FOUND);
-  const Drive &drive = g_dos.drives[where.drive];
-  if (drive.read_only) return fail(r, ERROR_ACCESS_DENIED);
-  if (lookup(drive.root, where.dir, *canon)) return fail(r, ERROR_ACCESS_DENIED);
-  const std::string path = where.dir + "/" + names::to_host(*canon);
-  if (::mkdir(path.c_str(), 0777) != 0) return fail(r, host_error(errno));
-  folder_changed(where.dir);
+  if (g_dos.drives[where.folder.drive].read_only) return fail(r, ERROR_ACCESS_DENIED);
+  if (lookup(where.folder, *canon)) return fail(r, ERROR_ACCESS_DENIED);
+  // Beneath the folder's descriptor: an entry that DOS cannot see (a link) is never used.
+  if (::mkdirat(where.folder.fd.get(), names::to_host(*canon).c_str(), 0777) != 0)
+    return fail(r, host_error(errno));
+  folder_changed(where.folder);
   r.ax = 0;
 }
 
