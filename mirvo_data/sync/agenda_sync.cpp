@@ -601,9 +601,18 @@ int sync_agenda(Reader &r, const PairRun &p, std::ostream &out, std::ostream &er
 
   std::vector<StateEntry> state;
   const std::string state_name = state_file_name("agenda", name8);
-  if (!read_state(p.state_folder / state_name, state, error)) {
+  std::string state_vdir;
+  if (!read_state(p.state_folder / state_name, state, state_vdir, error)) {
     err << "mirvo-data: " << error << "; nothing synced\n";
     return kExitProblems;
+  }
+  const std::string vdir_name = p.vdir.lexically_normal().string();
+  const bool other_vdir = !state.empty() && state_vdir != vdir_name;
+  if (other_vdir) {
+    // What the state knows is of another vdir: nothing is taken as deleted on either side.
+    out << label << ": the last sync was with " << state_vdir
+        << "; this one pairs what both sides hold and deletes nothing\n";
+    state.clear();
   }
   // Entries of days that left the range are dropped: neither side shows them any more.
   std::vector<StateEntry> current;
@@ -755,7 +764,8 @@ int sync_agenda(Reader &r, const PairRun &p, std::ostream &out, std::ostream &er
         << "; the same sync again finishes the work\n";
     return kExitProblems;
   }
-  if (!same_entries(next, state) && !write_state(p.state_folder, state_name, next, error)) {
+  if ((other_vdir || state_vdir != vdir_name || !same_entries(next, state)) &&
+      !write_state(p.state_folder, state_name, next, vdir_name, error)) {
     err << "mirvo-data: " << label << ": the sync state: " << error
         << "; the same sync again finishes the work\n";
     return kExitProblems;

@@ -100,8 +100,10 @@ std::string state_file_name(const std::string &what, const std::string &name8) {
   return what + "-" + hex(name8) + ".state";
 }
 
-bool read_state(const fs::path &file, std::vector<StateEntry> &entries, std::string &error) {
+bool read_state(const fs::path &file, std::vector<StateEntry> &entries, std::string &vdir,
+                std::string &error) {
   entries.clear();
+  vdir.clear();
   std::string text;
   struct stat st {};
   if (::lstat(file.c_str(), &st) != 0 && errno == ENOENT) return true;
@@ -122,6 +124,15 @@ bool read_state(const fs::path &file, std::vector<StateEntry> &entries, std::str
       continue;
     }
     if (line.empty()) continue;
+    if (line.rfind("vdir ", 0) == 0) {
+      auto path = unhex(line.substr(5));
+      if (!path) {
+        error = file.string() + ":" + std::to_string(number) + ": a damaged line";
+        return false;
+      }
+      vdir = *path;
+      continue;
+    }
     std::istringstream fields(line);
     std::string k, p, c, rest;
     fields >> k >> p >> c;
@@ -140,8 +151,9 @@ bool read_state(const fs::path &file, std::vector<StateEntry> &entries, std::str
 }
 
 bool write_state(const fs::path &folder, const std::string &name,
-                 const std::vector<StateEntry> &entries, std::string &error) {
-  std::string text = std::string(kStateHeader) + "\n";
+                 const std::vector<StateEntry> &entries, const std::string &vdir,
+                 std::string &error) {
+  std::string text = std::string(kStateHeader) + "\nvdir " + hex(vdir) + "\n";
   for (const StateEntry &e : entries)
     text += hex(e.key) + " " + hex(e.place) + " " + hex(e.content) + "\n";
   FolderWriter w;

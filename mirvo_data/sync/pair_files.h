@@ -15,13 +15,15 @@ namespace mirvo_data::sync {
 
 // [SECTION] State
 
-// The state file of a pair: "mirvo-sync-state 1" and one line per pair of items, each field
-// in hex (the texts are the program's 8-bit ones). Missing: no sync yet.
+// The state file of a pair: "mirvo-sync-state 1", "vdir" and the vdir it was synced with,
+// and one line per pair of items, each field in hex (the texts are the program's 8-bit
+// ones). Missing: no sync yet.
 bool read_state(const std::filesystem::path &file, std::vector<StateEntry> &entries,
-                std::string &error);
+                std::string &vdir, std::string &error);
 // Written whole under a hidden name and renamed into place.
 bool write_state(const std::filesystem::path &folder, const std::string &name,
-                 const std::vector<StateEntry> &entries, std::string &error);
+                 const std::vector<StateEntry> &entries, const std::string &vdir,
+                 std::string &error);
 // Whether two lists hold the same entries, in any order (then the state is not rewritten).
 bool same_entries(std::vector<StateEntry> a, std::vector<StateEntry> b);
 std::string state_file_name(const std::string &what, const std::string &name8);

@@ -70,13 +70,13 @@ struct World {
   }
 };
 
-World copy_world(const World &from, const fs::path &to) {
+// Every run starts from the same copy at the same place: the state of a pair names its vdir,
+// and a sync with another vdir would pair rather than delete.
+void copy_world(const fs::path &from, const fs::path &to) {
+  fs::remove_all(to);
   fs::create_directories(to);
   for (const char *part : {"drive", "cal", "book"})
-    fs::copy(from.root / part, to / part, fs::copy_options::recursive);
-  World w{to};
-  w.write_pairs();
-  return w;
+    fs::copy(from / part, to / part, fs::copy_options::recursive);
 }
 
 std::vector<std::string> sync_args(const World &w) {
@@ -177,9 +177,12 @@ TEST_P(SyncKill, AtEveryFileSystemCallEachFileIsBeforeOrAfterAndTheNextSyncFinis
 
   const std::string agenda_before = base.agenda(), cards_before = base.cards();
   const auto cal_before = items(base.cal()), book_before = items(base.book());
+  const fs::path stash = scratch.path() / "stash";
+  copy_world(base.root, stash);
 
   // An unbroken sync, and the one after it, which finds nothing left to do.
-  const World ref = copy_world(base, scratch.path() / "ref");
+  const World &ref = base;
+  copy_world(stash, ref.root);
   Ran once = run_program(sync_args(ref), scratch.path());
   ASSERT_EQ(once.status, 0) << once.out << once.err;
   const std::string agenda_after = ref.agenda(), cards_after = ref.cards();
@@ -198,7 +201,8 @@ TEST_P(SyncKill, AtEveryFileSystemCallEachFileIsBeforeOrAfterAndTheNextSyncFinis
   EXPECT_NE(agenda_after.find("Alpha server"), std::string::npos) << agenda_after;
 
   // The calls of the sync from the lock on, from a traced run.
-  const World traced = copy_world(base, scratch.path() / "traced");
+  const World &traced = base;
+  copy_world(stash, traced.root);
   const fs::path trace = scratch.path() / "trace.txt";
   // A leak check at the end cannot trace a process that strace traces already.
   std::vector<std::string> args = {"env", kNoLeakCheck, "strace", "-o", trace.string()};
@@ -228,7 +232,8 @@ TEST_P(SyncKill, AtEveryFileSystemCallEachFileIsBeforeOrAfterAndTheNextSyncFinis
     const auto &[call, when] = calls[i];
     const std::string at = call + " #" + std::to_string(when);
     SCOPED_TRACE("killed at " + at);
-    const World w = copy_world(base, scratch.path() / ("k" + std::to_string(i)));
+    const World &w = base;
+    copy_world(stash, w.root);
     std::vector<std::string> kill = {"env",
                                      kNoLeakCheck,
                                      "strace",
@@ -270,7 +275,6 @@ TEST_P(SyncKill, AtEveryFileSystemCallEachFileIsBeforeOrAfterAndTheNextSyncFinis
     EXPECT_EQ(contents(items(w.book())), contents(book_after));
     Ran check = run_tool({"check", "--drive", w.drive().string()});
     EXPECT_EQ(check.status, 0) << check.out;
-    fs::remove_all(w.root);
     if (HasFailure()) break;
   }
   std::printf("[ figures  ] sync, share %d of %d: killed at %d of %zu calls: %d as before, %d as "

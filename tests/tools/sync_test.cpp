@@ -495,5 +495,27 @@ TEST_F(SyncFixture, APairRecordedWithTheDriveSyncsFromACopyOfTheDrive) {
   EXPECT_EQ(files(cal).size(), 1u);
 }
 
+TEST_F(SyncFixture, APairWithAnotherVdirThanTheLastSyncPairsAndDeletesNothing) {
+  const Day d = next_month(13);
+  put_days(d, {day_with(d.day, 2, "Bliver")});
+  ASSERT_EQ(sync_agenda().status, 0);
+  ASSERT_EQ(files(cal).size(), 1u);
+  // The same agenda with a new, nearly empty calendar: its one item is no deletion of the
+  // other's.
+  TempDir other;
+  write_text(other.path() / "o.ics", vevent("o", d.ics() + "T150000", "Andet"));
+  Ran r = run_tool(
+      {"sync", "agenda", "STANDARD", other.path().string(), "--drive", drive.path().string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("deletes nothing"), std::string::npos) << r.out;
+  const std::string shown = agenda_text();
+  EXPECT_NE(shown.find("Bliver"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Andet"), std::string::npos) << shown;
+  // Then it syncs with that one as with any.
+  Ran again = run_tool(
+      {"sync", "agenda", "STANDARD", other.path().string(), "--drive", drive.path().string()});
+  EXPECT_NE(again.out.find(" 2 unchanged"), std::string::npos) << again.out;
+}
+
 } // namespace
 } // namespace tools_test
