@@ -443,6 +443,38 @@ TEST_F(SyncFixture, ARecurringSeriesShowsOnEveryDayAndAnEditOfOneDayBecomesItsOv
             std::string::npos);
 }
 
+TEST_F(SyncFixture, HostileVdirItemsAreLeftAsTheyAreAndDeleteNothing) {
+  const Day d = next_month(14);
+  put_days(d, {day_with(d.day, 1, "Stays on the drive")});
+  put_cards({{"Hansen", 0, {"22"}}}, 1);
+  ASSERT_EQ(sync_agenda().status, 0);
+  ASSERT_EQ(sync_cards().status, 0);
+  ASSERT_EQ(files(cal).size(), 1u);
+  const std::string item = files(cal).front(), contact = files(book).front();
+  // The drive's items turn into what no reader takes: a link out of the vdir, a folder, a
+  // broken file and bytes that are no text; and an address book item with two contacts.
+  TempDir outside;
+  write_text(outside.path() / "secret.ics", vevent("s", d.ics() + "T100000", "Outside"));
+  fs::remove(cal.path() / item);
+  fs::create_symlink(outside.path() / "secret.ics", cal.path() / item);
+  fs::create_directories(cal.path() / "folder.ics");
+  write_text(cal.path() / "broken.ics", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\n");
+  write_bytes(cal.path() / "bytes.ics", {0xFF, 0x00, 0xFE, 0x01});
+  write_text(book.path() / contact, "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Hansen\r\nEND:VCARD\r\n"
+                                    "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Other\r\nEND:VCARD\r\n");
+  const auto drive_before = snapshot(drive.path() / "ZODIREDE");
+  Ran a = sync_agenda(), c = sync_cards();
+  EXPECT_EQ(a.status, 0) << a.err;
+  EXPECT_EQ(c.status, 0) << c.err;
+  for (const std::string &name : {item, std::string("broken.ics"), std::string("bytes.ics")})
+    EXPECT_NE(a.err.find(name), std::string::npos) << name << "\n" << a.err;
+  EXPECT_NE(c.err.find("more than one contact"), std::string::npos) << c.err;
+  EXPECT_EQ(snapshot(drive.path() / "ZODIREDE"), drive_before);
+  EXPECT_EQ(agenda_text().find("Outside"), std::string::npos);
+  EXPECT_TRUE(fs::is_symlink(cal.path() / item));
+  EXPECT_EQ(read_text(outside.path() / "secret.ics").find("Stays"), std::string::npos);
+}
+
 TEST_F(SyncFixture, ADryRunTellsWhatWouldGoEachWayAndChangesNothing) {
   const Day d = next_month(4);
   put_days(d, {day_with(d.day, 0, "Fra Mirvo")});
