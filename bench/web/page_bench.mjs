@@ -1,8 +1,9 @@
 // The browser build's figures, measured in Debian's Chromium (headless) through the
 // DevTools protocol: the size of mirvo.wasm + mirvo.js (gzip -9), the time from page load
-// to the desktop, the page's CPU while Mirvo waits, and a card add through the page at
-// 32767 cards (from Return to the program waiting again, the card list drawn; wall time and
-// the main thread's work).
+// to the desktop (a first visit with and without the service worker, and later loads from
+// its cache, online and offline), the page's CPU while Mirvo waits, and a card add through
+// the page at 32767 cards (from Return to the program waiting again, the card list drawn;
+// wall time and the main thread's work).
 //
 //   node bench/web/page_bench.mjs [SITE]   (SITE: build/web/site; needs tests/web's npm ci)
 //
@@ -36,15 +37,43 @@ const {server, url} = await web.serve(site);
 const browser = await web.launch();
 try {
   // [SECTION] Page load to the desktop: a fresh profile each time (nothing cached).
-  const loads = [];
+  // Interleaved with loads whose service worker is blocked: what the worker's first install
+  // (it fetches the site once more) costs the first visit.
+  const loads = {allow: [], block: []};
   for (let i = 0; i < 9; i++) {
+    for (const serviceWorkers of ['allow', 'block']) {
+      const context = await browser.newContext({serviceWorkers});
+      const page = new web.MirvoPage(await context.newPage());
+      await page.open(url);
+      loads[serviceWorkers].push(await page.page.evaluate(() => MirvoPage.desktopAt));
+      await context.close();
+    }
+  }
+  report('page load to desktop', loads.allow, 'ms');
+  report('page load to desktop, no service worker', loads.block, 'ms');
+
+  // [SECTION] Page load to the desktop from the service worker's cache: one profile, the
+  // worker installed by the first load, then loads online and with the network off.
+  {
     const context = await browser.newContext();
     const page = new web.MirvoPage(await context.newPage());
     await page.open(url);
-    loads.push(await page.page.evaluate(() => MirvoPage.desktopAt));
+    await page.page.evaluate(async () => {
+      await navigator.serviceWorker.ready;
+      if (!navigator.serviceWorker.controller)
+        await new Promise(r => navigator.serviceWorker.addEventListener('controllerchange', r, {once: true}));
+    });
+    for (const offline of [false, true]) {
+      await context.setOffline(offline);
+      const kept = [];
+      for (let i = 0; i < 9; i++) {
+        await page.open(url);
+        kept.push(await page.page.evaluate(() => MirvoPage.desktopAt));
+      }
+      report(`page load to desktop from the worker's cache${offline ? ', offline' : ''}`, kept, 'ms');
+    }
     await context.close();
   }
-  report('page load to desktop', loads, 'ms');
 
   // [SECTION] Idle CPU: the main thread's task time while the calendar waits for its user.
   {

@@ -22,7 +22,23 @@ var MirvoOffline = {
     };
     sw.addEventListener('controllerchange', hello);
     hello();
-    sw.register('service-worker.js').then(function(reg) {
+    // The worker is registered once the desktop is up: its first install fetches the
+    // site's files, which would otherwise slow down the first visit's start.
+    var body = document.body;
+    if (body && body.dataset.state === 'loading') {
+      var watch = new MutationObserver(function() {
+        if (body.dataset.state === 'loading') return;
+        watch.disconnect();
+        MirvoOffline.register();
+      });
+      watch.observe(body, {attributes: true, attributeFilter: ['data-state']});
+    } else {
+      MirvoOffline.register();
+    }
+  },
+
+  register: function() {
+    navigator.serviceWorker.register('service-worker.js').then(function(reg) {
       MirvoOffline.registration = reg;
       MirvoOffline.lastCheck = Date.now();
       setInterval(MirvoOffline.check, MirvoOffline.checkEveryMs);

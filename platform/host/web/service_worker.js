@@ -28,14 +28,19 @@ function hex(buffer) {
   return Array.from(new Uint8Array(buffer), b => b.toString(16).padStart(2, '0')).join('');
 }
 
+async function fetchChecked(url, sha256, cacheMode) {
+  const response = await fetch(url, {cache: cacheMode});
+  if (!response.ok) return null;
+  const bytes = await response.clone().arrayBuffer();
+  return hex(await crypto.subtle.digest('SHA-256', bytes)) === sha256 ? response : null;
+}
+
 async function keep(cache, name, sha256) {
   const url = new URL(name, kBase);
-  // Past the browser's HTTP cache, which may still hold the files of an older build.
-  const response = await fetch(url, {cache: 'no-store'});
-  if (!response.ok) throw new Error(`${name}: ${response.status} ${response.statusText}`);
-  const bytes = await response.clone().arrayBuffer();
-  const got = hex(await crypto.subtle.digest('SHA-256', bytes));
-  if (got !== sha256) throw new Error(`${name}: not the file of this build`);
+  // What the page has just loaded is usually in the browser's HTTP cache; a file there that
+  // is not this build's (an older one) is fetched again past it.
+  const response = (await fetchChecked(url, sha256, 'default')) || (await fetchChecked(url, sha256, 'no-store'));
+  if (!response) throw new Error(`${name}: not the file of this build`);
   await cache.put(url, response);
 }
 
