@@ -160,7 +160,7 @@ describe('the page in Chromium', {skip}, () => {
   });
 
   test('load data: a zip or folder that is no drive is refused, a drive replaces the data only when confirmed', async () => {
-    const context = await browser.newContext();
+    const context = await browser.newContext({acceptDownloads: true});
     const page = new web.MirvoPage(await context.newPage());
     await page.open(url);
     const junk = path.join(tmp, 'junk');
@@ -170,9 +170,13 @@ describe('the page in Chromium', {skip}, () => {
     const damaged = path.join(junk, 'damaged.zip');
     const good = fs.readFileSync(path.join(tmp, 'download.zip'));
     fs.writeFileSync(damaged, good.subarray(0, good.length - 30));
+    // A zip bomb: eight files of 64 MB of zeros in some 520 KB.
+    const bomb = path.join(junk, 'bomb.zip');
+    web.run(['python3', '-c', 'import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED)\nfor i in range(8): z.writestr("C/ZODIREDE/KARTOTEK/B%d.DTA" % i, bytes(64 << 20))\nz.close()', bomb]);
     const cases = [
       [notDrive, /not a Mirvo drive folder/],
       [damaged, /not a usable zip file/],
+      [bomb, /not a usable zip file: .*larger than 8 MB/],
     ];
     for (const [file, message] of cases) {
       await page.page.setInputFiles('#zip-input', file);
@@ -189,14 +193,29 @@ describe('the page in Chromium', {skip}, () => {
     const empty = await page.pixels();
 
     // Confirmed: the page starts again on the loaded cards, as the other browser had them.
+    // The zip also holds an older, empty index in small letters (a case twin): the drive
+    // shows the one in capitals, as the Linux program does.
+    const twin = path.join(junk, 'twin.zip');
+    web.run(['python3', '-c', 'import sys, zipfile\na = zipfile.ZipFile(sys.argv[1])\nz = zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED)\nz.writestr("C/ZODIREDE/KARTOTEK/standard.ndx", bytes(33))\nfor i in a.infolist(): z.writestr(i, a.read(i.filename))\nz.close()', path.join(tmp, 'download.zip'), twin]);
     await page.page.evaluate(() => { MirvoPage.confirmLoad = () => true; });
-    await Promise.all([page.page.waitForNavigation(), page.page.setInputFiles('#zip-input', path.join(tmp, 'download.zip'))]);
+    await Promise.all([page.page.waitForNavigation(), page.page.setInputFiles('#zip-input', twin)]);
     await page.open(page.page.url());
     await page.desk('Redozevu');
     const loaded = await page.pixels();
     const expected = web.readPng(path.join(pictures, 'again-cards.png'));
     assert.equal(web.differingPixels(expected.rgb, loaded), 0);
     assert.notEqual(web.differingPixels(expected.rgb, empty), 0);
+    // A card added to it joins the two: the older index never comes into view.
+    await page.menu('Kort', 'Nyt');
+    await page.type('Bo');
+    await page.key('Return');
+    const [added] = await Promise.all([page.page.waitForEvent('download'), page.page.click('#download')]);
+    const addedZip = path.join(junk, 'added.zip');
+    await added.saveAs(addedZip);
+    const addedDrive = path.join(junk, 'added');
+    web.run(['python3', '-c', 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])', addedZip, addedDrive]);
+    const addedCards = web.run([web.mirvoData, 'cards', 'STANDARD', '--format', 'json', '--drive', path.join(addedDrive, 'C')]);
+    assert.deepEqual(JSON.parse(addedCards.out).cards.map(c => c.title), ['Bo', 'Ærø Ålborg', 'Øster Åby']);
 
     // The same drive as a folder (C/ZODIREDE/...), picked as a folder.
     const fresh = await browser.newContext();

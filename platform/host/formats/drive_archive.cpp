@@ -6,9 +6,12 @@
 #include <cctype>
 #include <ctime>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <system_error>
 
 #include "platform/core/terminal_text.h"
+#include "platform/dos/names.h"
 
 namespace host {
 namespace fs = std::filesystem;
@@ -93,16 +96,63 @@ std::vector<zip::Entry> drive_entries(const fs::path &root) {
   return entries;
 }
 
-bool as_drive(std::vector<zip::Entry> &entries, std::string &error) {
+namespace {
+
+// The DOS names of a kept file's or folder's parts below the top ("ZODIREDE", "KARTOTEK",
+// "STANDARD.NDX"), when it is one that a drive holds: the folders ZODIREDE, KARTOTEK and
+// AGENDAS, the card files' INFOFILE and N.DTA, N.NDX, N.FRE, N.TMP, the agendas' month
+// files and settings (eight digits). Nothing for anything else.
+std::optional<std::vector<std::string>> drive_file(const std::vector<std::string> &parts,
+                                                   bool folder) {
+  std::vector<std::string> dos;
+  for (const std::string &p : parts) {
+    auto name = dos::names::from_host(p);
+    if (!name) return std::nullopt;
+    dos.push_back(*name);
+  }
+  if (dos.empty() || dos[0] != kDataFolder) return std::nullopt;
+  if (dos.size() == 1) return folder ? std::optional(dos) : std::nullopt;
+  if (dos[1] != "KARTOTEK" && dos[1] != "AGENDAS") return std::nullopt;
+  if (dos.size() == 2) return folder ? std::optional(dos) : std::nullopt;
+  if (dos.size() != 3 || folder) return std::nullopt;
+  const std::string &f = dos[2];
+  if (dos[1] == "AGENDAS")
+    return f.size() == 8 && std::all_of(f.begin(), f.end(), ::isdigit) ? std::optional(dos)
+                                                                       : std::nullopt;
+  if (f == "INFOFILE") return dos;
+  const auto dot = f.find('.');
+  if (dot == std::string::npos) return std::nullopt;
+  const std::string ext = f.substr(dot + 1);
+  return ext == "DTA" || ext == "NDX" || ext == "FRE" || ext == "TMP" ? std::optional(dos)
+                                                                      : std::nullopt;
+}
+
+// Which of two spellings of one DOS path the drive shows: part by part, the exact
+// upper-case spelling first, then the first in byte order (as DOS finds them).
+bool shown_before(const std::vector<std::string> &a, const std::vector<std::string> &b,
+                  const std::vector<std::string> &dos) {
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    if (a[i] == b[i]) continue;
+    const std::string exact = dos::names::to_host(dos[i]);
+    if ((a[i] == exact) != (b[i] == exact)) return a[i] == exact;
+    return a[i] < b[i];
+  }
+  return a.size() < b.size();
+}
+
+} // namespace
+
+bool drive_names(const std::vector<std::string> &names, std::vector<std::string> &kept,
+                 std::string &error) {
+  kept.assign(names.size(), std::string());
   // The names split into parts; a folder's last part is empty.
   std::vector<std::vector<std::string>> parts;
-  for (const zip::Entry &e : entries) {
-    if (e.name.front() == '/') {
-      error =
-          "this is not a drive folder: " + terminal_text::escaped(e.name) + " is an absolute path";
+  for (const std::string &n : names) {
+    if (!n.empty() && n.front() == '/') {
+      error = "this is not a drive folder: " + terminal_text::escaped(n) + " is an absolute path";
       return false;
     }
-    parts.push_back(split(e.name));
+    parts.push_back(split(n));
   }
   // Where ZODIREDE is: at the top, or one folder down in every entry.
   auto data_at = [&](std::size_t level) {
@@ -124,26 +174,95 @@ bool as_drive(std::vector<zip::Entry> &entries, std::string &error) {
       return false;
     }
   }
-  std::vector<zip::Entry> kept;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
+  // Each DOS path once: the entry whose spelling the drive would show.
+  std::map<std::vector<std::string>, std::size_t> shown;
+  std::vector<std::vector<std::string>> below(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
     const auto &p = parts[i];
     if (p.size() <= level + 1 || !same_letters(p[level], kDataFolder)) continue;
-    std::string name;
     for (std::size_t k = level; k < p.size(); ++k) {
       const bool last = k + 1 == p.size();
       if (last && p[k].empty()) break; // a folder
       if (!safe_part(p[k])) {
-        error = "this drive folder has an unsafe name: " + terminal_text::escaped(entries[i].name);
+        error = "this drive folder has an unsafe name: " + terminal_text::escaped(names[i]);
         return false;
       }
-      name += (k == level ? "" : "/") + p[k];
+      below[i].push_back(p[k]);
     }
+    const auto dos = drive_file(below[i], p.back().empty());
+    if (!dos) continue; // not a file of a drive: left behind
+    auto [it, fresh] = shown.try_emplace(*dos, i);
+    if (!fresh && shown_before(below[i], below[it->second], *dos)) it->second = i;
+  }
+  // The spelling the drive shows of each folder, and a file kept only in that one.
+  std::map<std::vector<std::string>, std::vector<std::string>> folder_spelling;
+  for (const auto &[dos, i] : shown) {
+    const std::size_t folders = parts[i].back().empty() ? dos.size() : dos.size() - 1;
+    for (std::size_t depth = 1; depth <= folders; ++depth) {
+      const std::vector<std::string> dos_folder(dos.begin(), dos.begin() + depth);
+      const std::vector<std::string> spelled(below[i].begin(), below[i].begin() + depth);
+      auto [f, fresh] = folder_spelling.try_emplace(dos_folder, spelled);
+      if (!fresh && shown_before(spelled, f->second, dos_folder)) f->second = spelled;
+    }
+  }
+  for (const auto &[dos, i] : shown) {
+    bool in_shown_folders = true;
+    for (std::size_t depth = 1;
+         depth < dos.size() || (depth == dos.size() && parts[i].back().empty()); ++depth) {
+      const std::vector<std::string> dos_folder(dos.begin(), dos.begin() + depth);
+      const std::vector<std::string> spelled(below[i].begin(), below[i].begin() + depth);
+      if (folder_spelling[dos_folder] != spelled) in_shown_folders = false;
+    }
+    if (!in_shown_folders) continue;
+    std::string name;
+    for (const std::string &part : below[i])
+      name += (name.empty() ? "" : "/") + part;
+    kept[i] = name + (parts[i].back().empty() ? "/" : "");
+  }
+  return true;
+}
+
+bool as_drive(std::vector<zip::Entry> &entries, std::string &error) {
+  std::vector<std::string> names, kept_names;
+  for (const zip::Entry &e : entries)
+    names.push_back(e.name);
+  if (!drive_names(names, kept_names, error)) return false;
+  std::vector<zip::Entry> kept;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (kept_names[i].empty()) continue;
     zip::Entry e = std::move(entries[i]);
-    e.name = name + (parts[i].back().empty() ? "/" : "");
+    e.name = kept_names[i];
     kept.push_back(std::move(e));
   }
   entries = std::move(kept);
   return true;
+}
+
+bool read_drive_archive(std::span<const std::uint8_t> bytes, std::vector<zip::Entry> &entries,
+                        std::string &error) {
+  // The names first, so that only the files a drive holds are ever unpacked.
+  auto unusable = [&] {
+    error = "This is not a usable zip file: " + error + ".";
+    return false;
+  };
+  auto no_drive = [&] {
+    error[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(error[0])));
+    return false;
+  };
+  std::vector<std::string> names;
+  std::vector<zip::Entry> none;
+  if (!zip::read(bytes, none, error, kDriveLimits, [&](const std::string &name) {
+        names.push_back(name);
+        return false;
+      }))
+    return unusable();
+  std::vector<std::string> kept;
+  if (!drive_names(names, kept, error)) return no_drive();
+  std::size_t next = 0;
+  if (!zip::read(bytes, entries, error, kDriveLimits,
+                 [&](const std::string &) { return !kept[next++].empty(); }))
+    return unusable();
+  return as_drive(entries, error) || no_drive();
 }
 
 namespace {

@@ -1,9 +1,11 @@
 #include "platform/host/formats/zip_archive.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
 #include "platform/core/charset.h"
+#include "platform/core/terminal_text.h"
 
 namespace host::zip {
 namespace {
@@ -318,7 +320,7 @@ std::vector<std::uint8_t> write(const std::vector<Entry> &entries) {
 }
 
 bool read(std::span<const std::uint8_t> bytes, std::vector<Entry> &entries, std::string &error,
-          const Limits &limits) {
+          const Limits &limits, const std::function<bool(const std::string &name)> &wanted) {
   entries.clear();
   auto refuse = [&](const std::string &why) {
     entries.clear();
@@ -348,6 +350,14 @@ bool read(std::span<const std::uint8_t> bytes, std::vector<Entry> &entries, std:
   if (std::uint64_t{cd_at} + cd_size > end)
     return refuse("the zip file is damaged (its directory lies outside it)");
 
+  struct Planned {
+    Entry entry;
+    std::string shown; // the name as messages show it
+    std::span<const std::uint8_t> packed;
+    std::uint16_t method;
+    std::uint32_t crc, size;
+  };
+  std::vector<Planned> plans;
   std::uint64_t total = 0;
   std::size_t at = cd_at;
   for (std::uint16_t n = 0; n < count; ++n) {
@@ -371,36 +381,50 @@ bool read(std::span<const std::uint8_t> bytes, std::vector<Entry> &entries, std:
       return refuse("the zip file has an entry without a usable name");
     if (!valid_utf8(e.name))
       return refuse("the zip file has a name that is not UTF-8: " + charset::to_utf8(e.name));
-    if (flags & kFlagEncrypted) return refuse(e.name + " is encrypted");
+    if (wanted && !wanted(e.name)) continue;
+    const std::string shown = terminal_text::escaped(e.name);
+    if (flags & kFlagEncrypted) return refuse(shown + " is encrypted");
     if (method != kStored && method != kDeflated)
-      return refuse(e.name + " is packed with a method other than deflate (" +
+      return refuse(shown + " is packed with a method other than deflate (" +
                     std::to_string(method) + ")");
     if (size > limits.max_entry_bytes)
-      return refuse(e.name + " is larger than " + std::to_string(limits.max_entry_bytes >> 20) +
+      return refuse(shown + " is larger than " + std::to_string(limits.max_entry_bytes >> 20) +
                     " MB");
+    if (limits.max_ratio != 0 && size > kRatioFloorBytes &&
+        size / std::max<std::uint64_t>(packed, 1) > limits.max_ratio)
+      return refuse(shown + " unpacks to more than " + std::to_string(limits.max_ratio) +
+                    " times its packed size, as no file of a drive does");
     total += size;
     if (total > limits.max_total_bytes)
       return refuse("the zip file unpacks to more than " +
                     std::to_string(limits.max_total_bytes >> 20) + " MB");
     if (std::uint64_t{local} + kLocalBytes > cd_at || get32(bytes, local) != kLocalSig)
-      return refuse("the zip file is damaged (" + e.name + " is not where its directory says)");
+      return refuse("the zip file is damaged (" + shown + " is not where its directory says)");
     const std::uint64_t data_at =
         std::uint64_t{local} + kLocalBytes + get16(bytes, local + 26) + get16(bytes, local + 28);
     if (data_at + packed > cd_at)
-      return refuse("the zip file is damaged (" + e.name + " is cut short)");
-    const auto packed_bytes = bytes.subspan(static_cast<std::size_t>(data_at), packed);
-    if (method == kStored) {
-      if (packed != size) return refuse("the zip file is damaged (" + e.name + " has two sizes)");
-      e.data.assign(packed_bytes.begin(), packed_bytes.end());
+      return refuse("the zip file is damaged (" + shown + " is cut short)");
+    if (method == kStored && packed != size)
+      return refuse("the zip file is damaged (" + shown + " has two sizes)");
+    plans.push_back(Planned{std::move(e), shown,
+                            bytes.subspan(static_cast<std::size_t>(data_at), packed), method, crc,
+                            size});
+  }
+  // Only once every entry is known to lie within the limits is anything unpacked, each
+  // entry at most to its own size.
+  for (Planned &p : plans) {
+    Entry &e = p.entry;
+    if (p.method == kStored) {
+      e.data.assign(p.packed.begin(), p.packed.end());
     } else {
-      e.data.reserve(size);
-      if (!inflate(packed_bytes, e.data, size) || e.data.size() != size)
-        return refuse("the zip file is damaged (" + e.name + " does not unpack)");
+      e.data.reserve(p.size);
+      if (!inflate(p.packed, e.data, p.size) || e.data.size() != p.size)
+        return refuse("the zip file is damaged (" + p.shown + " does not unpack)");
     }
-    if (crc32(e.data) != crc)
-      return refuse("the zip file is damaged (" + e.name + " fails its check sum)");
+    if (crc32(e.data) != p.crc)
+      return refuse("the zip file is damaged (" + p.shown + " fails its check sum)");
     if (e.folder() && !e.data.empty())
-      return refuse("the zip file is damaged (the folder " + e.name + " has contents)");
+      return refuse("the zip file is damaged (the folder " + p.shown + " has contents)");
     entries.push_back(std::move(e));
   }
   error.clear();

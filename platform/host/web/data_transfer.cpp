@@ -63,8 +63,8 @@ EMSCRIPTEN_KEEPALIVE void mirvo_load_begin() {
 // One zip archive as the whole load.
 EMSCRIPTEN_KEEPALIVE void mirvo_load_zip(const std::uint8_t *bytes, std::size_t size) {
   std::string error;
-  if (!host::zip::read(std::span(bytes, size), g_loading.entries, error))
-    g_loading.error = "This is not a usable zip file: " + error + ".";
+  if (!host::read_drive_archive(std::span(bytes, size), g_loading.entries, error))
+    g_loading.error = error;
 }
 
 // One file of a folder the person picked, by its path within the pick ("C/ZODIREDE/...").
