@@ -197,6 +197,22 @@ CardFile read_card_file(const CardFileBytes &files, Problems &problems) {
             fre.subspan(free_word_offset(static_cast<std::uint32_t>(k))).first<kFreeWordBytes>()));
     }
   }
+  // A stop between the index that names a record taken from the free list and the list's
+  // own shortening leaves that record on top of the list: the program drops it when it next
+  // opens the card file, so it is told, and counted as taken.
+  if (!free_records.empty()) {
+    const std::uint16_t top = free_records.back();
+    for (const Card &card : out.cards)
+      if (card.record == top) {
+        add_note(problems, files.fre_file,
+                 "lists data record " + std::to_string(top) + " on top as free, but card " +
+                     std::to_string(card.position) +
+                     " uses it (left by an add that stopped; Mirvo drops it from the list when "
+                     "it next opens the card file)");
+        free_records.pop_back();
+        break;
+      }
+  }
   out.free_count = static_cast<int>(free_records.size());
 
   // Every data record 0 .. cards + free - 1 named exactly once.

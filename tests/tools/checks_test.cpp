@@ -121,7 +121,10 @@ TEST(CardFileReader, EachDamageIsFoundWithFileAndOffset) {
        217, "data record 1 is named neither by a card nor by the free list"},
       {"a record beyond cards and free list", [](CardCase &c) { put16(*c.ndx, 66 + 31, 9); },
        "STANDARD.NDX", 97, "names data record 9, beyond the 4 records"},
-      {"a card's record listed as free", [](CardCase &c) { *c.fre = free_file({2}); },
+      {"a card's record listed as free",
+       [](CardCase &c) {
+         *c.fre = free_file({2, 3});
+       },
        "STANDARD.FRE", 2, "lists data record 2 as free, but card 2 uses it"},
       {"a record free twice",
        [](CardCase &c) {
@@ -152,6 +155,27 @@ TEST(CardFileReader, EachDamageIsFoundWithFileAndOffset) {
     c.read(problems);
     expect_problem(problems, d.file, d.offset, d.says);
   }
+}
+
+// An add that takes its record from the free list puts the new index in place before it
+// shortens the list; a stop in between leaves the record on top of the list, which the
+// program drops at the card file's next opening: a note, no damage. Below the top it is
+// damage.
+TEST(CardFileReader, AFreeListTopThatACardUsesIsANote) {
+  CardCase c;
+  c.fre = free_file({3, 2});
+  Problems problems;
+  const auto file = c.read(problems);
+  EXPECT_FALSE(mirvo_data::has_damage(problems)) << describe(problems);
+  EXPECT_NE(describe(problems).find("STANDARD.FRE note: lists data record 2 on top as free, but "
+                                    "card 2 uses it"),
+            std::string::npos)
+      << describe(problems);
+  EXPECT_EQ(file.free_count, 1);
+  c.fre = free_file({2, 3});
+  Problems below;
+  c.read(below);
+  expect_problem(below, "STANDARD.FRE", 2, "lists data record 2 as free, but card 2 uses it");
 }
 
 // An add writes its card's record before the new index names it; a stop in between leaves
