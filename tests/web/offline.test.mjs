@@ -236,7 +236,7 @@ describe('the installable site, offline, in Chromium', {skip}, () => {
     await context.close();
   });
 
-  test('offline, a reload starts the desktop from the worker\'s cache with the card added before; the data download is not kept', async () => {
+  test('offline, a reload starts the desktop from the worker\'s cache with the card added before, the download and the one-tab rule work; data are not kept', async () => {
     const s = await site('site-offline');
     const context = await browser.newContext({acceptDownloads: true});
     const page = new web.MirvoPage(await context.newPage());
@@ -267,7 +267,18 @@ describe('the installable site, offline, in Chromium', {skip}, () => {
     await perform(page, openCards);
     samePicture(await page.pixels(), 'card-again');
     assert.equal(await fetchData(), 'failed');
-    assert.deepEqual(s.requests.slice(before), [], 'nothing reached the server');
+    // Offline as online: the data download works, and a second tab is refused.
+    const [offlineDownload] = await Promise.all([page.page.waitForEvent('download'), page.page.click('#download')]);
+    assert.ok(fs.statSync(await offlineDownload.path()).size > 0);
+    const second = new web.MirvoPage(await context.newPage());
+    await second.page.goto(s.url);
+    await until(second.page, () => document.body.dataset.state === 'refused');
+    assert.match(await second.message(), /already open in another tab/);
+    await second.page.close();
+    // (The browser's own look for a new worker script is not under the context's offline
+    // emulation; without a network it fails and changes nothing.)
+    assert.deepEqual(s.requests.slice(before).filter(r => !r.endsWith('/service-worker.js')), [],
+                     'nothing of the site reached the server');
     assert.deepEqual(Object.values(await cacheContents(page.page)), [files.map(f => kPrefix + f)]);
     assert.deepEqual(page.errors, []);
     await context.close();
