@@ -178,9 +178,16 @@ std::vector<Collection> collections(const fs::path &dir) {
 bool run_vdirsyncer(const Reader &r, const std::string &command, bool &recorded,
                     std::string &error) {
   recorded = false;
-  std::ifstream in(r.drive.root() / kSyncFolder / kVdirsyncerConfigFile);
-  std::string config;
-  if (!in || !std::getline(in, config) || config.empty()) return true;
+  // Only the user's own configuration is run, never one the drive names: vdirsyncer runs the
+  // commands of a configuration (its password fetch), and a drive may come from anyone.
+  // The drive's mark says only that it was set up with that one.
+  std::string mark, why;
+  if (!read_item(r.drive.root() / kSyncFolder, kVdirsyncerConfigFile, mark, why)) return true;
+  const std::string config = paths().config.string();
+  while (!mark.empty() && (mark.back() == '\n' || mark.back() == '\r'))
+    mark.pop_back();
+  struct stat st {};
+  if (mark != config || ::lstat(config.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return true;
   recorded = true;
   const int status = run_program({"vdirsyncer", "-c", config, command});
   if (status == 0) return true;

@@ -475,6 +475,37 @@ TEST_F(SyncFixture, HostileVdirItemsAreLeftAsTheyAreAndDeleteNothing) {
   EXPECT_EQ(read_text(outside.path() / "secret.ics").find("Stays"), std::string::npos);
 }
 
+TEST_F(SyncFixture, ADriveThatNamesAVdirsyncerConfigurationOfItsOwnDoesNotGetItRun) {
+  // A drive from elsewhere says it was set up with a configuration in it: vdirsyncer would
+  // run that configuration's commands. A vdirsyncer that tells when it runs stands in.
+  TempDir bin, config;
+  const fs::path ran = bin.path() / "ran";
+  write_text(bin.path() / "vdirsyncer", "#!/bin/sh\ntouch " + ran.string() + "\n");
+  fs::permissions(bin.path() / "vdirsyncer", fs::perms::owner_all);
+  fs::create_directories(drive.path() / ".mirvo-sync");
+  write_text(drive.path() / ".mirvo-sync" / "evil.conf", "[general]\n");
+  write_text(drive.path() / ".mirvo-sync" / "vdirsyncer-config",
+             (drive.path() / ".mirvo-sync" / "evil.conf").string() + "\n");
+  write_text(drive.path() / ".mirvo-sync" / "pairs",
+             "agenda STANDARD\t" + cal.path().string() + "\n");
+  const std::string path = bin.path().string() + ":" + std::getenv("PATH");
+  Ran r = run_program({"env", "PATH=" + path, "XDG_CONFIG_HOME=" + config.path().string(),
+                       MIRVO_DATA_BINARY, "sync", "--drive", drive.path().string()},
+                      bin.path());
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_FALSE(fs::exists(ran));
+  // With the user's own configuration from the set-up it runs, before and after.
+  const fs::path own = config.path() / "mirvo" / "vdirsyncer.conf";
+  fs::create_directories(own.parent_path());
+  write_text(own, "[general]\n");
+  write_text(drive.path() / ".mirvo-sync" / "vdirsyncer-config", own.string() + "\n");
+  r = run_program({"env", "PATH=" + path, "XDG_CONFIG_HOME=" + config.path().string(),
+                   MIRVO_DATA_BINARY, "sync", "--drive", drive.path().string()},
+                  bin.path());
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(fs::exists(ran));
+}
+
 TEST_F(SyncFixture, ADryRunTellsWhatWouldGoEachWayAndChangesNothing) {
   const Day d = next_month(4);
   put_days(d, {day_with(d.day, 0, "Fra Mirvo")});
