@@ -9,6 +9,7 @@
   csv     mirvo-data import cards  cards.csv   beside  abook --convert --informat csv
   ics     mirvo-data import agenda weekly.ics  beside  calcurse -i weekly.ics
 
+Needs GNU time (/usr/bin/time) for the peak resident size.
 Each run starts on a fresh drive (and a fresh calcurse data folder), made before the clock
 starts, in a folder of the same file system. Prints per pair the wall time and the peak
 resident size (the kernel's accounting of the finished process) as min / median, and the
@@ -28,18 +29,19 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def timed(argv, env):
-    """Wall seconds, peak resident KiB and exit status of one run."""
+def timed(argv, env, scratch):
+    """Wall seconds, peak resident KiB and exit status of one run. GNU time starts the
+    command, so that the peak is the command's own (a child of this Python would count the
+    interpreter's pages from before the exec)."""
+    report = os.path.join(scratch, "time.txt")
     start = time.perf_counter()
-    proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(proc.pid, 0)
+    proc = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report] + argv, env=env,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     wall = time.perf_counter() - start
-    err = proc.stderr.read().decode(errors="replace")
-    proc.stderr.close()
-    code = os.waitstatus_to_exitcode(status)
-    if code != 0:
-        sys.exit(f"{' '.join(argv)} failed ({code}): {err}")
-    return wall, usage.ru_maxrss
+    if proc.returncode != 0:
+        sys.exit(f"{' '.join(argv)} failed ({proc.returncode}): {proc.stderr.decode()}")
+    with open(report) as f:
+        return wall, int(f.read().split()[-1])
 
 
 def fmt(values, unit):
@@ -90,7 +92,7 @@ def main():
         random.shuffle(order)
         for name, side in order:
             folder = fresh(f"{name}-{side}")
-            wall, rss = timed(pairs[name][0 if side == "ours" else 1](folder), env)
+            wall, rss = timed(pairs[name][0 if side == "ours" else 1](folder), env, work)
             if rep > 0:
                 results[name][side].append(wall)
                 results[name][side + "_rss"].append(rss / 1024)

@@ -1,5 +1,7 @@
 #include "mirvo_data/content_lines.h"
 
+#include <cstring>
+
 #include "mirvo_data/import_text.h"
 
 namespace mirvo_data {
@@ -10,23 +12,39 @@ bool name_char(char c) {
          c == '_';
 }
 
-// The part of a logical line before its value, upper-cased, for the encoding checks.
-std::string head_upper(std::string_view logical) {
+// The part of a logical line before its value, for the encoding checks.
+std::string_view head_of(std::string_view logical) {
   bool quoted = false;
   for (std::size_t i = 0; i < logical.size(); ++i) {
     if (logical[i] == '"') quoted = !quoted;
-    if (logical[i] == ':' && !quoted) return upper_ascii(logical.substr(0, i));
+    if (logical[i] == ':' && !quoted) return logical.substr(0, i);
   }
-  return upper_ascii(logical);
+  return logical;
 }
 
-bool is_quoted_printable(const std::string &head) {
-  return head.find("QUOTED-PRINTABLE") != std::string::npos;
+// Whether `text` holds `upper` (upper case) in any letter case.
+bool holds(std::string_view text, std::string_view upper) {
+  if (text.size() < upper.size()) return false;
+  for (std::size_t i = 0; i + upper.size() <= text.size(); ++i) {
+    std::size_t k = 0;
+    while (k < upper.size()) {
+      char c = text[i + k];
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (c != upper[k]) break;
+      ++k;
+    }
+    if (k == upper.size()) return true;
+  }
+  return false;
 }
 
-bool is_old_base64(const std::string &head) {
-  return head.find("ENCODING=BASE64") != std::string::npos ||
-         head.find(";BASE64") != std::string::npos;
+bool is_quoted_printable(std::string_view head) {
+  return head.find(';') != std::string_view::npos && holds(head, "QUOTED-PRINTABLE");
+}
+
+bool is_old_base64(std::string_view head) {
+  return head.find(';') != std::string_view::npos &&
+         (holds(head, "ENCODING=BASE64") || holds(head, ";BASE64"));
 }
 
 // The first colon from `i` on that is outside double quotes, or npos.
@@ -158,15 +176,36 @@ std::string ContentLine::param(std::string_view name_upper) const {
   return "";
 }
 
+bool ContentLine::param_is(std::string_view name_upper, std::string_view value_upper) const {
+  for (const auto &[n, v] : params) {
+    if (n != name_upper || v.size() != value_upper.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < v.size() && same; ++i) {
+      char c = v[i];
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      same = c == value_upper[i];
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
 bool ContentLine::has_type(std::string_view type_upper) const {
   for (const auto &[n, v] : params) {
     if (n != "TYPE") continue;
-    std::string u = upper_ascii(v);
     std::size_t start = 0;
-    while (start <= u.size()) {
-      std::size_t end = u.find(',', start);
-      if (end == std::string::npos) end = u.size();
-      if (std::string_view(u).substr(start, end - start) == type_upper) return true;
+    while (start <= v.size()) {
+      std::size_t end = v.find(',', start);
+      if (end == std::string::npos) end = v.size();
+      if (end - start == type_upper.size()) {
+        bool same = true;
+        for (std::size_t i = 0; i < type_upper.size() && same; ++i) {
+          char c = v[start + i];
+          if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+          same = c == type_upper[i];
+        }
+        if (same) return true;
+      }
       start = end + 1;
     }
   }
@@ -179,20 +218,32 @@ ContentLineReader::ContentLineReader(std::string_view text) : text_(text) {
 
 bool ContentLineReader::physical(std::string_view &l) {
   if (pos_ >= text_.size()) return false;
-  const std::size_t end = text_.find('\n', pos_);
+  const std::size_t end = next_end_ != std::string_view::npos ? next_end_ : text_.find('\n', pos_);
+  next_end_ = std::string_view::npos;
   const std::size_t stop = end == std::string_view::npos ? text_.size() : end;
   l = text_.substr(pos_, stop - pos_);
   if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+  if (stop > nul_free_) {
+    // Looked for a megabyte ahead at a time: one pass over the text, in the reader's step.
+    const std::size_t upto = std::min(text_.size(), std::max(stop, nul_free_ + (1u << 20)));
+    if (std::memchr(text_.data() + nul_free_, 0, upto - nul_free_) == nullptr) {
+      nul_free_ = upto;
+    } else if (std::memchr(l.data(), 0, l.size()) != nullptr) {
+      throw InputError(line_, "not a text file (it holds NUL bytes)");
+    } else {
+      nul_free_ = stop;
+    }
+  }
   pos_ = end == std::string_view::npos ? text_.size() : end + 1;
   ++line_;
   return true;
 }
 
-std::string_view ContentLineReader::peek_physical() const {
+std::string_view ContentLineReader::peek_physical() {
   if (pos_ >= text_.size()) return {};
-  const std::size_t end = text_.find('\n', pos_);
+  if (next_end_ == std::string_view::npos) next_end_ = text_.find('\n', pos_);
   std::string_view l =
-      text_.substr(pos_, (end == std::string_view::npos ? text_.size() : end) - pos_);
+      text_.substr(pos_, (next_end_ == std::string_view::npos ? text_.size() : next_end_) - pos_);
   if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
   return l;
 }
@@ -214,7 +265,7 @@ bool ContentLineReader::next(ContentLine &out) {
   std::string_view n = peek_physical();
   const bool more = pos_ < text_.size();
   const bool folded = more && !n.empty() && (n.front() == ' ' || n.front() == '\t');
-  const std::string head = head_upper(first);
+  const std::string_view head = head_of(first);
   const bool qp = is_quoted_printable(head);
   const bool base64 = is_old_base64(head);
   if (!folded && !(qp && first.back() == '=') && !base64) {
@@ -250,7 +301,9 @@ std::vector<ContentLine> read_content_lines(std::string_view text) {
 }
 
 std::string unescape_text(std::string_view v) {
+  if (v.find('\\') == std::string_view::npos) return std::string(v);
   std::string out;
+  out.reserve(v.size());
   for (std::size_t i = 0; i < v.size(); ++i) {
     if (v[i] == '\\' && i + 1 < v.size()) {
       const char n = v[++i];

@@ -20,6 +20,8 @@ struct ContentLine {
 
   // A parameter's value ("" when absent); `has` for a bare 2.1 type such as ";CELL".
   std::string param(std::string_view name_upper) const;
+  // Whether a parameter is there with this value (either in any letter case).
+  bool param_is(std::string_view name_upper, std::string_view value_upper) const;
   bool has_type(std::string_view type_upper) const; // TYPE=a,b or TYPE=a;TYPE=b or ;A
 };
 
@@ -34,9 +36,11 @@ public:
 
 private:
   bool physical(std::string_view &line); // the next physical line, without its line end
-  std::string_view peek_physical() const;
+  std::string_view peek_physical();
   std::string_view text_;
   std::size_t pos_ = 0;
+  std::size_t next_end_ = std::string_view::npos; // the line end after pos_, once looked for
+  std::size_t nul_free_ = 0;                      // the text before this holds no NUL
   int line_ = 1;
   std::string logical_;
 };

@@ -135,6 +135,15 @@ bool FolderWriter::write_at(const std::string &name, std::uint64_t offset,
   return write_file(name, 0, offset, bytes, error);
 }
 
+bool FolderWriter::write_part(const std::string &name, std::uint64_t offset,
+                              std::span<const std::uint8_t> bytes, std::string &error) {
+  return write_file(name, 0, offset, bytes, error, false);
+}
+
+bool FolderWriter::sync_file(const std::string &name, std::string &error) {
+  return write_file(name, 0, 0, {}, error, true);
+}
+
 bool FolderWriter::write_file(const std::string &name, int flags, std::uint64_t offset,
                               std::span<const std::uint8_t> bytes, std::string &error,
                               bool durable) {

@@ -54,6 +54,11 @@ public:
   // Bytes at an offset of a file, created when missing.
   bool write_at(const std::string &name, std::uint64_t offset, std::span<const std::uint8_t> bytes,
                 std::string &error);
+  // Bytes at an offset of a file, created when missing, without waiting for the disk: for
+  // a file written in parts, put on the disk with sync_file after its last part.
+  bool write_part(const std::string &name, std::uint64_t offset,
+                  std::span<const std::uint8_t> bytes, std::string &error);
+  bool sync_file(const std::string &name, std::string &error);
   bool truncate(const std::string &name, std::uint64_t size);
   // Replaces `to` (if there is one) by `from` in one step.
   bool rename(const std::string &from, const std::string &to, std::string &error);

@@ -3,6 +3,7 @@
 #include "mirvo_data/import.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,57 +87,67 @@ int year_of(long day) {
 
 // [SECTION] Cards
 
+void convert_card(const ReadCard &rc, NewCard &card, std::vector<Notice> &notices) {
+  card.line = rc.line;
+  // Made only for a notice: most cards need none.
+  auto label = [&] { return "card \"" + rc.title + "\""; };
+  static thread_local Converted c; // its texts' room serves every card
+  to_program_text(rc.title, cf::kTextChars, c);
+  if (c.cut > 0 || c.replaced > 0)
+    tell_conversion(c, label() + ": the title", cf::kTextChars, rc.line, notices);
+  card.title.assign(c.text8);
+  std::size_t left_out = 0;
+  std::string list;
+  for (std::size_t k = 0; k < card.lines.size(); ++k) {
+    if (k >= rc.lines.size()) {
+      card.lines[k].clear();
+      continue;
+    }
+    to_program_text(rc.lines[k], cf::kTextChars, c);
+    if (c.cut > 0 || c.replaced > 0)
+      tell_conversion(c, label() + ": line " + std::to_string(k + 1), cf::kTextChars, rc.line,
+                      notices);
+    card.lines[k].assign(c.text8);
+  }
+  for (std::size_t k = card.lines.size(); k < rc.lines.size(); ++k)
+    if (!rc.lines[k].empty()) {
+      ++left_out;
+      list += (list.empty() ? "\"" : ", \"") + rc.lines[k] + "\"";
+    }
+  if (left_out > 0)
+    notices.push_back(Notice{rc.line, label() + ": " + plural(left_out, "line", "lines") +
+                                          " left out (a card has 7): " + list});
+}
+
 std::vector<NewCard> convert_cards(const std::vector<ReadCard> &read,
                                    std::vector<Notice> &notices) {
-  std::vector<NewCard> out;
-  for (const ReadCard &rc : read) {
-    NewCard card;
-    card.line = rc.line;
-    const std::string label = "card \"" + rc.title + "\"";
-    Converted title = to_program_text(rc.title, cf::kTextChars);
-    tell_conversion(title, label + ": the title", cf::kTextChars, rc.line, notices);
-    card.title = title.text8;
-    std::vector<std::string> left_out;
-    for (std::size_t k = 0; k < rc.lines.size(); ++k) {
-      if (k >= card.lines.size()) {
-        if (!rc.lines[k].empty()) left_out.push_back("\"" + rc.lines[k] + "\"");
-        continue;
-      }
-      Converted line = to_program_text(rc.lines[k], cf::kTextChars);
-      tell_conversion(line, label + ": line " + std::to_string(k + 1), cf::kTextChars, rc.line,
-                      notices);
-      card.lines[k] = line.text8;
-    }
-    if (!left_out.empty()) {
-      std::string list;
-      for (const std::string &l : left_out)
-        list += (list.empty() ? "" : ", ") + l;
-      notices.push_back(Notice{rc.line, label + ": " + plural(left_out.size(), "line", "lines") +
-                                            " left out (a card has 7): " + list});
-    }
-    out.push_back(std::move(card));
-  }
+  std::vector<NewCard> out(read.size());
+  for (std::size_t i = 0; i < read.size(); ++i)
+    convert_card(read[i], out[i], notices);
   return out;
 }
 
 std::vector<IndexEntry> merged_index(const std::vector<Card> &existing,
                                      const std::vector<NewCard> &cards,
                                      std::uint16_t first_record) {
-  struct Keyed {
-    IndexEntry entry;
-    TitleKey key;
-    std::size_t order;
-  };
-  auto keyed = [](const std::string &title, std::uint16_t record, std::size_t order) {
-    Keyed k{IndexEntry{title, record}, {}, order};
-    build_title_key(title.c_str(), k.key);
-    return k;
-  };
-  std::vector<Keyed> olds, news;
-  for (const Card &c : existing)
-    olds.push_back(keyed(c.title, c.record, olds.size()));
+  std::vector<IndexEntry> added;
+  added.reserve(cards.size());
   for (std::size_t i = 0; i < cards.size(); ++i)
-    news.push_back(keyed(cards[i].title, static_cast<std::uint16_t>(first_record + i), i));
+    added.push_back(IndexEntry{cards[i].title, static_cast<std::uint16_t>(first_record + i)});
+  return merged_index(existing, std::move(added));
+}
+
+std::vector<IndexEntry> merged_index(const std::vector<Card> &existing,
+                                     std::vector<IndexEntry> added) {
+  struct Keyed {
+    TitleKey key;
+    std::uint32_t index; // into `added`
+  };
+  std::vector<Keyed> news(added.size());
+  for (std::size_t i = 0; i < added.size(); ++i) {
+    build_title_key(added[i].title.c_str(), news[i].key);
+    news[i].index = static_cast<std::uint32_t>(i);
+  }
   // Each add goes before every entry of an equal key; the new cards of equal keys keep the
   // order of the file (as if added from its last to its first), so that an export imported
   // again stands as it stood.
@@ -144,12 +155,23 @@ std::vector<IndexEntry> merged_index(const std::vector<Card> &existing,
     return compare_title_keys(a.key, b.key) < 0;
   });
   std::vector<IndexEntry> out;
+  out.reserve(existing.size() + added.size());
   std::size_t i = 0, j = 0;
-  while (i < olds.size() || j < news.size()) {
-    if (j < news.size() && (i == olds.size() || new_card_goes_before_key(olds[i].key, news[j].key)))
-      out.push_back(news[j++].entry);
-    else
-      out.push_back(olds[i++].entry);
+  TitleKey old_key;
+  bool old_keyed = false;
+  while (i < existing.size() || j < news.size()) {
+    if (i < existing.size() && !old_keyed) {
+      build_title_key(existing[i].title.c_str(), old_key);
+      old_keyed = true;
+    }
+    if (j < news.size() &&
+        (i == existing.size() || new_card_goes_before_key(old_key, news[j].key))) {
+      out.push_back(std::move(added[news[j++].index]));
+    } else {
+      out.push_back(IndexEntry{existing[i].title, existing[i].record});
+      ++i;
+      old_keyed = false;
+    }
   }
   return out;
 }
@@ -583,43 +605,85 @@ std::string host_name_for(const FolderWriter &folder, const std::string &canonic
   return found.front();
 }
 
-bool read_input(const std::string &path, std::string &text, std::string &error) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
+// The file to import, mapped into memory: the readers go through it once from its start to
+// its end, and what lies behind them is given back as they go, so that a large file never
+// stands in memory whole. A UTF-16 file is read whole and turned into UTF-8 instead.
+class InputText {
+public:
+  InputText() = default;
+  InputText(const InputText &) = delete;
+  InputText &operator=(const InputText &) = delete;
+  ~InputText() {
+    if (map_ != nullptr) ::munmap(map_, size_);
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    error = "not a plain file";
-    return false;
-  }
-  if (static_cast<std::uint64_t>(st.st_size) > kImportFileLimit) {
-    ::close(fd);
-    error = "is " + std::to_string(st.st_size) + " bytes long, more than the " +
-            std::to_string(kImportFileLimit >> 20) + " MiB an import reads";
-    return false;
-  }
-  text.assign(static_cast<std::size_t>(st.st_size), '\0');
-  std::size_t got = 0;
-  while (got < text.size()) {
-    ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  text.resize(got);
-  ::close(fd);
-  if (!utf16_to_utf8(text)) {
-    error = "a UTF-16 file that is cut short or holds a broken character";
-    return false;
-  }
-  return true;
-}
 
-std::string first_line_upper(const std::string &text) {
-  std::size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  bool open(const std::string &path, std::string &error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+      error = std::strerror(errno);
+      return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      error = "not a plain file";
+      return false;
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > kImportFileLimit) {
+      ::close(fd);
+      error = "is " + std::to_string(st.st_size) + " bytes long, more than the " +
+              std::to_string(kImportFileLimit >> 20) + " MiB an import reads";
+      return false;
+    }
+    size_ = static_cast<std::size_t>(st.st_size);
+    if (size_ > 0) {
+      map_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+      if (map_ == MAP_FAILED) {
+        map_ = nullptr;
+        error = std::strerror(errno);
+        ::close(fd);
+        return false;
+      }
+      ::madvise(map_, size_, MADV_SEQUENTIAL);
+    }
+    ::close(fd);
+    text_ = std::string_view(static_cast<const char *>(map_), size_);
+    if (text_.size() >= 2 && ((text_[0] == '\xFF' && text_[1] == '\xFE') ||
+                              (text_[0] == '\xFE' && text_[1] == '\xFF'))) {
+      decoded_.assign(text_);
+      ::munmap(map_, size_);
+      map_ = nullptr;
+      if (!utf16_to_utf8(decoded_)) {
+        error = "a UTF-16 file that is cut short or holds a broken character";
+        return false;
+      }
+      text_ = decoded_;
+    }
+    return true;
+  }
+
+  std::string_view text() const { return text_; }
+
+  // The reader is past `offset`: the pages before it go back to the system (they are read
+  // from the file again should anything look at them).
+  void done_before(std::size_t offset) {
+    if (map_ == nullptr) return;
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t end = std::min(offset, size_) / page * page;
+    if (end < released_ + (1u << 20)) return; // a megabyte at a time
+    ::madvise(static_cast<char *>(map_) + released_, end - released_, MADV_DONTNEED);
+    released_ = end;
+  }
+
+private:
+  void *map_ = nullptr;
+  std::size_t size_ = 0, released_ = 0;
+  std::string_view text_;
+  std::string decoded_;
+};
+
+std::string first_line_upper(std::string_view text) {
+  std::size_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
   while (start < text.size() && (text[start] == '\r' || text[start] == '\n' || text[start] == ' '))
     ++start;
   std::size_t end = text.find_first_of("\r\n", start);
@@ -752,13 +816,60 @@ bool new_name(const std::string &typed, std::string &name8, std::string &error) 
 
 namespace {
 
+// The new data records, written out a part at a time as the cards are read, so that a
+// large import never holds them all.
+class RecordSink {
+public:
+  RecordSink(FolderWriter &folder, std::string name, std::uint64_t offset, bool fresh, bool write)
+      : folder_(folder), name_(std::move(name)), offset_(offset), fresh_(fresh), write_(write) {}
+
+  bool add(const NewCard &card, std::string &error) {
+    if (!write_) return true;
+    cf::DataRecord record;
+    for (int k = 0; k < cf::kLinesPerCard; ++k)
+      copy_text(record.lines[k], card.lines[static_cast<std::size_t>(k)]);
+    const std::size_t at = buffer_.size();
+    buffer_.resize(at + cf::kDataRecordBytes, 0);
+    cf::encode_data_record(
+        record, std::span<std::uint8_t>(buffer_).subspan(at).first<cf::kDataRecordBytes>());
+    return buffer_.size() < kPartBytes || flush(error);
+  }
+
+  // The rest out, and all of it on the disk.
+  bool finish(std::string &error) {
+    if (!write_) return true;
+    return flush(error) && (!written_ || folder_.sync_file(name_, error));
+  }
+
+private:
+  static constexpr std::size_t kPartBytes = 512 << 10;
+
+  bool flush(std::string &error) {
+    if (buffer_.empty()) return true;
+    const bool ok = fresh_ && !written_ ? folder_.write_new(name_, {}, error) : true;
+    if (!ok || !folder_.write_part(name_, offset_, buffer_, error)) return false;
+    offset_ += buffer_.size();
+    written_ = true;
+    buffer_.clear();
+    return true;
+  }
+
+  FolderWriter &folder_;
+  std::string name_;
+  std::uint64_t offset_;
+  bool fresh_, write_, written_ = false;
+  std::vector<std::uint8_t> buffer_;
+};
+
 int import_cards(Reader &r, const ImportRequest &q, std::ostream &out, std::ostream &err) {
   if (!prepare_drive(r, q, out, err)) return kExitProblems;
-  std::string text, error;
-  if (!read_input(q.file, text, error)) {
+  std::string error;
+  InputText input;
+  if (!input.open(q.file, error)) {
     err << "mirvo-data: " << q.file << ": " << error << "\n";
     return kExitProblems;
   }
+  const std::string_view text = input.text();
   std::string format = q.format;
   const std::string first = first_line_upper(text);
   if (format.empty()) {
@@ -768,24 +879,6 @@ int import_cards(Reader &r, const ImportRequest &q, std::ostream &out, std::ostr
       return kExitProblems;
     }
     format = first.rfind("BEGIN:VCARD", 0) == 0 ? "vcard" : "csv";
-  }
-  std::vector<Notice> notices;
-  std::vector<NewCard> cards;
-  try {
-    if (text.find('\0') != std::string::npos)
-      throw InputError(1, "not a text file (it holds NUL bytes)");
-    std::vector<ReadCard> read =
-        format == "vcard" ? read_vcards(text, &notices) : read_csv_cards(text, q.columns, &notices);
-    cards = convert_cards(read, notices);
-  } catch (const InputError &e) {
-    err << "mirvo-data: " << q.file << (e.line > 0 ? ":" + std::to_string(e.line) : "") << ": "
-        << e.what()
-        << (format == "csv" && e.line == 1 && q.columns.empty() &&
-                    first.find(',') == std::string::npos
-                ? " (not a vCard or CSV file?)"
-                : "")
-        << "\n";
-    return kExitProblems;
   }
 
   DriveLock lock;
@@ -825,6 +918,57 @@ int import_cards(Reader &r, const ImportRequest &q, std::ostream &out, std::ostr
   if (!new_file) existing = r.card_file(name8);
   if (refuse_damage(r, err)) return kExitProblems;
 
+  // The files: new data records after every record in use, the new index as N.TMP renamed
+  // over N.NDX; for a new card file the catalogue first, so that a stop before the last
+  // rename leaves the index in N.TMP, where the program (and the same import again) finds it.
+  std::string dta, ndx, tmp, fre, info;
+  std::optional<std::uint64_t> dta_size, ndx_size, tmp_size, size;
+  if (!q.dry_run) {
+    auto canonical = [&](const char *ext) { return *dos::names::canonical(name8 + "." + ext); };
+    bool listed = true;
+    dta = host_name_for(folder, canonical("DTA"), listed);
+    ndx = host_name_for(folder, canonical("NDX"), listed);
+    tmp = host_name_for(folder, canonical("TMP"), listed);
+    fre = host_name_for(folder, canonical("FRE"), listed);
+    info = host_name_for(folder, cf::kInfofileName, listed);
+    if (!listed) {
+      err << "mirvo-data: cannot read the folder " << kKartotek << "; nothing imported\n";
+      return kExitProblems;
+    }
+    for (const std::string &n : {dta, ndx, tmp, fre, info})
+      if (!folder.plain_file_size(n,
+                                  n == dta   ? dta_size
+                                  : n == ndx ? ndx_size
+                                  : n == tmp ? tmp_size
+                                             : size,
+                                  error)) {
+        err << "mirvo-data: " << kKartotek << ": " << error << "\n";
+        return kExitProblems;
+      }
+  }
+  const std::string info_temp = std::string(kTempPrefix) + "INFOFILE";
+  const std::string dta_temp = std::string(kTempPrefix) + dta;
+  const bool fresh_dta = new_file || !dta_size;
+  auto undo = [&](bool dta_in_place) {
+    if (q.dry_run) return;
+    folder.remove(tmp);
+    folder.remove(info_temp);
+    folder.remove(dta_temp);
+    if (!fresh_dta)
+      folder.truncate(dta, *dta_size);
+    else if (dta_in_place)
+      folder.remove(dta);
+  };
+  auto refused = [&](std::string message, bool dta_in_place) {
+    undo(dta_in_place);
+    for (const std::string *t : {&info_temp, &dta_temp})
+      if (auto at = message.find(*t); at != std::string::npos)
+        message.replace(at, t->size(), *t == info_temp ? info : dta);
+    err << "mirvo-data: " << kKartotek << "\\" << message << "; nothing imported\n";
+    return kExitProblems;
+  };
+  if (!q.dry_run) remove_leftovers(folder);
+
   // Cards already there (the same title and lines, blanks at their ends aside, which the
   // card shows as nothing) are not added again.
   using Content = std::pair<std::string, std::array<std::string, cf::kLinesPerCard>>;
@@ -842,66 +986,76 @@ int import_cards(Reader &r, const ImportRequest &q, std::ostream &out, std::ostr
   std::set<Content> there;
   for (const Card &c : existing.cards)
     there.insert(content(c.title, c.lines));
-  std::vector<NewCard> adding;
-  std::size_t already = 0;
-  for (NewCard &c : cards) {
-    if (there.count(content(c.title, c.lines))) {
+
+  // The cards as they are read: each converted, its record written out, its index entry kept.
+  const std::uint16_t first_record = static_cast<std::uint16_t>(
+      existing.cards.size() + static_cast<std::size_t>(existing.free_count));
+  RecordSink records(folder, fresh_dta ? dta_temp : dta,
+                     static_cast<std::uint64_t>(first_record) * cf::kDataRecordBytes, fresh_dta,
+                     !q.dry_run);
+  std::vector<Notice> notices;
+  std::vector<IndexEntry> added;
+  std::size_t already = 0, adding = 0;
+  std::string listing; // a dry run's list of the new cards
+  bool write_failed = false;
+  NewCard card;
+  auto each = [&](ReadCard &read) {
+    convert_card(read, card, notices);
+    input.done_before(read.read);
+    if (!there.empty() && there.count(content(card.title, card.lines))) {
       ++already;
-      continue;
+      return;
     }
-    adding.push_back(std::move(c));
+    ++adding;
+    if (existing.cards.size() + adding > static_cast<std::size_t>(cf::kMaxCards) || write_failed)
+      return; // counted only, for the message
+    if (q.dry_run) {
+      listing += "  + " + utf8(card.title);
+      std::size_t last = card.lines.size();
+      while (last > 0 && card.lines[last - 1].empty())
+        --last;
+      for (std::size_t k = 0; k < last; ++k)
+        listing += " | " + utf8(card.lines[k]);
+      listing += "\n";
+    }
+    if (!records.add(card, error)) write_failed = true;
+    added.push_back(
+        IndexEntry{std::move(card.title), static_cast<std::uint16_t>(first_record + added.size())});
+  };
+  try {
+    if (format == "vcard")
+      read_vcards(text, each, notices);
+    else
+      read_csv_cards(text, q.columns, each, notices);
+  } catch (const InputError &e) {
+    undo(false);
+    err << "mirvo-data: " << q.file << (e.line > 0 ? ":" + std::to_string(e.line) : "") << ": "
+        << e.what()
+        << (format == "csv" && e.line == 1 && q.columns.empty() &&
+                    first.find(',') == std::string::npos
+                ? " (not a vCard or CSV file?)"
+                : "")
+        << "\n";
+    return kExitProblems;
   }
-  const std::size_t total = existing.cards.size() + adding.size();
+  const std::size_t total = existing.cards.size() + adding;
   if (total > static_cast<std::size_t>(cf::kMaxCards)) {
-    err << "mirvo-data: " << q.file << ": " << adding.size() << " cards would give card file "
+    undo(false);
+    err << "mirvo-data: " << q.file << ": " << adding << " cards would give card file "
         << utf8(name8) << " " << total << " cards, more than the " << cf::kMaxCards
         << " it can hold; nothing imported\n";
     return kExitProblems;
   }
+  if (write_failed || !records.finish(error)) return refused(error, false);
 
-  out << (q.dry_run ? "Would add " : "Adding ") << plural(adding.size(), "card", "cards")
+  out << (q.dry_run ? "Would add " : "Adding ") << plural(adding, "card", "cards")
       << " to card file " << utf8(name8) << " (slot " << slot << (new_file ? ", new" : "") << ")";
   if (already > 0) out << "; " << already << " already there";
-  out << "\n";
-  if (q.dry_run)
-    for (const NewCard &c : adding) {
-      out << "  + " << utf8(c.title);
-      std::size_t last = c.lines.size();
-      while (last > 0 && c.lines[last - 1].empty())
-        --last;
-      for (std::size_t k = 0; k < last; ++k)
-        out << " | " << utf8(c.lines[k]);
-      out << "\n";
-    }
+  out << "\n" << listing;
   print_notices(notices, q.file, out);
   if (q.dry_run) return kExitOk;
 
-  // The files: new data records after every record in use, the new index as N.TMP renamed
-  // over N.NDX; for a new card file the catalogue first, so that a stop before the last
-  // rename leaves the index in N.TMP, where the program (and the same import again) finds it.
-  auto canonical = [&](const char *ext) { return *dos::names::canonical(name8 + "." + ext); };
-  bool listed = true;
-  const std::string dta = host_name_for(folder, canonical("DTA"), listed);
-  const std::string ndx = host_name_for(folder, canonical("NDX"), listed);
-  const std::string tmp = host_name_for(folder, canonical("TMP"), listed);
-  const std::string fre = host_name_for(folder, canonical("FRE"), listed);
-  const std::string info = host_name_for(folder, cf::kInfofileName, listed);
-  if (!listed) {
-    err << "mirvo-data: cannot read the folder " << kKartotek << "; nothing imported\n";
-    return kExitProblems;
-  }
-  std::optional<std::uint64_t> dta_size, ndx_size, tmp_size, size;
-  for (const std::string &n : {dta, ndx, tmp, fre, info})
-    if (!folder.plain_file_size(n,
-                                n == dta   ? dta_size
-                                : n == ndx ? ndx_size
-                                : n == tmp ? tmp_size
-                                           : size,
-                                error)) {
-      err << "mirvo-data: " << kKartotek << ": " << error << "\n";
-      return kExitProblems;
-    }
-  if (adding.empty() && !new_file) {
+  if (adding == 0 && !new_file) {
     // An import stopped before its last rename left the index in N.TMP: finish it.
     if (!ndx_size && tmp_size && !existing.cards.empty()) {
       if (!folder.rename(tmp, ndx, error) || !folder.sync(error)) {
@@ -912,12 +1066,8 @@ int import_cards(Reader &r, const ImportRequest &q, std::ostream &out, std::ostr
     }
     return kExitOk;
   }
-  remove_leftovers(folder);
-  const std::uint16_t first_record = static_cast<std::uint16_t>(
-      existing.cards.size() + static_cast<std::size_t>(existing.free_count));
-  const std::vector<std::uint8_t> records = data_records(adding);
   const std::vector<std::uint8_t> index =
-      index_image(merged_index(existing.cards, adding, first_record));
+      index_image(merged_index(existing.cards, std::move(added)));
 
   std::vector<std::uint8_t> catalogue_image;
   if (new_file) {
@@ -944,35 +1094,9 @@ int import_cards(Reader &r, const ImportRequest &q, std::ostream &out, std::ostr
                                  .first<cf::kSlotEntryBytes>());
   }
 
-  // A data file that is there gets the new records after its last one, in one write; a new
-  // one is written whole under a hidden name first, as the catalogue is, and renamed.
-  const std::string info_temp = std::string(kTempPrefix) + "INFOFILE";
-  const std::string dta_temp = std::string(kTempPrefix) + dta;
-  const bool fresh_dta = new_file || !dta_size;
-  auto undo = [&](bool dta_in_place) {
-    folder.remove(tmp);
-    folder.remove(info_temp);
-    folder.remove(dta_temp);
-    if (!fresh_dta)
-      folder.truncate(dta, *dta_size);
-    else if (dta_in_place)
-      folder.remove(dta);
-  };
-  auto refused = [&](std::string message, bool dta_in_place) {
-    undo(dta_in_place);
-    for (const std::string *t : {&info_temp, &dta_temp})
-      if (auto at = message.find(*t); at != std::string::npos)
-        message.replace(at, t->size(), *t == info_temp ? info : dta);
-    err << "mirvo-data: " << kKartotek << "\\" << message << "; nothing imported\n";
-    return kExitProblems;
-  };
-  bool ok =
-      fresh_dta
-          ? folder.write_new(dta_temp, records, error)
-          : folder.write_at(dta, static_cast<std::uint64_t>(first_record) * cf::kDataRecordBytes,
-                            records, error);
-  ok = ok && folder.write_new(tmp, index, error) &&
-       (!new_file || folder.write_new(info_temp, catalogue_image, error));
+  bool ok = (!fresh_dta || adding > 0 || folder.write_new(dta_temp, {}, error)) &&
+            folder.write_new(tmp, index, error) &&
+            (!new_file || folder.write_new(info_temp, catalogue_image, error));
   if (ok && new_file && folder.plain_file_size(fre, size, error) && size) {
     // A free list that a card file of that name left belongs to no card file; it goes, or
     // the new card file would take it for its own.
@@ -998,8 +1122,8 @@ int import_cards(Reader &r, const ImportRequest &q, std::ostream &out, std::ostr
         << "; the cards were added but may not be on the disk yet\n";
     return kExitProblems;
   }
-  out << "Added " << plural(adding.size(), "card", "cards") << "; card file " << utf8(name8)
-      << " holds " << total << ".\n";
+  out << "Added " << plural(adding, "card", "cards") << "; card file " << utf8(name8) << " holds "
+      << total << ".\n";
   return kExitOk;
 }
 
@@ -1046,11 +1170,13 @@ int import_agenda(Reader &r, const ImportRequest &q, std::ostream &out, std::ost
     return kExitFailed;
   }
   if (!prepare_drive(r, q, out, err)) return kExitProblems;
-  std::string text, error;
-  if (!read_input(q.file, text, error)) {
+  std::string error;
+  InputText input;
+  if (!input.open(q.file, error)) {
     err << "mirvo-data: " << q.file << ": " << error << "\n";
     return kExitProblems;
   }
+  const std::string_view text = input.text();
   IcsRead read;
   try {
     const std::string first = first_line_upper(text);

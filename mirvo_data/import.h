@@ -51,6 +51,7 @@ struct NewCard {
 };
 
 // ReadCards into NewCards; what was cut, replaced or left out is told in `notices`.
+void convert_card(const ReadCard &read, NewCard &card, std::vector<Notice> &notices);
 std::vector<NewCard> convert_cards(const std::vector<ReadCard> &read, std::vector<Notice> &notices);
 
 // The index entries (title, record) after adding `cards` to `existing` one after the other
@@ -62,6 +63,9 @@ struct IndexEntry {
 };
 std::vector<IndexEntry> merged_index(const std::vector<Card> &existing,
                                      const std::vector<NewCard> &cards, std::uint16_t first_record);
+// The same with the new entries' records given, in file order.
+std::vector<IndexEntry> merged_index(const std::vector<Card> &existing,
+                                     std::vector<IndexEntry> added);
 
 // The bytes of an index file and of data records.
 std::vector<std::uint8_t> index_image(const std::vector<IndexEntry> &entries);

@@ -1,5 +1,9 @@
 #include "mirvo_data/import_text.h"
 
+#include <array>
+#include <cstdint>
+#include <cstring>
+
 #include "platform/core/charset.h"
 
 namespace mirvo_data {
@@ -124,11 +128,55 @@ constexpr char32_t kCp1252High[32] = {
 
 } // namespace
 
+namespace {
+
+// The byte of each code point from U+00A0 to U+07FF that the set holds as typed text (the
+// common two-byte letters such as æ ø å), 0 where the slower way decides.
+const std::array<std::uint8_t, 0x800> &two_byte_letters() {
+  static const std::array<std::uint8_t, 0x800> table = [] {
+    std::array<std::uint8_t, 0x800> t{};
+    for (char32_t cp = 0xA1; cp < 0x800; ++cp) {
+      const int b = charset::typed_byte(cp);
+      if (b > 0) t[cp] = static_cast<std::uint8_t>(b);
+    }
+    return t;
+  }();
+  return table;
+}
+
+} // namespace
+
 Converted to_program_text(std::string_view utf8_text, std::size_t width) {
   Converted c;
-  std::string all;
+  to_program_text(utf8_text, width, c);
+  return c;
+}
+
+void to_program_text(std::string_view utf8_text, std::size_t width, Converted &c) {
+  c.replaced = 0;
+  c.cut = 0;
+  c.cut_text.clear();
+  std::string &all = c.text8;
+  all.clear();
+  const auto &letters = two_byte_letters();
   std::size_t i = 0;
   while (i < utf8_text.size()) {
+    // Printable ASCII is itself in the set: most of any text.
+    const auto ascii = static_cast<unsigned char>(utf8_text[i]);
+    if (ascii >= 0x20 && ascii < 0x7F) {
+      all += static_cast<char>(ascii);
+      ++i;
+      continue;
+    }
+    if ((ascii & 0xE0) == 0xC0 && i + 1 < utf8_text.size()) {
+      const auto next = static_cast<unsigned char>(utf8_text[i + 1]);
+      const char32_t two = static_cast<char32_t>((ascii & 0x1F) << 6 | (next & 0x3F));
+      if ((next & 0xC0) == 0x80 && two >= 0x80 && letters[two] != 0) {
+        all += static_cast<char>(letters[two]);
+        i += 2;
+        continue;
+      }
+    }
     const char32_t cp = charset::decode_utf8(utf8_text, i);
     if (cp == '\t' || cp == '\n' || cp == '\r' || cp == 0x0B || cp == 0x0C || cp == 0x85 ||
         cp == 0x2028 || cp == 0x2029 || cp == 0xA0) {
@@ -160,14 +208,25 @@ Converted to_program_text(std::string_view utf8_text, std::size_t width) {
     while (!all.empty() && all.back() == ' ')
       all.pop_back();
   }
-  c.text8 = std::move(all);
-  return c;
 }
 
 bool is_valid_utf8(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
+    // Eight ASCII bytes at a time, then one at a time.
+    if (i + 8 <= s.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, s.data() + i, 8);
+      if ((word & 0x8080808080808080ull) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
     int extra = b < 0x80           ? 0
                 : (b >> 5) == 0x6  ? 1
                 : (b >> 4) == 0xE  ? 2

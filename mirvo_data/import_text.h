@@ -40,6 +40,8 @@ struct Converted {
 // characters. A field holds one line: tabs and line ends become blanks, other control
 // characters "?" (the set would show them as symbols); both count as replaced.
 Converted to_program_text(std::string_view utf8_text, std::size_t width);
+// The same into `out`, whose texts keep the room they had (for many conversions in a row).
+void to_program_text(std::string_view utf8_text, std::size_t width, Converted &out);
 
 bool is_valid_utf8(std::string_view bytes);
 // Windows-1252 (a superset of ISO 8859-1's printable range) to UTF-8.

@@ -1,6 +1,7 @@
 // [SECTION] index: Texts / Contacts / vCard / CSV rows / CSV columns / CSV
 #include "mirvo_data/read_cards.h"
 
+#include <cstring>
 #include <optional>
 
 #include "mirvo_data/content_lines.h"
@@ -41,29 +42,50 @@ struct Contact {
   int line = 0;
   bool has_fn = false;
   std::string fn;
+  std::string n_value; // a vCard's N as written, split only when no FN names the contact
   std::vector<std::string> n;
   std::vector<std::string> orgs; // each ORG joined: "Firma, Afdeling"
   std::vector<std::string> titles, tels, emails, urls, notes;
   std::vector<std::vector<std::string>> adrs;
 
-  void clear() { *this = Contact{}; }
+  // Emptied for the next contact, keeping what its lists hold room for.
+  void clear() {
+    line = 0;
+    has_fn = false;
+    fn.clear();
+    n_value.clear();
+    for (auto *list : {&n, &orgs, &titles, &tels, &emails, &urls, &notes})
+      list->clear();
+    adrs.clear();
+  }
 };
 
 // False when the contact holds nothing at all.
 bool make_card(const Contact &c, ReadCard &card, std::vector<Notice> &notices) {
   card.line = c.line;
-  card.lines.clear();
   card.title.clear();
+  // The lines' strings are kept from card to card, for their room.
+  std::size_t count = 0;
+  auto put = [&](std::string_view text) {
+    if (count < card.lines.size())
+      card.lines[count].assign(text);
+    else
+      card.lines.emplace_back(text);
+    ++count;
+  };
   if (c.has_fn && !trimmed(c.fn).empty()) card.title = c.fn;
-  if (card.title.empty() && !c.n.empty()) {
+  if (card.title.empty() && (!c.n.empty() || !c.n_value.empty())) {
     // N: family; given; additional; prefix; suffix.
-    auto part = [&](std::size_t i) { return i < c.n.size() ? c.n[i] : std::string(); };
+    const std::vector<std::string> n = c.n.empty() ? split_unescaped(c.n_value, ';') : c.n;
+    auto part = [&](std::size_t i) { return i < n.size() ? n[i] : std::string(); };
     card.title = joined({part(3), part(1), part(2), part(0), part(4)}, " ");
   }
   if (card.title.empty() && !c.orgs.empty()) card.title = trimmed(c.orgs.front());
-  auto add = [&](const std::string &line) {
-    std::string t = trimmed(line);
-    if (!t.empty()) card.lines.push_back(std::move(t));
+  auto add = [&](std::string_view line) {
+    const auto first = line.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return;
+    const auto last = line.find_last_not_of(" \t\r\n");
+    put(line.substr(first, last - first + 1));
   };
   const std::string title = trimmed(card.title);
   for (const std::string &o : c.orgs)
@@ -88,7 +110,8 @@ bool make_card(const Contact &c, ReadCard &card, std::vector<Notice> &notices) {
     add(u);
   for (const std::string &note : c.notes)
     for (const std::string &l : split_lines(note))
-      card.lines.push_back(l); // a note's empty lines are kept: they place what follows
+      put(l); // a note's empty lines are kept: they place what follows
+  card.lines.resize(count);
   if (card.title.empty() && !c.has_fn) {
     // Nothing names the contact: its first e-mail address does, else its first line.
     std::size_t first = 0;
@@ -115,20 +138,53 @@ bool make_card(const Contact &c, ReadCard &card, std::vector<Notice> &notices) {
 
 // The value as UTF-8 text: quoted-printable decoded, its character set converted.
 std::string decoded(const ContentLine &c) {
-  std::string v = c.value;
-  if (upper_ascii(c.param("ENCODING")) == "QUOTED-PRINTABLE" || c.has_type("QUOTED-PRINTABLE"))
-    v = decode_quoted_printable(v);
-  const std::string charset = upper_ascii(c.param("CHARSET"));
-  if (charset == "ISO-8859-1" || charset == "LATIN1" || charset == "ISO8859-1")
+  if (c.params.empty()) return as_utf8(c.value);
+  const bool qp = c.param_is("ENCODING", "QUOTED-PRINTABLE") || c.has_type("QUOTED-PRINTABLE");
+  const std::string qp_value = qp ? decode_quoted_printable(c.value) : std::string();
+  const std::string_view v = qp ? std::string_view(qp_value) : std::string_view(c.value);
+  if (c.param_is("CHARSET", "ISO-8859-1") || c.param_is("CHARSET", "LATIN1") ||
+      c.param_is("CHARSET", "ISO8859-1"))
     return latin1_to_utf8(v);
-  if (charset == "WINDOWS-1252" || charset == "CP1252") return cp1252_to_utf8(v);
+  if (c.param_is("CHARSET", "WINDOWS-1252") || c.param_is("CHARSET", "CP1252"))
+    return cp1252_to_utf8(v);
   return as_utf8(v);
 }
 
+// A TEXT value as UTF-8, unescaped: the common case (plain UTF-8) in one copy.
+std::string text_value(const ContentLine &c) {
+  bool plain = !c.has_type("QUOTED-PRINTABLE");
+  for (const auto &[n, v] : c.params)
+    plain = plain && n != "ENCODING" && n != "CHARSET";
+  if (plain && is_valid_utf8(c.value)) return unescape_text(c.value);
+  return unescape_text(decoded(c));
+}
+
+enum class Property { fn, n, org, title, tel, email, adr, url, note, other };
+
+Property property_of(const std::string &name) {
+  auto is = [&](const char *n) { return std::memcmp(name.data(), n, name.size()) == 0; };
+  switch (name.size()) {
+    case 1:
+      return name[0] == 'N' ? Property::n : Property::other;
+    case 2:
+      return is("FN") ? Property::fn : Property::other;
+    case 3:
+      return is("ORG")   ? Property::org
+             : is("TEL") ? Property::tel
+             : is("ADR") ? Property::adr
+             : is("URL") ? Property::url
+                         : Property::other;
+    case 4:
+      return is("NOTE") ? Property::note : Property::other;
+    case 5:
+      return is("TITLE") ? Property::title : is("EMAIL") ? Property::email : Property::other;
+    default:
+      return Property::other;
+  }
+}
+
 bool used_by_cards(const std::string &name) {
-  for (const char *n : {"FN", "N", "ORG", "TITLE", "TEL", "EMAIL", "ADR", "URL", "NOTE"})
-    if (name == n) return true;
-  return false;
+  return property_of(name) != Property::other;
 }
 
 } // namespace
@@ -159,7 +215,10 @@ void read_vcards(std::string_view text, const EachCard &each, std::vector<Notice
         throw InputError(c.line, "END:" + trimmed(c.value) + " inside a vCard");
       open = false;
       any = true;
-      if (make_card(contact, card, notices)) each(card);
+      if (make_card(contact, card, notices)) {
+        card.read = reader.offset();
+        each(card);
+      }
       continue;
     }
     if (c.name == "BEGIN")
@@ -171,32 +230,46 @@ void read_vcards(std::string_view text, const EachCard &each, std::vector<Notice
                                                  : "; the property is passed over")});
       if (!used) continue;
     }
-    if (c.name == "FN") {
-      if (!contact.has_fn) contact.fn = unescape_text(decoded(c));
-      contact.has_fn = true;
-    } else if (c.name == "N") {
-      if (contact.n.empty()) contact.n = split_unescaped(decoded(c), ';');
-    } else if (c.name == "ORG") {
-      std::string org = joined(split_unescaped(decoded(c), ';'), ", ");
-      if (!org.empty()) contact.orgs.push_back(std::move(org));
-    } else if (c.name == "TITLE") {
-      contact.titles.push_back(unescape_text(decoded(c)));
-    } else if (c.name == "TEL") {
-      std::string number = trimmed(unescape_text(decoded(c)));
-      if (upper_ascii(number.substr(0, 4)) == "TEL:") number = number.substr(4);
-      if (c.has_type("CELL"))
-        number = "Mobil " + number;
-      else if (c.has_type("FAX"))
-        number = "Fax " + number;
-      contact.tels.push_back(std::move(number));
-    } else if (c.name == "EMAIL") {
-      contact.emails.push_back(unescape_text(decoded(c)));
-    } else if (c.name == "ADR") {
-      contact.adrs.push_back(split_unescaped(decoded(c), ';'));
-    } else if (c.name == "URL") {
-      contact.urls.push_back(decoded(c));
-    } else if (c.name == "NOTE") {
-      contact.notes.push_back(unescape_text(decoded(c)));
+    switch (property_of(c.name)) {
+      case Property::fn:
+        if (!contact.has_fn) contact.fn = text_value(c);
+        contact.has_fn = true;
+        break;
+      case Property::n:
+        if (contact.n_value.empty()) contact.n_value = decoded(c);
+        break;
+      case Property::org: {
+        std::string org = joined(split_unescaped(decoded(c), ';'), ", ");
+        if (!org.empty()) contact.orgs.push_back(std::move(org));
+        break;
+      }
+      case Property::title:
+        contact.titles.push_back(text_value(c));
+        break;
+      case Property::tel: {
+        std::string number = trimmed(text_value(c));
+        if (upper_ascii(number.substr(0, 4)) == "TEL:") number = number.substr(4);
+        if (c.has_type("CELL"))
+          number = "Mobil " + number;
+        else if (c.has_type("FAX"))
+          number = "Fax " + number;
+        contact.tels.push_back(std::move(number));
+        break;
+      }
+      case Property::email:
+        contact.emails.push_back(text_value(c));
+        break;
+      case Property::adr:
+        contact.adrs.push_back(split_unescaped(decoded(c), ';'));
+        break;
+      case Property::url:
+        contact.urls.push_back(decoded(c));
+        break;
+      case Property::note:
+        contact.notes.push_back(text_value(c));
+        break;
+      case Property::other:
+        break;
     }
   }
   if (open) throw InputError(contact.line, "the vCard that begins here has no END:VCARD");
@@ -247,11 +320,16 @@ public:
       row_line = line_;
       read_row(fields);
       if (fields.size() == 1 && fields[0].empty()) continue; // an empty line
-      for (std::string &f : fields)
+      for (std::string &f : fields) {
+        if (f.find('\0') != std::string::npos)
+          throw InputError(row_line, "not a text file (it holds NUL bytes)");
         if (!is_valid_utf8(f)) f = cp1252_to_utf8(f);
+      }
       return true;
     }
   }
+
+  std::size_t offset() const { return i_; }
 
 private:
   void read_row(std::vector<std::string> &fields) {
@@ -641,8 +719,6 @@ void contact_of_row(const std::vector<std::string> &header_lower, const std::vec
 
 void read_csv_cards(std::string_view text, const std::string &columns, const EachCard &each,
                     std::vector<Notice> &notices) {
-  if (text.find('\0') != std::string_view::npos)
-    throw InputError(1, "not a text file (it holds NUL bytes)");
   RowReader rows(text, separator_of(text.substr(text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0)));
   std::vector<std::string> header, row;
   int header_line = 0, line = 0;
@@ -697,9 +773,13 @@ void read_csv_cards(std::string_view text, const std::string &columns, const Eac
                                                 : "; the fields after the header's are left out")});
       row.resize(header.size());
     }
+    card.read = rows.offset();
     if (!book.empty()) {
       contact_of_row(header_lower, book, row, line, contact);
-      if (make_card(contact, card, notices)) each(card);
+      if (make_card(contact, card, notices)) {
+        card.read = rows.offset();
+        each(card);
+      }
       continue;
     }
     card.line = line;

@@ -20,7 +20,8 @@ namespace mirvo_data {
 // One card as read: its title and the lines it would fill, in order (more than seven
 // when the contact holds more).
 struct ReadCard {
-  int line = 0; // where it starts in the file
+  int line = 0;         // where it starts in the file
+  std::size_t read = 0; // how far the file has been read when the card is given (bytes)
   std::string title;
   std::vector<std::string> lines;
 };

@@ -266,7 +266,7 @@ TEST(ImportCsv, BrokenRowsNameTheirLine) {
       {"an unclosed quote", "title,line1\nA,1\n\"B,2\nC,3\n", 3, "without its closing quote"},
       {"text after a closing quote", "title\n\"A\"x\n", 2, "after the closing quote"},
       {"a stray quote", "title\nA\"B\n", 2, "a quote inside a field"},
-      {"a binary file", std::string("title\n\0\x01", 8), 1, "NUL bytes"},
+      {"a binary file", std::string("title\n\0\x01", 8), 2, "NUL bytes"},
       {"empty", "", 1, "no header row"},
   };
   for (const Case &c : cases) {
