@@ -629,6 +629,13 @@ int sync_agenda(Reader &r, const PairRun &p, std::ostream &out, std::ostream &er
   const std::vector<DriveItem> ditems = drive_items(pages, first, last);
   const Plan plan = reconcile(ditems, vitems, current, unknown);
   tell_plan(plan, label, p.dry_run, out);
+  for (const auto &[mine, theirs] : plan.conflicting) {
+    const auto m = decode(mine), w = decode(theirs);
+    if (m && w)
+      out << "  changed on both sides: \"" << utf8(m->text8) << "\" on " << iso_day(m->day)
+          << " in Mirvo, \"" << utf8(w->text8) << "\" on " << iso_day(w->day)
+          << " in the calendar; each side gets the other's as an item of its own\n";
+  }
   if (!guard_deletions(plan, current.size(), ditems.size(), vitems.size(), p, label, err))
     return kExitProblems;
   if (p.dry_run) return kExitOk;

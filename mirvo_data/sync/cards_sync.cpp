@@ -333,6 +333,10 @@ int sync_cards(Reader &r, const PairRun &p, std::ostream &out, std::ostream &err
   }
   const Plan plan = reconcile(ditems, vitems, current, unknown);
   tell_plan(plan, label, p.dry_run, out);
+  for (const auto &[mine, theirs] : plan.conflicting)
+    if (auto m = decode(mine))
+      out << "  changed on both sides: the card \"" << utf8(m->title)
+          << "\"; each side gets the other's as a card of its own\n";
   if (!guard_deletions(plan, current.size(), ditems.size(), vitems.size(), p, label, err))
     return kExitProblems;
   if (p.dry_run) return kExitOk;

@@ -57,6 +57,7 @@ Plan reconcile(const std::vector<DriveItem> &drive, const std::vector<VdirItem> 
         // Both changed: the pair breaks up and each version stays an item of its own; the
         // pass over the unpaired items below gives each side the other's.
         ++plan.conflicts;
+        plan.conflicting.push_back({*m, *w});
       }
     } else if (m) {
       if (m_same) {

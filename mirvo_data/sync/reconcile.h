@@ -17,6 +17,7 @@
 // half-way and run again comes to the same end.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ struct Plan {
   std::vector<DriveItem> new_in_vdir;   // drive items the vdir is to get
   std::vector<VdirItem> new_on_drive;   // vdir items the drive is to get
   int conflicts = 0;
+  // What each conflict's two sides hold, for telling the user.
+  std::vector<std::array<std::string, 2>> conflicting; // drive's content, vdir's content
 };
 
 // `unreadable` are vdir keys of files that could not be read this time: their entries are

@@ -272,6 +272,8 @@ TEST_F(SyncFixture, AnItemChangedOnBothSidesKeepsBothVersions) {
   EXPECT_EQ(a.status, 0) << a.err;
   EXPECT_EQ(c.status, 0) << c.err;
   EXPECT_NE(a.out.find("both versions kept"), std::string::npos) << a.out;
+  EXPECT_NE(a.out.find("changed on both sides: \"Frokost med Ib\""), std::string::npos) << a.out;
+  EXPECT_NE(c.out.find("changed on both sides: the card \"Berg\""), std::string::npos) << c.out;
   const std::string shown = agenda_text(), cards = cards_text();
   EXPECT_NE(shown.find("Frokost med Ib"), std::string::npos) << shown;
   EXPECT_NE(shown.find("Frokost med Kaj"), std::string::npos) << shown;
