@@ -353,6 +353,22 @@ std::optional<ItemText::Block> make_override(ItemText &doc, const ItemText::Bloc
       lines.push_back("DTSTAMP:" + utc_stamp_now());
       continue;
     }
+    if (depth == 1 && n == "DTEND") {
+      // The end moves with the start, so that the occurrence keeps its length.
+      const std::string start = doc.value_of(*dtstart), end = doc.value_of(i);
+      auto day_of = [](const std::string &v) -> std::optional<long> {
+        if (v.size() < 8 ||
+            !std::all_of(v.begin(), v.begin() + 8, [](char c) { return c >= '0' && c <= '9'; }))
+          return std::nullopt;
+        return days_from_civil(std::stoi(v.substr(0, 4)), std::stoi(v.substr(4, 2)),
+                               std::stoi(v.substr(6, 2)));
+      };
+      const auto s0 = day_of(start), e0 = day_of(end);
+      if (s0 && e0) {
+        lines.push_back(doc.head_of(i) + ":" + ics_date(*e0 + (day - *s0)) + end.substr(8));
+        continue;
+      }
+    }
     lines.push_back(doc.logical(i));
   }
   const std::size_t at = master.end + 1;

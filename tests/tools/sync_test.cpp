@@ -380,16 +380,15 @@ TEST_F(SyncFixture, ARecurringSeriesShowsOnEveryDayAndAnEditOfOneDayBecomesItsOv
   // Weekly on four days; the server moved the third to 16:00.
   char third[16];
   std::snprintf(third, sizeof third, "%04d%02d%02d", d.year, d.month, 15);
-  const std::string series =
-      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Server//EN\r\n"
-      "BEGIN:VEVENT\r\nUID:r\r\nDTSTAMP:20240101T000000Z\r\nDTSTART:" +
-      d.ics() +
-      "T090000\r\nDURATION:PT1H\r\nRRULE:FREQ=WEEKLY;COUNT=4\r\nSUMMARY:Kor\r\n"
-      "DESCRIPTION:Sopran og alt\r\nEND:VEVENT\r\n"
-      "BEGIN:VEVENT\r\nUID:r\r\nDTSTAMP:20240101T000000Z\r\nRECURRENCE-ID:" +
-      std::string(third) + "T090000\r\nDTSTART:" + third +
-      "T160000\r\nDURATION:PT1H\r\nSUMMARY:Kor\r\nEND:VEVENT\r\n"
-      "END:VCALENDAR\r\n";
+  const std::string series = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Server//EN\r\n"
+                             "BEGIN:VEVENT\r\nUID:r\r\nDTSTAMP:20240101T000000Z\r\nDTSTART:" +
+                             d.ics() + "T090000\r\nDTEND:" + d.ics() +
+                             "T100000\r\nRRULE:FREQ=WEEKLY;COUNT=4\r\nSUMMARY:Kor\r\n"
+                             "DESCRIPTION:Sopran og alt\r\nEND:VEVENT\r\n"
+                             "BEGIN:VEVENT\r\nUID:r\r\nDTSTAMP:20240101T000000Z\r\nRECURRENCE-ID:" +
+                             std::string(third) + "T090000\r\nDTSTART:" + third +
+                             "T160000\r\nDURATION:PT1H\r\nSUMMARY:Kor\r\nEND:VEVENT\r\n"
+                             "END:VCALENDAR\r\n";
   write_text(cal.path() / "r.ics", series);
   ASSERT_EQ(sync_agenda().status, 0);
   const std::string shown = agenda_text();
@@ -429,6 +428,8 @@ TEST_F(SyncFixture, ARecurringSeriesShowsOnEveryDayAndAnEditOfOneDayBecomesItsOv
       << now;
   EXPECT_NE(now.find("RECURRENCE-ID:" + second.ics() + "T090000\r\n"), std::string::npos) << now;
   EXPECT_NE(now.find("SUMMARY:Kor aflyst\r\n"), std::string::npos) << now;
+  // Its end moves with its start: the occurrence keeps its hour.
+  EXPECT_NE(now.find("DTEND:" + second.ics() + "T100000\r\n"), std::string::npos) << now;
   // The override keeps what the series holds besides: the description is there twice.
   const std::size_t first = now.find("DESCRIPTION:Sopran og alt");
   EXPECT_NE(now.find("DESCRIPTION:Sopran og alt", first + 1), std::string::npos) << now;
