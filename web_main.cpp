@@ -67,6 +67,8 @@ int main(int argc, char **argv) {
   }
 
   static host::WebFrontEnd front_end;
+  // A page that goes out of sight keeps what is being typed, as the program's own wait does.
+  host::WebFrontEnd::set_keep_hook(accessory_keep_work);
   static host::WebAudio audio;
   sound::set_sink(&audio);
   mirvo_js_started();

@@ -21,6 +21,10 @@ void event_pass();
 std::uint32_t minute_timeout();
 
 void handle_message();
+// What is being typed kept without ending it, while the program waits for the user: the
+// card line written when no dialog or alert is up, the day page stored when it is the form
+// that is up (the browser page that goes out of sight).
+void accessory_keep_work();
 void dispatch_menu();
 
 // Every part's state back to its start value, and the shared layers' hooks filled in

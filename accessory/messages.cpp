@@ -1,8 +1,10 @@
 // GEM messages, the menu choices and window opening.
 #include "accessory/accessory.h"
 #include "calendar/calendar.h"
+#include "calendar/window.h"
 #include "cards/cards.h"
 #include "platform/dos/dos.h"
+#include "platform/gem/screen.h"
 #include "resource/objects.h"
 #include "resource/resource.h"
 #include "shell/dialogs.h"
@@ -104,6 +106,14 @@ void move_card(WORD delta) {
 }
 
 } // namespace
+
+void accessory_keep_work() {
+  const gem::FormInfo &form = gem::current_form();
+  if (!form.tree)
+    cards::keep_line_edit();
+  else if (form.tree == g_trees.day_page_dialog && !form.alert)
+    calendar::keep_day_page();
+}
 
 void handle_message() {
   const WORD *msg = g_shell.message_buffer;

@@ -1,6 +1,9 @@
 // The calendar window and the day page dialog.
 #include "calendar/window.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "calendar/dates.h"
 #include "calendar/objects.h"
 #include "calendar/storage.h"
@@ -334,6 +337,17 @@ void rearm_changed_alarms() {
     if (g_window.before[j] != g_window.after[j]) g_storage.given_flags[j] = 0;
 }
 
+void keep_day_page() {
+  // A page that could not be read is not stored (its alert comes when the dialog closes).
+  if (g_window.open_day == 0 || g_storage.unreadable_page) return;
+  read_alarm_times(g_window.after);
+  rearm_changed_alarms();
+  // The alarms stored now count as the page's own when it closes.
+  std::copy(std::begin(g_window.after), std::end(g_window.after), std::begin(g_window.before));
+  access_day_page(g_dates.shown_year, g_dates.shown_month, g_window.open_day, g_window.open_agenda,
+                  0);
+}
+
 void run_day_page_dialog(WORD cell) {
   OBJECT *dialog = g_trees.day_page_dialog;
   const GRECT area = place_dialog(dialog);
@@ -348,7 +362,10 @@ void run_day_page_dialog(WORD cell) {
     obj_string_set(dialog, calobj::kAgendaName,
                    g_storage.settings.entries[g_calendar.current_agenda].name);
     objc_draw(dialog, ROOT, 10, x, y, w, h);
+    g_window.open_day = day;
+    g_window.open_agenda = agenda;
     auto exit = static_cast<WORD>(form_do(dialog, calobj::kFirstAppointment) & 0x7FFF);
+    g_window.open_day = 0;
     obj_normal(dialog, exit, 1);
     read_alarm_times(g_window.after);
     rearm_changed_alarms();

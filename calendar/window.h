@@ -30,6 +30,8 @@ struct CalendarWindowState {
   AlarmRow today[calfile::kCatalogueEntries];
   std::uint16_t before[calfile::kAlarmsPerDay] = {};
   std::uint16_t after[calfile::kAlarmsPerDay] = {};
+  WORD open_day = 0; // the day whose page the dialog shows, 0 while it is closed
+  WORD open_agenda = 0;
 };
 extern CalendarWindowState g_window;
 
@@ -40,6 +42,8 @@ void obj_boxchar_set(OBJECT *tree, WORD object, WORD character, WORD colour, WOR
 void show_date_fields(WORD day, WORD month, WORD year);
 void calendar_refresh(WORD object);
 void run_day_page_dialog(WORD cell);
+// The open day page stored as its exit stores it, the dialog staying up.
+void keep_day_page();
 void read_alarm_times(std::uint16_t (&times)[calfile::kAlarmsPerDay]);
 void rearm_changed_alarms();
 // Row `agenda` of today's alarm table from the page in the day page dialog.

@@ -216,6 +216,12 @@ void end_line_edit() {
   b.line_editing = 0;
 }
 
+void keep_line_edit() {
+  if (!g_browser.line_editing || g_card_store.card_count == 0) return;
+  write_card_record(g_card_store.current_record);
+  close_card_files(); // as while the line is typed
+}
+
 void position_by_title(const char *text, WORD report) {
   auto &s = g_card_store;
   if (s.card_count == 0) return;

@@ -74,6 +74,9 @@ void card_click(WORD x, WORD y);
 void refresh_card_list();
 void begin_line_edit(WORD object);
 void end_line_edit();
+// The line being typed written to its card as leaving it would write it, the edit going on
+// (the page that goes out of sight keeps what is typed).
+void keep_line_edit();
 WORD open_card_files();
 void close_card_files();
 void build_card_file_menu();

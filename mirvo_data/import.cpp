@@ -32,7 +32,6 @@ namespace fs = std::filesystem;
 
 constexpr char kTempPrefix[] = ".mirvo-import-";
 constexpr int kFirstYear = 1985, kLastYear = 2084; // what two digits of a file name can name
-constexpr long kMinutesPerDay = 1440;
 constexpr const char *kUntitled = "(uden titel)";
 
 // [SECTION] Texts

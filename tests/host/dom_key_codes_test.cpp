@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/host/window/sdl_key_codes.h"
 
 namespace host {
@@ -70,6 +72,77 @@ TEST(DomKeyCodes, KeysGiveTheCodesOfThePcKeyboard) {
       EXPECT_EQ(*got, c.expected) << c.key << " " << c.code;
     }
   }
+}
+
+TEST(DomKeyCodes, TheProgramTakesItsOwnKeysAndLeavesTheBrowserItsShortcuts) {
+  struct Taken {
+    const char *key, *code;
+    DomModifiers mods;
+    bool taken;
+  };
+  constexpr DomModifiers kCtrlShift{true, true, false, false};
+  const Taken cases[] = {
+      // What the program uses.
+      {"a", "KeyA", kNone, true},
+      {"Æ", "Semicolon", kShift, true},
+      {"@", "Digit2", kAltGr, true},
+      {"Enter", "Enter", kNone, true},
+      {"Escape", "Escape", kNone, true},
+      {"Tab", "Tab", kShift, true},
+      {"Backspace", "Backspace", kCtrl, true},
+      {"Insert", "Insert", kNone, true},
+      {"ArrowUp", "ArrowUp", kNone, true},
+      {"q", "KeyQ", kCtrl, true}, // ends the program, as in the window
+      // The browser's: reload, address bar, find, print, save, bookmark, tabs and windows,
+      // dev tools, history, zoom, full screen, paste, menus.
+      {"F5", "F5", kNone, false},
+      {"F1", "F1", kNone, false},
+      {"F11", "F11", kNone, false},
+      {"r", "KeyR", kCtrl, false},
+      {"R", "KeyR", kCtrlShift, false},
+      {"l", "KeyL", kCtrl, false},
+      {"f", "KeyF", kCtrl, false},
+      {"p", "KeyP", kCtrl, false},
+      {"s", "KeyS", kCtrl, false},
+      {"d", "KeyD", kCtrl, false},
+      {"w", "KeyW", kCtrl, false},
+      {"n", "KeyN", kCtrl, false},
+      {"I", "KeyI", kCtrlShift, false},
+      {"Tab", "Tab", kCtrl, false},
+      {"PageDown", "PageDown", kCtrl, false},
+      {"+", "Minus", kCtrl, false},
+      {"v", "KeyV", kCtrl, false},
+      {"Insert", "Insert", kShift, false},
+      {"d", "KeyD", kAlt, false},
+      {"f", "KeyF", kAlt, false},
+      {"ArrowLeft", "ArrowLeft", kAlt, false},
+      {"Home", "Home", kAlt, false},
+      {"c", "KeyC", kMeta, false},
+      {"Dead", "Equal", kAltGr, false},
+  };
+  for (const Taken &c : cases)
+    EXPECT_EQ(program_takes_key(c.key, c.code, c.mods), c.taken) << c.key << " " << c.code;
+}
+
+TEST(DomKeyCodes, TextWithoutKeysIsTypedAsTheDanishKeysTypeIt) {
+  struct Text {
+    const char *text;
+    bool paste;
+    std::vector<std::uint16_t> codes;
+  };
+  const Text cases[] = {
+      {"Ærø", false, {0x2792, 0x1372, 0x289B}},
+      {"a\nb", false, {0x1E61, 0x1C0D, 0x3062}}, // an on-screen keyboard's Return
+      {"\b", false, {0x0E08}},
+      // A paste stays in its field: breaks (one for CR LF) and tabs are blanks.
+      {"a\r\nb\tc", true, {0x1E61, 0x3920, 0x3062, 0x3920, 0x2E63}},
+      {"\b", true, {}},
+      // What the character set lacks is left out; a broken sequence too.
+      {"€x\xC3", true, {0x2D78}},
+  };
+  for (const Text &c : cases)
+    EXPECT_EQ(text_key_codes(c.text, c.paste, 100), c.codes) << c.text;
+  EXPECT_EQ(text_key_codes("abcdef", true, 3).size(), 3u);
 }
 
 TEST(DomKeyCodes, EachKeyPositionHasTheWindowsScanCode) {

@@ -47,6 +47,12 @@ TEST(DriveArchive, ADriveIsFoundUnderOneTopFolderOrNone) {
       {"another top folder, small letters",
        named({"backup/zodirede/kartotek/INFOFILE", "backup/README"}),
        {"zodirede/kartotek/INFOFILE"}},
+      {"the folder above the drive's, with other things in it",
+       named({"backup/C/ZODIREDE/AGENDAS/00000100", "backup/photos/a.jpg", "backup/notes.txt"}),
+       {"ZODIREDE/AGENDAS/00000100"}},
+      {"an empty drive as downloaded",
+       named({"C/", "C/ZODIREDE/", "C/ZODIREDE/AGENDAS/"}),
+       {"ZODIREDE/", "ZODIREDE/AGENDAS/"}},
   };
   for (const Case &c : cases) {
     auto entries = c.entries;
@@ -64,11 +70,16 @@ TEST(DriveArchive, WhatIsNoDriveOrUnsafeIsRefused) {
   };
   const Case cases[] = {
       {"photos", named({"Fotos/a.jpg", "Fotos/b.jpg"}), "no ZODIREDE folder"},
-      {"two top folders", named({"C/ZODIREDE/KARTOTEK/X", "D/ZODIREDE/KARTOTEK/Y"}),
-       "no ZODIREDE folder"},
-      {"ZODIREDE two folders down", named({"a/b/ZODIREDE/KARTOTEK/X"}), "no ZODIREDE folder"},
+      {"two drives", named({"C/ZODIREDE/KARTOTEK/X", "D/ZODIREDE/KARTOTEK/Y"}),
+       "more than one drive (C/, D/)"},
+      {"ZODIREDE three folders down", named({"a/b/c/ZODIREDE/KARTOTEK/X"}), "no ZODIREDE folder"},
       {"nothing", {}, "no ZODIREDE folder"},
+      {"ZODIREDE without the tools' folders", named({"C/ZODIREDE/README.txt"}), "neither KARTOTEK"},
       {"a way out", named({"C/ZODIREDE/../../etc/passwd"}), "unsafe name"},
+      // Hostile names outside ZODIREDE are named as what they are, too.
+      {"a way out beside the drive", named({"../../x", "C/ZODIREDE/KARTOTEK/X"}), "unsafe name"},
+      {"backslashes", named({"..\\..\\x"}), "unsafe name"},
+      {"a drive letter at the top", named({"C:/x"}), "unsafe name"},
       {"a backslash", named({"C/ZODIREDE/KARTOTEK\\..\\X"}), "unsafe name"},
       {"a drive letter", named({"ZODIREDE/D:X"}), "unsafe name"},
       {"an empty part", named({"C/ZODIREDE//X"}), "unsafe name"},

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "accessory/accessory.h"
 #include "calendar/objects.h"
+#include "platform/core/idle.h"
 #include "tests/reliability/fixture.h"
 
 using namespace shell;
@@ -193,6 +195,40 @@ TEST(EveryWayOfEnding, KeepsTheWorkUnderWayAndChangesNothingElse) {
       EXPECT_TRUE(after.broken.empty()) << after.describe();
       c.check(after);
     }
+}
+
+// The browser page out of sight keeps the work without ending anything: the line being
+// typed and an open day page are on the drive at once (a tab discarded then loses nothing),
+// the line's edit and the dialog go on, and later typing is kept as well.
+TEST(KeepingTheWork, WritesTheLineAndStoresTheDayPageWhileTheyGoOn) {
+  for (std::size_t i : {0u, 1u}) {
+    const Case &c = cases()[i];
+    SCOPED_TRACE(c.what);
+    const SavedDrive &start = small_drive();
+    SavedDrive saved;
+    {
+      harness::Session s;
+      start.load_into(s);
+      s.start();
+      c.before(s);
+      if (HasFatalFailure()) return;
+      s.run([] {
+        accessory_keep_work();
+        idle::before_wait();
+      });
+      ASSERT_FALSE(s.finished());
+      if (i == 0) {
+        s.run([] { EXPECT_EQ(g_browser.line_editing, 1); });
+      } else {
+        EXPECT_TRUE(s.dialog_up());
+      }
+      EXPECT_TRUE(s.alerts().empty());
+      saved.save_from(s); // as a stop right now leaves it
+    }
+    const UserData after = data_after_fresh_start(saved);
+    EXPECT_TRUE(after.broken.empty()) << after.describe();
+    c.check(after);
+  }
 }
 
 } // namespace

@@ -58,8 +58,19 @@ export class MirvoPage {
 
   async open(url) {
     await this.page.goto(url);
+    await this.started();
+  }
+
+  // Until the program runs and waits, or the page has said why it does not; the page's
+  // word on the storage (a context of a test is a private window) is put away.
+  async started() {
     await this.page.waitForFunction(() => document.body.dataset.state !== 'loading', null, {timeout: 30000});
-    if (await this.state() === 'running') await this.quiet();
+    if (await this.state() !== 'running') return;
+    await this.quiet();
+    await this.page.waitForFunction(() => !MirvoPage.askPersistence || MirvoPage.storageKept !== undefined);
+    await this.page.evaluate(() => {
+      if (/may not keep/.test(document.getElementById('message').textContent)) MirvoPage.message('', false);
+    });
   }
 
   state() {
@@ -67,7 +78,15 @@ export class MirvoPage {
   }
 
   message() {
-    return this.page.evaluate(() => document.getElementById('message').textContent);
+    return this.page.evaluate(() => (document.getElementById('message-text') || document.getElementById('message')).textContent);
+  }
+
+  // Until a message shows that matches `re`; its text.
+  async messageMatching(re) {
+    await this.page.waitForFunction(source => new RegExp(source).test(
+                                        (document.getElementById('message-text') || document.getElementById('message')).textContent),
+                                    re.source, {timeout: 20000});
+    return this.message();
   }
 
   // Until the program waits for its user and the screen shows everything drawn.
@@ -164,8 +183,9 @@ export class MirvoPage {
   // The canvas as 640 x 480 RGB bytes.
   async pixels() {
     const data = await this.page.evaluate(() => {
-      const c = document.getElementById('screen');
-      const rgba = c.getContext('2d').getImageData(0, 0, 640, 480).data;
+      // The screen as the program drew it, before the page scales it to its view.
+      const ctx = MirvoPage.sourceCtx || document.getElementById('screen').getContext('2d');
+      const rgba = ctx.getImageData(0, 0, 640, 480).data;
       let s = '';
       for (let i = 0; i < rgba.length; i += 4)
         s += String.fromCharCode(rgba[i], rgba[i + 1], rgba[i + 2]);

@@ -180,15 +180,13 @@ describe('the page in Chromium', {skip}, () => {
     ];
     for (const [file, message] of cases) {
       await page.page.setInputFiles('#zip-input', file);
-      await page.page.waitForFunction(() => !document.getElementById('message').hidden);
-      assert.match(await page.message(), message, file);
-      await page.page.evaluate(() => { document.getElementById('message').hidden = true; });
+      await page.messageMatching(message);
+      await page.page.evaluate(() => MirvoPage.message('', false));
     }
     // The drive, declined: nothing changes.
     await page.page.evaluate(() => { MirvoPage.confirmLoad = () => false; });
     await page.page.setInputFiles('#zip-input', path.join(tmp, 'download.zip'));
-    await page.page.waitForFunction(() => !document.getElementById('message').hidden);
-    assert.match(await page.message(), /Nothing was loaded/);
+    await page.messageMatching(/Nothing was loaded/);
     await page.desk('Redozevu');
     const empty = await page.pixels();
 
@@ -262,26 +260,33 @@ describe('the page in Chromium', {skip}, () => {
     assert.ok(await raw.evaluate(() => MirvoPage.tones > 0), 'the alarm plays');
     await raw.waitForFunction(() => window.shown.length > 0);
     assert.match((await raw.evaluate(() => window.shown))[0], /^Mirvo: .*Tandlæge/s);
+    // The tab's title says that an alarm waits.
+    assert.match(await raw.title(), /^\u23F0 .*Tandlæge.* \u2013 Mirvo$/);
     await context.close();
   });
-  test('the screen scales by whole device pixels, the pointer is the program\'s mouse form, one speaker sounds, Afslut ends with the data at hand', async () => {
+  test('the screen fits the view, the pointer is the program\'s mouse form, one speaker sounds, Afslut ends with the data at hand', async () => {
     const cases = [
-      {viewport: {width: 1400, height: 1100}, deviceScaleFactor: 1, cssWidth: 1280},
-      {viewport: {width: 800, height: 640}, deviceScaleFactor: 2, cssWidth: 640},
-      {viewport: {width: 600, height: 400}, deviceScaleFactor: 1, cssWidth: 640}, // never below 1
+      {viewport: {width: 1400, height: 1100}, deviceScaleFactor: 1, query: '&scaling=whole', cssWidth: 1280},
+      {viewport: {width: 800, height: 640}, deviceScaleFactor: 2, query: '&scaling=whole', cssWidth: 640},
+      {viewport: {width: 1000, height: 700}, deviceScaleFactor: 1.5, query: ''}, // smooth between
     ];
     for (const c of cases) {
       const context = await browser.newContext({viewport: c.viewport, deviceScaleFactor: c.deviceScaleFactor});
       const page = new web.MirvoPage(await context.newPage());
-      await page.open(url);
+      await page.open(url + c.query);
       const box = await page.page.evaluate(() => {
         const s = document.getElementById('screen');
         return {w: s.getBoundingClientRect().width, h: s.getBoundingClientRect().height,
                 rendering: getComputedStyle(s).imageRendering, cursor: s.style.cursor, form: s.dataset.mouseForm};
       });
-      assert.equal(box.w, c.cssWidth, JSON.stringify(c));
-      assert.equal(box.h, c.cssWidth * 3 / 4);
-      assert.equal(box.rendering, 'pixelated');
+      if (c.cssWidth) {
+        assert.equal(box.w, c.cssWidth, JSON.stringify(c));
+        assert.equal(box.rendering, 'pixelated');
+      } else {
+        assert.ok(box.w > 640 && box.w < 1000, JSON.stringify(box));
+        assert.equal(box.rendering, 'auto');
+      }
+      assert.ok(Math.abs(box.h - box.w * 3 / 4) < 1);
       assert.match(box.cursor, /^url\("data:image\/png;base64,[^"]+"\) \d+ \d+, default$/);
       assert.equal(box.form, '0'); // the arrow
       // The mouse lands where the program draws: a Desk entry chosen at this scale.

@@ -181,4 +181,39 @@ std::optional<std::uint16_t> dom_key_code(std::string_view key, std::string_view
   return typed_key_code(cp, scan);
 }
 
+bool program_takes_key(std::string_view key, std::string_view code, const DomModifiers &mods) {
+  if (mods.meta) return false;
+  if (key.size() >= 2 && key.size() <= 3 && key[0] == 'F' && key[1] >= '1' && key[1] <= '9')
+    return false;
+  const bool altgr = mods.ctrl && mods.alt;
+  if (altgr) return single_code_point(key) >= 0x20; // AltGr as Ctrl with Alt types characters
+  if (mods.ctrl) return key == "Backspace" || code == "KeyQ";
+  if (mods.alt) return false;
+  if (key == "Insert" && mods.shift) return false;
+  return true;
+}
+
+std::vector<std::uint16_t> text_key_codes(std::string_view utf8, bool paste, std::size_t max_keys) {
+  std::vector<std::uint16_t> codes;
+  std::size_t i = 0;
+  while (i < utf8.size() && codes.size() < max_keys) {
+    char32_t cp = charset::decode_utf8(utf8, i);
+    if (cp == U'\r' && i < utf8.size() && utf8[i] == '\n') ++i; // one break
+    if (cp == U'\r' || cp == U'\n' || cp == U'\t') {
+      if (!paste) { // an on-screen keyboard's Return
+        if (cp != U'\t') codes.push_back(kKeyReturn);
+        continue;
+      }
+      cp = U' ';
+    }
+    if (cp == U'\b' && !paste) { // an on-screen keyboard's Backspace
+      codes.push_back(kKeyBackspace);
+      continue;
+    }
+    if (cp < 0x20 || cp == 0x7F) continue;
+    if (const auto code = typed_key_code(cp)) codes.push_back(*code);
+  }
+  return codes;
+}
+
 } // namespace host

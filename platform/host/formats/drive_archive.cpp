@@ -20,6 +20,7 @@ namespace {
 
 constexpr const char *kTop = "C/";
 constexpr const char *kDataFolder = "ZODIREDE";
+constexpr std::size_t kDeepestDrive = 2; // ZODIREDE in the folder above the drive's
 
 void dos_stamp(const fs::path &p, zip::Entry &e) {
   struct stat st {};
@@ -145,48 +146,68 @@ bool shown_before(const std::vector<std::string> &a, const std::vector<std::stri
 bool drive_names(const std::vector<std::string> &names, std::vector<std::string> &kept,
                  std::string &error) {
   kept.assign(names.size(), std::string());
-  // The names split into parts; a folder's last part is empty.
+  // The names split into parts; a folder's last part is empty. Every name is looked at,
+  // also those outside the drive, so that a hostile one is named as what it is.
   std::vector<std::vector<std::string>> parts;
   for (const std::string &n : names) {
-    if (!n.empty() && n.front() == '/') {
+    if (n.empty() || n.front() == '/') {
       error = "this is not a drive folder: " + terminal_text::escaped(n) + " is an absolute path";
       return false;
     }
     parts.push_back(split(n));
+    const auto &p = parts.back();
+    for (std::size_t k = 0; k < p.size(); ++k)
+      if (!safe_part(p[k]) && !(k + 1 == p.size() && p[k].empty())) {
+        error = "this has an unsafe name: " + terminal_text::escaped(n);
+        return false;
+      }
   }
-  // Where ZODIREDE is: at the top, or one folder down in every entry.
-  auto data_at = [&](std::size_t level) {
-    bool found = false;
-    for (const auto &p : parts)
-      if (p.size() > level + 1 && same_letters(p[level], kDataFolder)) found = true;
-    return found;
-  };
+  // Where ZODIREDE is: at the top, in one folder (the drive's, C), or in one folder of one
+  // folder (the folder above the drive's). Each level with one place only.
   std::size_t level = 0;
-  if (!data_at(0)) {
-    level = 1;
-    const std::string first = parts.empty() ? std::string() : parts.front()[0];
-    bool one_top = !parts.empty();
-    for (const auto &p : parts)
-      if (p[0] != first) one_top = false;
-    if (!one_top || !data_at(1)) {
-      error = "this is not a Mirvo drive folder: it has no ZODIREDE folder (a drive C: holds "
-              "ZODIREDE\\KARTOTEK and ZODIREDE\\AGENDAS)";
+  std::vector<std::string> prefix;
+  bool found = false;
+  for (; level <= kDeepestDrive; ++level) {
+    std::vector<std::vector<std::string>> places;
+    for (const auto &p : parts) {
+      if (p.size() <= level + 1 || !same_letters(p[level], kDataFolder)) continue;
+      std::vector<std::string> place(p.begin(), p.begin() + static_cast<std::ptrdiff_t>(level));
+      if (std::find(places.begin(), places.end(), place) == places.end()) places.push_back(place);
+    }
+    if (places.size() > 1) {
+      std::string list;
+      for (const auto &place : places) {
+        std::string name;
+        for (const std::string &part : place)
+          name += terminal_text::escaped(part) + "/";
+        list += (list.empty() ? "" : ", ") + name;
+      }
+      error = "this holds more than one drive (" + list + "); load one of them";
       return false;
     }
+    if (places.size() == 1) {
+      prefix = places.front();
+      found = true;
+      break;
+    }
   }
+  if (!found) {
+    error = "this is not a Mirvo drive folder: it has no ZODIREDE folder (a drive C: holds "
+            "ZODIREDE\\KARTOTEK and ZODIREDE\\AGENDAS)";
+    return false;
+  }
+  auto in_drive = [&](const std::vector<std::string> &p) {
+    return p.size() > level + 1 && same_letters(p[level], kDataFolder) &&
+           std::equal(prefix.begin(), prefix.end(), p.begin());
+  };
   // Each DOS path once: the entry whose spelling the drive would show.
   std::map<std::vector<std::string>, std::size_t> shown;
   std::vector<std::vector<std::string>> below(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     const auto &p = parts[i];
-    if (p.size() <= level + 1 || !same_letters(p[level], kDataFolder)) continue;
+    if (!in_drive(p)) continue;
     for (std::size_t k = level; k < p.size(); ++k) {
-      const bool last = k + 1 == p.size();
-      if (last && p[k].empty()) break; // a folder
-      if (!safe_part(p[k])) {
-        error = "this drive folder has an unsafe name: " + terminal_text::escaped(names[i]);
-        return false;
-      }
+      if (k + 1 == p.size() && p[k].empty()) break; // a folder
       below[i].push_back(p[k]);
     }
     const auto dos = drive_file(below[i], p.back().empty());
@@ -218,6 +239,14 @@ bool drive_names(const std::vector<std::string> &names, std::vector<std::string>
     for (const std::string &part : below[i])
       name += (name.empty() ? "" : "/") + part;
     kept[i] = name + (parts[i].back().empty() ? "/" : "");
+  }
+  bool tool_folder = false;
+  for (const auto &[dos, i] : shown)
+    if (!kept[i].empty() && dos.size() >= 2) tool_folder = true; // KARTOTEK or AGENDAS
+  if (!tool_folder) {
+    error = "this is not a Mirvo drive folder: its ZODIREDE folder holds neither KARTOTEK (the "
+            "card files) nor AGENDAS (the agendas)";
+    return false;
   }
   return true;
 }

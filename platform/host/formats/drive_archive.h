@@ -27,14 +27,15 @@ inline constexpr zip::Limits kDriveLimits{.max_entries = 20000,
                                           .max_ratio = 1000};
 
 // Of the names of a loaded archive or folder (in its order), the name each keeps in the
-// drive ("" for one left behind). The drive lies under one top folder (any name) or none,
-// with a ZODIREDE folder; kept are only the folders and files a drive holds (ZODIREDE,
+// drive ("" for one left behind). The drive's ZODIREDE lies at the top, in one folder (the
+// drive's, any name) or in one folder of one folder (the folder above the drive's), and
+// holds KARTOTEK or AGENDAS; kept are only the folders and files a drive holds (ZODIREDE,
 // KARTOTEK, AGENDAS, INFOFILE, the card files' N.DTA, N.NDX, N.FRE and N.TMP, the agendas'
 // month files and settings), named from the drive's root, and of names that are one DOS
 // name in another letter case (case twins) only the one the drive would show: the
-// upper-case spelling, else the first in byte order. False, with `error` for the person,
-// when they are not a drive's folder or a name is unsafe (an absolute path, "..", a
-// backslash, a drive letter).
+// upper-case spelling, else the first in byte order. False, with `error` for the person:
+// a name that is unsafe (an absolute path, "..", a backslash, a drive letter, an empty
+// part) wherever it is, more than one drive, no ZODIREDE, or one without the tools' folders.
 bool drive_names(const std::vector<std::string> &names, std::vector<std::string> &kept,
                  std::string &error);
 

@@ -60,14 +60,7 @@ EMSCRIPTEN_KEEPALIVE void mirvo_load_begin() {
   g_loading = Loading{};
 }
 
-// One zip archive as the whole load.
-EMSCRIPTEN_KEEPALIVE void mirvo_load_zip(const std::uint8_t *bytes, std::size_t size) {
-  std::string error;
-  if (!host::read_drive_archive(std::span(bytes, size), g_loading.entries, error))
-    g_loading.error = error;
-}
-
-// One file of a folder the person picked, by its path within the pick ("C/ZODIREDE/...").
+// One file of a checked load (mirvo-load.js), by its path from the drive's root.
 EMSCRIPTEN_KEEPALIVE void mirvo_load_file(const char *path, const std::uint8_t *bytes,
                                           std::size_t size) {
   if (!g_loading.error.empty()) return;

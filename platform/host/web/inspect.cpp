@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/core/charset.h"
+#include "platform/gem/aes/inspect.h"
 #include "platform/gem/screen.h"
 #include "platform/host/script/screen_targets.h"
 
@@ -61,6 +62,15 @@ EMSCRIPTEN_KEEPALIVE const char *mirvo_form_shown() {
   else
     g_answer = "dialog " + gem::role_of_tree(form.tree);
   return g_answer.c_str();
+}
+
+// The menu title whose drop-down is down, -1 none; the number of open windows.
+EMSCRIPTEN_KEEPALIVE int mirvo_open_menu() {
+  return gem::open_menu_title();
+}
+
+EMSCRIPTEN_KEEPALIVE int mirvo_open_windows() {
+  return static_cast<int>(gem::windows().size());
 }
 
 EMSCRIPTEN_KEEPALIVE const char *mirvo_answer() {

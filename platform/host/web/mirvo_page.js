@@ -1,11 +1,20 @@
-// The page's side of the browser front end: the canvas and its scale, waiting and waking,
-// the pointer, sound, drive C: in IndexedDB, the one-tab lock, and the data buttons.
-// Runs inside the program's module (before it starts), so it reaches FS and the heap.
+// The page's side of the browser front end: the canvas and its scale, the keyboard's focus
+// and text without keys, waiting and waking, the pointer, sound, drive C: in IndexedDB with
+// the journal that keeps the last changes when the page goes, the one-tab lock, and the
+// data buttons. Runs inside the program's module (before it starts), so it reaches FS and
+// the heap.
 
 var MirvoPage = {
   canvas: null,
   ctx: null,
-  scale: 1,
+  source: null, // the screen as the program draws it, 640 x 480
+  sourceCtx: null,
+  scale: 1,     // CSS pixels per screen pixel
+  prescale: 1,  // canvas pixels per screen pixel
+  wholeScaling: false,
+  leaving: false,
+  journal: [],  // changes of the drive since the last write to IndexedDB began
+  journalBytes: 0,
   waker: null,
   waitId: 0,
   workerWaits: {},
@@ -23,9 +32,15 @@ var MirvoPage = {
     var c = document.getElementById('screen');
     MirvoPage.canvas = c;
     MirvoPage.ctx = c.getContext('2d', {alpha: false});
-    MirvoPage.ctx.imageSmoothingEnabled = false;
+    MirvoPage.source = document.createElement('canvas');
+    MirvoPage.source.width = 640;
+    MirvoPage.source.height = 480;
+    MirvoPage.sourceCtx = MirvoPage.source.getContext('2d', {alpha: false, willReadFrequently: true});
+    var q = new URLSearchParams(window.location.search);
+    MirvoPage.wholeScaling = q.get('scaling') === 'whole';
     MirvoPage.fit();
     window.addEventListener('resize', MirvoPage.fit);
+    if (window.ResizeObserver) new ResizeObserver(MirvoPage.fit).observe(document.getElementById('stage'));
     // Audio may start only with a user's gesture.
     var startAudio = function() {
       if (!MirvoPage.audio && (window.AudioContext || window.webkitAudioContext))
@@ -36,12 +51,16 @@ var MirvoPage = {
     document.addEventListener('keydown', startAudio, true);
     var bind = function(id, f) {
       var b = document.getElementById(id);
-      if (b) b.addEventListener('click', function() { b.blur(); f(); });
+      if (b) b.addEventListener('click', function() { f(); });
     };
     bind('download', MirvoPage.download);
     bind('load-zip', function() { document.getElementById('zip-input').click(); });
     bind('load-folder', function() { document.getElementById('folder-input').click(); });
     bind('notify', MirvoPage.askNotifications);
+    bind('message-close', function() {
+      MirvoPage.message('', false);
+      MirvoPage.focusDesktop();
+    });
     var pick = function(id) {
       var input = document.getElementById(id);
       if (input) input.addEventListener('change', function() {
@@ -56,25 +75,111 @@ var MirvoPage = {
       var n = document.getElementById('notify');
       if (n) n.hidden = false;
     }
+    MirvoPage.setUpText();
+    MirvoPage.setUpLeaving();
+    MirvoPage.focusDesktop();
   },
 
-  // The largest whole number of device pixels per screen pixel that fits the window; the
-  // canvas keeps 640 x 480 pixels and the browser scales it without smoothing.
+  // [SECTION] The keyboard's focus and text that comes without keys
+
+  // The desktop has the keyboard through a text field over it, so that input methods,
+  // on-screen keyboards, dictation and paste have somewhere to put their text; what arrives
+  // there is typed into the program and the field is emptied again.
+  setUpText: function() {
+    var keys = document.getElementById('keys');
+    if (!keys) return;
+    var composing = false;
+    var take = function() {
+      var text = keys.value;
+      keys.value = '';
+      if (text) MirvoPage.typeText(text, false);
+    };
+    keys.addEventListener('compositionstart', function() { composing = true; });
+    keys.addEventListener('compositionend', function() {
+      composing = false;
+      take();
+    });
+    keys.addEventListener('beforeinput', function(e) {
+      // An on-screen keyboard's Backspace and Return in the empty field.
+      if (e.inputType === 'deleteContentBackward' && !keys.value && !composing) {
+        e.preventDefault();
+        MirvoPage.typeText('\b', false);
+      } else if (e.inputType === 'insertLineBreak' || e.inputType === 'insertParagraph') {
+        e.preventDefault();
+        MirvoPage.typeText('\n', false);
+      }
+    });
+    keys.addEventListener('input', function(e) {
+      if (!composing && !e.isComposing) take();
+    });
+    document.addEventListener('paste', function(e) {
+      if (!MirvoPage.desktopFocused()) return;
+      e.preventDefault();
+      var text = e.clipboardData ? e.clipboardData.getData('text/plain') : '';
+      if (text) MirvoPage.typeText(text, true);
+    });
+  },
+
+  desktopFocused: function() {
+    var a = document.activeElement;
+    return !!a && (a.id === 'keys' || a.id === 'screen');
+  },
+
+  focusDesktop: function() {
+    var keys = document.getElementById('keys');
+    if (keys && document.activeElement !== keys && document.body.dataset.state !== 'refused')
+      keys.focus({preventScroll: true});
+  },
+
+  typeText: function(text, paste) {
+    if (document.body.dataset.state !== 'running') return;
+    MirvoPage.call('mirvo_type_text', [text, paste ? 1 : 0]);
+  },
+
+  // [SECTION] The screen
+
+  // The largest size that fits the view with a small margin, centred by the page's layout:
+  // the canvas holds the screen enlarged by a whole number of pixels (pixel for pixel, no
+  // smoothing) and the browser fits that to the size smoothly, which keeps the pixels sharp
+  // at any size. ?scaling=whole keeps to whole device pixels per screen pixel.
   fit: function() {
     var c = MirvoPage.canvas;
+    if (!c) return;
     var dpr = window.devicePixelRatio || 1;
-    var bar = document.getElementById('bar');
-    var barH = bar ? bar.getBoundingClientRect().height : 0;
-    var w = window.innerWidth * dpr, h = (window.innerHeight - barH - 8) * dpr;
-    var s = Math.max(1, Math.floor(Math.min(w / 640, h / 480)));
-    MirvoPage.scale = s;
-    c.style.width = (640 * s / dpr) + 'px';
-    c.style.height = (480 * s / dpr) + 'px';
+    var stage = document.getElementById('stage');
+    var r = stage ? stage.getBoundingClientRect() : {width: window.innerWidth, height: window.innerHeight};
+    var margin = 8;
+    var fitDevice = Math.min((r.width - 2 * margin) / 640, (r.height - 2 * margin) / 480) * dpr;
+    var perPixel, widthDevice; // device pixels per screen pixel, the width in device pixels
+    if (MirvoPage.wholeScaling) {
+      perPixel = Math.max(1, Math.floor(fitDevice));
+      widthDevice = 640 * perPixel;
+    } else {
+      // A width of a multiple of 4 device pixels keeps the height whole.
+      widthDevice = Math.max(64, Math.floor(640 * fitDevice / 4) * 4);
+      perPixel = widthDevice / 640;
+    }
+    var prescale = Math.max(1, Math.ceil(perPixel - 1e-9));
+    var sharp = Math.abs(perPixel - Math.round(perPixel)) < 1e-9;
+    MirvoPage.scale = widthDevice / 640 / dpr;
+    c.style.width = (widthDevice / dpr) + 'px';
+    c.style.height = (widthDevice * 3 / 4 / dpr) + 'px';
+    c.classList.toggle('sharp', sharp);
+    if (prescale !== MirvoPage.prescale || c.width !== 640 * prescale) {
+      MirvoPage.prescale = prescale;
+      c.width = 640 * prescale;
+      c.height = 480 * prescale;
+      MirvoPage.ctx.imageSmoothingEnabled = false;
+      MirvoPage.ctx.drawImage(MirvoPage.source, 0, 0, 640 * prescale, 480 * prescale);
+    }
   },
 
   putImage: function(ptr, x, y, w, h) {
     var img = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, ptr, 640 * 480 * 4), 640, 480);
-    MirvoPage.ctx.putImageData(img, 0, 0, x, y, w, h);
+    MirvoPage.sourceCtx.putImageData(img, 0, 0, x, y, w, h);
+    var n = MirvoPage.prescale, ctx = MirvoPage.ctx;
+    ctx.imageSmoothingEnabled = false;
+    ctx.drawImage(MirvoPage.source, x, y, w, h, x * n, y * n, w * n, h * n);
     MirvoPage.frames = (MirvoPage.frames || 0) + 1;
   },
 
@@ -112,6 +217,13 @@ var MirvoPage = {
   wait: function(ms) {
     if (MirvoPage.frozen) return new Promise(function() {});
     MirvoPage.inWait = true;
+    if (MirvoPage.keepers && MirvoPage.keepRan) {
+      // What the page asked to keep is on the drive and in the storage now.
+      var keepers = MirvoPage.keepers;
+      MirvoPage.keepers = null;
+      MirvoPage.keepRan = false;
+      Promise.resolve().then(function() { keepers.forEach(function(f) { f(); }); });
+    }
     return new Promise(function(resolve) {
       var id = ++MirvoPage.waitId, done = false, timer = null;
       var worker = ms >= 0 ? MirvoPage.timerWorker() : null;
@@ -138,6 +250,8 @@ var MirvoPage = {
 
   // The program in the middle of its work gives way for one turn of the browser.
   yieldBusy: function() {
+    // A page that goes away has no later turn: the program goes on at once.
+    if (MirvoPage.leaving) return Promise.resolve();
     MirvoPage.working = true;
     return new Promise(function(resolve) {
       setTimeout(function() {
@@ -150,11 +264,136 @@ var MirvoPage = {
   // The data buttons act only while the program waits, when its files are complete, or
   // after it has ended.
   ready: function() {
-    if (document.body.dataset.state === 'ended') return true;
-    if (document.body.dataset.state !== 'running' || MirvoPage.working || !MirvoPage.inWait) {
+    var state = document.body.dataset.state;
+    if (state === 'ended') return true;
+    if (state === 'refused') return false; // its message stays
+    if (state !== 'running' || MirvoPage.working || !MirvoPage.inWait) {
       MirvoPage.message('Mirvo is busy; try again in a moment.', false);
       return false;
     }
+    return true;
+  },
+
+  // Resolves once the program has kept what is being typed (the line written, an open day
+  // page stored) and the storage has it; at once when the program does not run.
+  keep: function() {
+    if (document.body.dataset.state !== 'running') return Promise.resolve();
+    return new Promise(function(resolve) {
+      (MirvoPage.keepers = MirvoPage.keepers || []).push(resolve);
+      MirvoPage.call('mirvo_keep_work', [0]);
+    });
+  },
+
+  kept: function() {
+    MirvoPage.keepRan = true;
+  },
+
+  // [SECTION] Leaving: nothing typed is lost when the page goes
+
+  // Out of sight (another tab, the phone's home screen, a discard to come) the program keeps
+  // what is being typed and goes on. When the page goes for good (closed, reloaded, another
+  // address, the browser ended, frozen) the program ends as the window's close ends it; its
+  // last changes go into the journal in localStorage at once, since IndexedDB has no time
+  // left, and the next start puts them on the drive. beforeunload asks only when that cannot
+  // be done in time: the program in the middle of a long piece of work, or a journal too
+  // large to keep.
+  setUpLeaving: function() {
+    document.addEventListener('visibilitychange', function() {
+      if (document.visibilityState === 'hidden' && document.body.dataset.state === 'running')
+        MirvoPage.call('mirvo_keep_work', [0]);
+    });
+    var leave = function() {
+      if (document.body.dataset.state !== 'running' || MirvoPage.leaving) return;
+      MirvoPage.leaving = true;
+      MirvoPage.writeJournal();
+      // The program runs to its end within this event's turn.
+      MirvoPage.call('mirvo_keep_work', [1]);
+      MirvoPage.wake();
+    };
+    window.addEventListener('pagehide', leave);
+    document.addEventListener('freeze', leave);
+    // Back from the back-forward cache or a freeze: a new start on the kept data.
+    window.addEventListener('pageshow', function(e) {
+      if (e.persisted && MirvoPage.leaving) window.location.reload();
+    });
+    document.addEventListener('resume', function() {
+      if (MirvoPage.leaving) window.location.reload();
+    });
+    window.addEventListener('beforeunload', function(e) {
+      if (document.body.dataset.state !== 'running') return;
+      if (MirvoPage.working || MirvoPage.journalBytes > MirvoPage.kJournalLimit) {
+        e.preventDefault();
+        e.returnValue = '';
+      }
+    });
+  },
+
+  kJournalLimit: 3 * 1024 * 1024, // characters of localStorage's 5 million
+  kJournalKey: 'mirvo-journal',
+
+  // Notes a change of the drive for the journal.
+  note: function(op) {
+    MirvoPage.journal.push(op);
+    MirvoPage.journalBytes += 64 + (op.data ? op.data.length * 4 / 3 : 0);
+  },
+
+  writeJournal: function() {
+    if (!MirvoPage.journal.length) return true;
+    try {
+      var ops = MirvoPage.journal.map(function(op) {
+        if (!op.data) return op;
+        var s = '';
+        for (var i = 0; i < op.data.length; i += 0x8000)
+          s += String.fromCharCode.apply(null, op.data.subarray(i, i + 0x8000));
+        return Object.assign({}, op, {data: btoa(s)});
+      });
+      localStorage.setItem(MirvoPage.kJournalKey, JSON.stringify(ops));
+      return true;
+    } catch (e) {
+      return false;
+    }
+  },
+
+  // The journal a page that went left, put on the loaded drive.
+  replayJournal: function() {
+    var text = null;
+    try {
+      text = localStorage.getItem(MirvoPage.kJournalKey);
+    } catch (e) {}
+    if (!text) return false;
+    var ops = [];
+    try {
+      ops = JSON.parse(text);
+    } catch (e) {}
+    var home = MirvoPage.home + '/';
+    ops.forEach(function(op) {
+      // Only the drive's own paths; each step as far as it goes (one already done is skipped).
+      if (typeof op.path !== 'string' || op.path.indexOf(home) !== 0 || op.path.indexOf('/../') >= 0) return;
+      try {
+        if (op.op === 'write') {
+          var bytes = Uint8Array.from(atob(op.data), function(ch) { return ch.charCodeAt(0); });
+          var st = FS.open(op.path, 'r+');
+          try {
+            FS.write(st, bytes, 0, bytes.length, op.at);
+          } finally {
+            FS.close(st);
+          }
+        } else if (op.op === 'open') {
+          FS.close(FS.open(op.path, op.flags & 0x240 /* O_CREAT | O_TRUNC */ | 1, 438));
+        } else if (op.op === 'truncate') {
+          FS.truncate(op.path, op.size);
+        } else if (op.op === 'mkdir') {
+          FS.mkdir(op.path);
+        } else if (op.op === 'rmdir') {
+          FS.rmdir(op.path);
+        } else if (op.op === 'unlink') {
+          FS.unlink(op.path);
+        } else if (op.op === 'rename' && typeof op.to === 'string' && op.to.indexOf(home) === 0 &&
+                   op.to.indexOf('/../') < 0) {
+          FS.rename(op.path, op.to);
+        }
+      } catch (e) {}
+    });
     return true;
   },
 
@@ -239,7 +478,9 @@ var MirvoPage = {
 
   // [SECTION] download my data, load data
 
-  download: function() {
+  download: async function() {
+    // The line being typed and an open day page go with it.
+    await MirvoPage.keep();
     if (!MirvoPage.ready()) return;
     var path = MirvoPage.call('mirvo_download_zip', [], true);
     if (path.indexOf('error: ') === 0) {
@@ -270,7 +511,9 @@ var MirvoPage = {
     }
   },
 
-  // A zip file, or the files of a folder (their paths within the folder picked).
+  // A zip file, or the files of a folder (their paths within the folder picked): checked
+  // in a worker of its own (mirvo-load.js) as mirvo-data check checks a drive, then offered
+  // with what it replaces by what, and put in place of the drive only when confirmed.
   load: async function(files) {
     if (!MirvoPage.ready()) return;
     var total = 0;
@@ -279,35 +522,36 @@ var MirvoPage = {
       MirvoPage.message('That is more than 512 MB: it is not a Mirvo drive.', false);
       return;
     }
-    MirvoPage.call('mirvo_load_begin', []);
     var zip = files.length === 1 && /\.zip$/i.test(files[0].name) && !files[0].webkitRelativePath;
-    for (var i = 0; i < files.length; i++) {
-      var bytes = new Uint8Array(await files[i].arrayBuffer());
-      if (zip) {
-        MirvoPage.withBytes(bytes, function(p, n) { MirvoPage.call('mirvo_load_zip', [p, n]); });
-      } else {
-        var path = files[i].webkitRelativePath || files[i].name;
-        MirvoPage.withBytes(bytes, function(p, n) {
-          MirvoPage.call('mirvo_load_file', [path, p, n]);
-        });
-      }
+    MirvoPage.message('Looking at the loaded data\u2026', false);
+    var answer = await MirvoPage.checkLoad(zip, files);
+    if (answer.error) {
+      MirvoPage.message(answer.error, false);
+      return;
     }
+    MirvoPage.message('', false);
+    var text = 'Replace all the data of Mirvo in this browser (' + MirvoPage.describe(answer.present) +
+               ') with the loaded data (' + MirvoPage.describe(answer.loaded) + ')? What is here ' +
+               'now is lost: use "download my data" first to keep it.';
+    var ask = MirvoPage.confirmLoad || MirvoPage.ask;
+    if (!(await ask(text)) || !MirvoPage.ready()) {
+      MirvoPage.message('Nothing was loaded; your data is as it was.', false);
+      return;
+    }
+    // The program stays where it waits; the page starts again on the new data.
+    MirvoPage.call('mirvo_load_begin', []);
+    answer.files.forEach(function(f) {
+      MirvoPage.withBytes(f.bytes || new Uint8Array(0), function(p, n) {
+        MirvoPage.call('mirvo_load_file', [f.path, p, n]);
+      });
+    });
     var countPtr = _malloc(4);
     var error = MirvoPage.call('mirvo_load_check', [countPtr], true);
-    var count = HEAP32[countPtr >> 2];
     _free(countPtr);
     if (error) {
       MirvoPage.message(error, false);
       return;
     }
-    var ask = MirvoPage.confirmLoad || function(text) { return window.confirm(text); };
-    if (!ask('Replace ALL the data of Mirvo in this browser with the ' + count +
-             ' loaded files? What is here now is lost: use "download my data" first to keep it.')) {
-      MirvoPage.call('mirvo_load_begin', []);
-      MirvoPage.message('Nothing was loaded; your data is as it was.', false);
-      return;
-    }
-    // The program stays where it waits; the page starts again on the new data.
     MirvoPage.frozen = true;
     error = MirvoPage.call('mirvo_load_commit', [], true);
     MirvoPage.changed = true;
@@ -319,16 +563,129 @@ var MirvoPage = {
     window.location.reload();
   },
 
+  // "2 card files with 5 cards, 1 agenda with 3 months"
+  describe: function(s) {
+    var n = function(k, one, many) { return k + ' ' + (k === 1 ? one : many); };
+    return n(s.cardFiles, 'card file', 'card files') + ' with ' + n(s.cards, 'card', 'cards') + ', ' +
+           n(s.agendas, 'agenda', 'agendas') + ' with ' + n(s.months, 'month', 'months');
+  },
+
+  // The load's check in a worker that is ended after it: the answer of load_check with the
+  // loaded drive's files, or {error}.
+  checkLoad: async function(zip, files) {
+    var loaded = [];
+    for (var i = 0; i < files.length; i++)
+      loaded.push({path: files[i].webkitRelativePath || files[i].name,
+                   bytes: new Uint8Array(await files[i].arrayBuffer())});
+    var present = [];
+    var root = MirvoPage.home + '/mirvo/C';
+    var walk = function(dir, rel) {
+      FS.readdir(dir).forEach(function(name) {
+        if (name === '.' || name === '..' || name[0] === '.') return;
+        var path = dir + '/' + name, r = rel ? rel + '/' + name : name;
+        if (FS.isDir(FS.stat(path).mode)) {
+          present.push({path: r + '/', bytes: null});
+          walk(path, r);
+        } else {
+          present.push({path: r, bytes: FS.readFile(path)});
+        }
+      });
+    };
+    try {
+      walk(root, '');
+    } catch (e) {}
+    return new Promise(function(resolve) {
+      var worker;
+      try {
+        worker = new Worker(MirvoPage.loadWorkerUrl || 'mirvo-load.js');
+      } catch (e) {
+        resolve({error: 'The loaded data could not be looked at: ' + e + '.'});
+        return;
+      }
+      var done = function(answer) {
+        worker.terminate(); // and with it whatever memory the load took
+        resolve(answer);
+      };
+      worker.onmessage = function(e) { done(e.data); };
+      worker.onerror = function(e) {
+        e.preventDefault();
+        done({error: 'The loaded data could not be looked at: ' + (e.message || 'the check stopped') + '.'});
+      };
+      worker.postMessage({zip: zip, files: loaded, present: present},
+                         loaded.map(function(f) { return f.bytes.buffer; }));
+    });
+  },
+
+  // The page's own question: Cancel is the default (Return and Escape answer it).
+  ask: function(text) {
+    var d = document.getElementById('ask');
+    if (!d || !d.showModal) return Promise.resolve(window.confirm(text));
+    document.getElementById('ask-text').textContent = text;
+    return new Promise(function(resolve) {
+      var answered = function() {
+        d.removeEventListener('close', answered);
+        resolve(d.returnValue === 'replace');
+        MirvoPage.focusDesktop();
+      };
+      d.returnValue = 'cancel';
+      d.addEventListener('close', answered);
+      d.showModal();
+      document.getElementById('ask-cancel').focus();
+    });
+  },
+
   // [SECTION] Messages and notifications
 
+  // A message over the top of the page, until it is closed or the next one comes; a fatal
+  // one (the program cannot run) stays and takes the desktop and its data buttons away.
   message: function(text, fatal) {
     var m = document.getElementById('message');
     if (m) {
-      m.textContent = text;
+      document.getElementById('message-text').textContent = text;
       m.hidden = !text;
       m.className = fatal ? 'fatal' : '';
+      document.getElementById('message-close').hidden = !!fatal;
     }
     if (fatal) document.body.dataset.state = 'refused';
+  },
+
+  // The tab's title while an alert (an alarm) waits out of sight.
+  alertTitle: function(text) {
+    var line = text.replace(/\s+/g, ' ');
+    if (line.length > 80) line = line.substring(0, 79) + '\u2026';
+    document.title = text ? '\u23F0 ' + line + ' \u2013 Mirvo' : 'Mirvo';
+  },
+
+  // Asks once for storage that the browser does not clear under pressure, and says so when
+  // the data may not last: refused, or a private window.
+  askPersistence: function() {
+    var warn = function() {
+      MirvoPage.message('This browser may not keep Mirvo\'s data: in a private window nothing is ' +
+                        'kept once it closes, and otherwise the browser may clear it when space ' +
+                        'runs short. Use "download my data" to keep a copy.', false);
+    };
+    var s = navigator.storage;
+    if (!s || !s.persist || !s.persisted) {
+      MirvoPage.storageKept = false;
+      return;
+    }
+    // Said once in a browser that keeps the page's data; a private window forgets that too.
+    var once = function() {
+      try {
+        if (localStorage.getItem('mirvo-storage-told')) return;
+        localStorage.setItem('mirvo-storage-told', '1');
+      } catch (e) {}
+      warn();
+    };
+    s.persisted().then(function(already) {
+      return already || s.persist();
+    }).then(function(granted) {
+      MirvoPage.storageKept = granted;
+      if (!granted) once();
+    }, function() {
+      MirvoPage.storageKept = false;
+      once();
+    });
   },
 
   started: function() {
@@ -389,26 +746,67 @@ var MirvoPage = {
       return 2;
     }
     var failed = await new Promise(function(resolve) { FS.syncfs(true, resolve); });
+    // What a page that went left kept in its journal; the first wait stores it.
+    if (MirvoPage.replayJournal()) {
+      MirvoPage.replayed = true;
+      MirvoPage.changed = true;
+    }
     MirvoPage.track();
+    MirvoPage.askPersistence();
     return failed ? 2 : 0;
   },
 
   // Notes every change of the file system, so that a wait writes to IndexedDB only when
-  // something changed (the drive is all the program writes).
+  // something changed (the drive is all the program writes), and keeps the changes since
+  // the last write to IndexedDB began as the journal.
   track: function() {
-    var mark = function(f) {
-      return function() {
+    var home = MirvoPage.home + '/';
+    var mine = function(path) { return typeof path === 'string' && path.indexOf(home) === 0; };
+    var pathOf = function(p) {
+      try {
+        return typeof p === 'string' ? FS.lookupPath(p, {follow: false}).path : p && p.path;
+      } catch (e) {
+        return typeof p === 'string' ? p : null;
+      }
+    };
+    var wrap = function(name, noteIt) {
+      var f = FS[name];
+      FS[name] = function() {
         MirvoPage.changed = true;
-        return f.apply(FS, arguments);
+        var r = f.apply(FS, arguments);
+        noteIt.apply(null, arguments);
+        return r;
       };
     };
-    ['write', 'mkdir', 'unlink', 'rmdir', 'rename', 'truncate', 'ftruncate', 'utime'].forEach(
-        function(name) { FS[name] = mark(FS[name]); });
+    wrap('write', function(stream, buffer, offset, length, position) {
+      if (!mine(stream.path) || !length) return;
+      var at = typeof position === 'number' ? position : stream.position - length;
+      var bytes = new Uint8Array(buffer.buffer, buffer.byteOffset + offset, length).slice();
+      MirvoPage.note({op: 'write', path: stream.path, at: at, data: bytes});
+    });
+    wrap('mkdir', function(path) { if (mine(path)) MirvoPage.note({op: 'mkdir', path: path}); });
+    wrap('rmdir', function(path) { if (mine(path)) MirvoPage.note({op: 'rmdir', path: path}); });
+    wrap('unlink', function(path) { if (mine(path)) MirvoPage.note({op: 'unlink', path: path}); });
+    wrap('rename', function(from, to) {
+      if (mine(from)) MirvoPage.note({op: 'rename', path: from, to: to});
+    });
+    wrap('truncate', function(path, size) {
+      var p = pathOf(path);
+      if (mine(p)) MirvoPage.note({op: 'truncate', path: p, size: size});
+    });
+    wrap('ftruncate', function(fd, size) {
+      var st = FS.getStream(fd);
+      if (st && mine(st.path)) MirvoPage.note({op: 'truncate', path: st.path, size: size});
+    });
     var open = FS.open;
     FS.open = function(path, flags) {
       // O_WRONLY, O_RDWR, O_CREAT or O_TRUNC, as strings or numbers
-      if (typeof flags === 'string' ? flags !== 'r' : (flags & 0x243) !== 0) MirvoPage.changed = true;
-      return open.apply(FS, arguments);
+      var writes = typeof flags === 'string' ? flags !== 'r' : (flags & 0x243) !== 0;
+      if (writes) MirvoPage.changed = true;
+      var stream = open.apply(FS, arguments);
+      if (writes && typeof flags === 'number' && (flags & 0x240) && mine(stream.path))
+        MirvoPage.note({op: 'open', path: stream.path, flags: flags & 0x240});
+      return stream;
     };
   },
 
@@ -418,17 +816,34 @@ var MirvoPage = {
 
   syncStorage: async function() {
     MirvoPage.changed = false;
+    // Going away: the journal keeps the changes, IndexedDB may have no time left.
+    if (MirvoPage.leaving) MirvoPage.writeJournal();
+    var covered = MirvoPage.journal.length;
     var started = performance.now();
     await new Promise(function(resolve) {
       FS.syncfs(false, function(err) {
         if (err) {
           MirvoPage.changed = true;
           MirvoPage.message('Could not keep the data in the browser\'s storage: ' + err, false);
+        } else if (!MirvoPage.leaving) {
+          MirvoPage.journal.splice(0, covered);
+          MirvoPage.journalBytes = 0;
+          MirvoPage.journal.forEach(function(op) {
+            MirvoPage.journalBytes += 64 + (op.data ? op.data.length * 4 / 3 : 0);
+          });
+          if (MirvoPage.replayed && !MirvoPage.journal.length) {
+            try {
+              localStorage.removeItem(MirvoPage.kJournalKey);
+            } catch (e) {}
+            MirvoPage.replayed = false;
+          }
         }
         MirvoPage.syncs = (MirvoPage.syncs || 0) + 1;
         MirvoPage.lastSyncMs = performance.now() - started;
         resolve();
       });
+      // Going away, the program does not wait for IndexedDB's answer.
+      if (MirvoPage.leaving) resolve();
     });
   },
 };

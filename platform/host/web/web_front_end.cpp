@@ -9,6 +9,8 @@
 
 #include "platform/core/charset.h"
 #include "platform/core/clock.h"
+#include "platform/core/idle.h"
+#include "platform/gem/aes/inspect.h"
 #include "platform/gem/forms/forms.h"
 #include "platform/gem/screen.h"
 #include "platform/gem/vdi.h"
@@ -40,6 +42,15 @@ EM_JS(void, mirvo_js_quiet, (int quiet), {
 });
 EM_JS(int, mirvo_js_hidden, (), { return document.hidden ? 1 : 0; });
 EM_JS(void, mirvo_js_notify, (const char *utf8), { MirvoPage.notify(UTF8ToString(utf8)); });
+// The tab's title says that an alert (an alarm) waits, or "" when none does.
+EM_JS(void, mirvo_js_alert_title, (const char *utf8),
+      { MirvoPage.alertTitle(UTF8ToString(utf8)); });
+// Whether the desktop has the keyboard (not a button of the page, not the address bar).
+EM_JS(int, mirvo_js_desktop_focused, (), { return MirvoPage.desktopFocused() ? 1 : 0; });
+// What the page asked to keep is kept (it waits for this before a download).
+EM_JS(void, mirvo_js_kept, (), { MirvoPage.kept(); });
+// A press on the desktop gives it the keyboard.
+EM_JS(void, mirvo_js_focus_desktop, (), { MirvoPage.focusDesktop(); });
 
 namespace host {
 namespace {
@@ -54,6 +65,21 @@ EM_BOOL key_callback(int type, const EmscriptenKeyboardEvent *e, void *) {
 
 EM_BOOL mouse_callback(int type, const EmscriptenMouseEvent *e, void *) {
   return g_front_end && g_front_end->on_mouse(type, *e);
+}
+
+EM_BOOL touch_callback(int type, const EmscriptenTouchEvent *e, void *) {
+  return g_front_end && g_front_end->on_touch(type, *e);
+}
+
+WebFrontEnd::KeepHook g_keep_hook = nullptr;
+
+// The menu title under a screen point, or -1.
+int menu_title_at(int x, int y) {
+  for (const gem::MenuTitle &t : gem::menu_titles())
+    if (x >= t.rect.g_x && x < t.rect.g_x + t.rect.g_w && y >= t.rect.g_y &&
+        y < t.rect.g_y + t.rect.g_h)
+      return t.object;
+  return -1;
 }
 
 EM_BOOL frame_callback(double, void *) {
@@ -96,14 +122,41 @@ WebFrontEnd::WebFrontEnd() : rgba_(static_cast<std::size_t>(vdi::kScreenW * vdi:
   emscripten_set_mousedown_callback(doc, nullptr, EM_FALSE, mouse_callback);
   emscripten_set_mouseup_callback(doc, nullptr, EM_FALSE, mouse_callback);
   emscripten_set_mousemove_callback(doc, nullptr, EM_FALSE, mouse_callback);
+  // Touch on the desktop is the mouse, and the page does not scroll or zoom under it.
+  emscripten_set_touchstart_callback("#screen", nullptr, EM_FALSE, touch_callback);
+  emscripten_set_touchmove_callback("#screen", nullptr, EM_FALSE, touch_callback);
+  emscripten_set_touchend_callback("#screen", nullptr, EM_FALSE, touch_callback);
+  emscripten_set_touchcancel_callback("#screen", nullptr, EM_FALSE, touch_callback);
   vdi::screen().dirty = GRECT{0, 0, vdi::kScreenW, vdi::kScreenH};
   present();
 }
 
 // [SECTION] Input
 
+void WebFrontEnd::set_keep_hook(KeepHook hook) {
+  g_keep_hook = hook;
+}
+
+void WebFrontEnd::keep_work(bool end) {
+  if (end) {
+    // As the window's close: forms end with their safe exit, the line is written.
+    pending_.clear();
+    push(InputEvent::Quit);
+    return;
+  }
+  keep_wanted_ = true;
+  mirvo_js_wake();
+}
+
 bool WebFrontEnd::wait_input(InputEvent &event, std::int64_t deadline_ms, bool idle) {
   for (;;) {
+    // Only at a wait for the user: the program is between its operations there.
+    if (keep_wanted_ && idle && !gem::quit_requested()) {
+      keep_wanted_ = false;
+      if (g_keep_hook) g_keep_hook();
+      ::idle::before_wait(); // what the DOS stand-in holds back goes to the drive too
+      mirvo_js_kept();
+    }
     if (!pending_.empty()) {
       event = pending_.front();
       pending_.pop_front();
@@ -127,9 +180,14 @@ bool WebFrontEnd::wait_input(InputEvent &event, std::int64_t deadline_ms, bool i
     const gem::FormInfo &form = gem::current_form();
     if (!form.alert) {
       notified_alert_.clear();
+      if (alert_titled_) mirvo_js_alert_title("");
+      alert_titled_ = false;
     } else if (idle && form.alert_text != notified_alert_ && mirvo_js_hidden()) {
       notified_alert_ = form.alert_text;
-      mirvo_js_notify(alert_text_utf8(form.alert_text).c_str());
+      const std::string text = alert_text_utf8(form.alert_text);
+      mirvo_js_notify(text.c_str());
+      mirvo_js_alert_title(text.c_str());
+      alert_titled_ = true;
     }
     const int timeout =
         deadline_ms < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(deadline_ms - now, INT_MAX));
@@ -163,6 +221,7 @@ bool WebFrontEnd::on_key(int type, const EmscriptenKeyboardEvent &e) {
     return false;
   }
   if (type != EMSCRIPTEN_EVENT_KEYDOWN) return false;
+  if (!mirvo_js_desktop_focused()) return false; // the page's buttons, the browser's bar
   // The modifiers as the event has them (a key released outside the page is missed).
   if (!e.shiftKey) shift_ &= ~(kShiftLeft | kShiftRight);
   if (e.shiftKey && !(shift_ & (kShiftLeft | kShiftRight))) shift_ |= kShiftLeft;
@@ -173,6 +232,7 @@ bool WebFrontEnd::on_key(int type, const EmscriptenKeyboardEvent &e) {
   mods.ctrl = e.ctrlKey;
   mods.alt = e.altKey;
   mods.meta = e.metaKey;
+  if (!program_takes_key(key, code, mods)) return false; // the browser's own shortcut
   const auto gem_code = dom_key_code(key, code, mods);
   if (!gem_code) return false; // the browser keeps it
   push(InputEvent::Key, *gem_code);
@@ -208,8 +268,62 @@ bool WebFrontEnd::on_mouse(int type, const EmscriptenMouseEvent &e) {
     return false;
   }
   button_down_ = type == EMSCRIPTEN_EVENT_MOUSEDOWN;
+  if (button_down_) mirvo_js_focus_desktop();
   push(button_down_ ? InputEvent::ButtonDown : InputEvent::ButtonUp);
-  return true; // no text selection, no focus change
+  return true; // no text selection; the desktop has the focus
+}
+
+// One finger is the mouse: it moves the pointer where it touches, presses and lets go.
+// A touch on a menu title only moves the pointer there, which drops the menu; it stays
+// down until the next touch, which chooses an item or closes it, as a click does.
+bool WebFrontEnd::on_touch(int type, const EmscriptenTouchEvent &e) {
+  const EmscriptenTouchPoint *finger = nullptr;
+  for (int i = 0; i < e.numTouches; ++i)
+    if (e.touches[i].isChanged && (touch_id_ < 0 ? type == EMSCRIPTEN_EVENT_TOUCHSTART
+                                                 : e.touches[i].identifier == touch_id_))
+      finger = &e.touches[i];
+  if (!finger) return true; // a second finger: no zoom, nothing for the program
+  int point[2] = {0, 0};
+  const bool inside = mirvo_js_screen_point(finger->clientX, finger->clientY, point) != 0;
+  mouse_x_ = std::clamp(point[0], 0, vdi::kScreenW - 1);
+  mouse_y_ = std::clamp(point[1], 0, vdi::kScreenH - 1);
+  switch (type) {
+    case EMSCRIPTEN_EVENT_TOUCHSTART: {
+      if (!inside) return true;
+      touch_id_ = finger->identifier;
+      mirvo_js_focus_desktop();
+      push(InputEvent::MouseMove);
+      const int title = menu_title_at(mouse_x_, mouse_y_);
+      touch_pressed_ = title < 0 || title == gem::open_menu_title();
+      if (touch_pressed_) {
+        button_down_ = true;
+        push(InputEvent::ButtonDown);
+      }
+      return true;
+    }
+    case EMSCRIPTEN_EVENT_TOUCHMOVE:
+      if (!pending_.empty() && pending_.back().kind == InputEvent::MouseMove) {
+        pending_.back().x = mouse_x_;
+        pending_.back().y = mouse_y_;
+      } else {
+        push(InputEvent::MouseMove);
+      }
+      return true;
+    default: // the finger lifted, or the browser took the touch
+      touch_id_ = -1;
+      if (touch_pressed_) {
+        touch_pressed_ = false;
+        button_down_ = false;
+        push(InputEvent::ButtonUp);
+      }
+      return true;
+  }
+}
+
+void WebFrontEnd::type_text(const char *utf8, bool paste) {
+  // A paste of a whole page still ends within the fields: no field takes more than 30.
+  for (const std::uint16_t code : text_key_codes(utf8, paste, 256))
+    push(InputEvent::Key, code);
 }
 
 // [SECTION] Screen
@@ -285,3 +399,17 @@ void WebFrontEnd::apply_mouse_form() {
 }
 
 } // namespace host
+
+extern "C" {
+
+// Text that came without key presses, and the clipboard's text pasted (paste != 0).
+EMSCRIPTEN_KEEPALIVE void mirvo_type_text(const char *utf8, int paste) {
+  if (host::g_front_end) host::g_front_end->type_text(utf8, paste != 0);
+}
+
+// The page goes out of sight (end == 0) or away for good (end != 0).
+EMSCRIPTEN_KEEPALIVE void mirvo_keep_work(int end) {
+  if (host::g_front_end) host::g_front_end->keep_work(end != 0);
+}
+
+} // extern "C"
