@@ -11,12 +11,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/core/idle.h"
@@ -199,6 +202,55 @@ std::vector<std::string> make_data_directories(const std::filesystem::path &fold
   return made;
 }
 
+namespace {
+
+// The alarm service holds the lock only for its short writes, and names itself in the lock
+// file while it does: a start in that moment waits for it (a few seconds at most) rather
+// than refusing. A tenth of a second is given to any holder, for the moment between the
+// service's lock and its name. True once the lock is taken.
+bool wait_out_alarm_service(int fd) {
+  using clock = std::chrono::steady_clock;
+  const auto start = clock::now();
+  for (;;) {
+    if (errno != EWOULDBLOCK) return false;
+    char text[64] = {};
+    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+    const bool service =
+        n > 0 && std::string_view(text, static_cast<std::size_t>(n)).find(kAlarmServiceName) !=
+                     std::string_view::npos;
+    const auto waited = clock::now() - start;
+    if (waited > (service ? std::chrono::milliseconds(3000) : std::chrono::milliseconds(100)))
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+  }
+}
+
+} // namespace
+
+int hold_drive_lock(const std::filesystem::path &folder) {
+  const std::string path = (folder / kLockFileName).string();
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return kLockUnavailable;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const bool busy = errno == EWOULDBLOCK;
+    ::close(fd);
+    return busy ? kLockBusy : kLockUnavailable;
+  }
+  const std::string text = std::to_string(::getpid()) + " " + kAlarmServiceName + "\n";
+  if (::ftruncate(fd, 0) == 0) {
+    ssize_t ignored = ::pwrite(fd, text.data(), text.size(), 0);
+    (void)ignored; // the name only lets a start wait rather than refuse
+  }
+  return fd;
+}
+
+void release_drive_lock(int fd) {
+  if (fd < 0) return;
+  detail::flush_dirty(); // before a Mirvo may take the folder
+  ::close(fd);
+}
+
 bool lock_drive(const std::filesystem::path &folder, std::string &message) {
   message.clear();
   std::string path = (folder / kLockFileName).string();
@@ -213,7 +265,7 @@ bool lock_drive(const std::filesystem::path &folder, std::string &message) {
     message = "cannot lock the data folder " + folder.string() + ": " + std::strerror(errno);
     return false;
   }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && !wait_out_alarm_service(fd)) {
     int err = errno;
     char pid[32] = {};
     ssize_t n = ::pread(fd, pid, sizeof pid - 1, 0);

@@ -38,6 +38,16 @@ bool lock_drive(const std::filesystem::path &folder, std::string &message);
 // Puts every byte written on the host first, so that the next program finds it.
 void unlock_drives();
 
+// The alarm service's short hold of a data folder's lock, for one write: the descriptor
+// that holds it, or kLockBusy at once when a Mirvo holds it, kLockUnavailable when the
+// folder cannot take a lock. The lock file names the service meanwhile, and a Mirvo that
+// starts then waits for release_drive_lock instead of refusing.
+inline constexpr char kAlarmServiceName[] = "mirvo-alarms";
+inline constexpr int kLockBusy = -1;
+inline constexpr int kLockUnavailable = -2;
+int hold_drive_lock(const std::filesystem::path &folder);
+void release_drive_lock(int fd); // what was written through DOS is on the host first
+
 // Fault injection. `function` is the AH value (0x3D, 0x40, ...); `nth` counts calls of
 // that function from 1 after the fault was armed.
 void fail_call(std::uint8_t function, int nth, std::uint16_t code);

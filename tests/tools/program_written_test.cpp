@@ -388,8 +388,10 @@ TEST(Installing, PutsProgramsPagesDesktopEntryAndIconInTheirPlaces) {
                   prefix.path());
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   for (const char *file :
-       {"bin/mirvo", "bin/mirvo-data", "share/man/man1/mirvo.1", "share/man/man1/mirvo-data.1",
-        "share/applications/mirvo.desktop", "share/icons/hicolor/64x64/apps/mirvo.png"})
+       {"bin/mirvo", "bin/mirvo-data", "bin/mirvo-alarms", "share/man/man1/mirvo-alarms.1",
+        "share/systemd/user/mirvo-alarms.service", "etc/xdg/autostart/mirvo-alarms.desktop",
+        "share/man/man1/mirvo.1", "share/man/man1/mirvo-data.1", "share/applications/mirvo.desktop",
+        "share/icons/hicolor/64x64/apps/mirvo.png"})
     EXPECT_TRUE(fs::is_regular_file(prefix.path() / file)) << file;
   Ran help =
       run_program({(prefix.path() / "bin" / "mirvo-data").string(), "--help"}, prefix.path());

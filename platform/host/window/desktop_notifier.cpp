@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include <dbus/dbus.h>
 
@@ -155,6 +156,92 @@ void DesktopNotifier::take_answers() {
   }
   dbus_pending_call_unref(pending_);
   pending_ = nullptr;
+}
+
+unsigned DesktopNotifier::deliver(const std::string &summary, const std::string &body,
+                                  const std::vector<std::pair<std::string, std::string>> &actions,
+                                  int timeout_ms) {
+  // A connection that the bus has closed (its daemon ended) is given up, and one is looked
+  // for anew: the bus may be back.
+  if (connection_ && !dbus_connection_get_is_connected(connection_)) {
+    dbus_connection_close(connection_);
+    dbus_connection_unref(connection_);
+    connection_ = nullptr;
+    listening_ = false;
+  }
+  if (!connection_) tried_ = false;
+  if (!connect()) return 0;
+  if (!listening_) {
+    dbus_bus_add_match(connection_,
+                       "type='signal',interface='org.freedesktop.Notifications',"
+                       "member='ActionInvoked'",
+                       nullptr);
+    listening_ = true;
+  }
+  DBusMessage *m = dbus_message_new_method_call(kService, kPath, kService, "Notify");
+  if (!m) return 0;
+  const char *app_name = "Mirvo";
+  const dbus_uint32_t replaces_id = 0;
+  const char *app_icon = "mirvo";
+  const char *summary_text = summary.c_str();
+  const std::string escaped = notification_markup_escaped(body);
+  const char *body_text = escaped.c_str();
+  const dbus_int32_t expire_timeout = 0; // an alarm stays until it is seen
+  DBusMessageIter args, list, hints;
+  dbus_message_iter_init_append(m, &args);
+  dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &app_name);
+  dbus_message_iter_append_basic(&args, DBUS_TYPE_UINT32, &replaces_id);
+  dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &app_icon);
+  dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &summary_text);
+  dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &body_text);
+  dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, DBUS_TYPE_STRING_AS_STRING, &list);
+  for (const auto &[key, label] : actions) {
+    const char *k = key.c_str(), *l = label.c_str();
+    dbus_message_iter_append_basic(&list, DBUS_TYPE_STRING, &k);
+    dbus_message_iter_append_basic(&list, DBUS_TYPE_STRING, &l);
+  }
+  dbus_message_iter_close_container(&args, &list);
+  dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &hints);
+  const unsigned char critical = 2;
+  append_hint(hints, "urgency", DBUS_TYPE_BYTE, &critical);
+  const char *desktop_entry = "mirvo";
+  append_hint(hints, "desktop-entry", DBUS_TYPE_STRING, &desktop_entry);
+  dbus_message_iter_close_container(&args, &hints);
+  dbus_message_iter_append_basic(&args, DBUS_TYPE_INT32, &expire_timeout);
+  DBusError error;
+  dbus_error_init(&error);
+  DBusMessage *reply =
+      dbus_connection_send_with_reply_and_block(connection_, m, timeout_ms, &error);
+  dbus_message_unref(m);
+  dbus_uint32_t id = 0;
+  if (reply) {
+    if (!dbus_message_get_args(reply, nullptr, DBUS_TYPE_UINT32, &id, DBUS_TYPE_INVALID)) id = 0;
+    dbus_message_unref(reply);
+  }
+  dbus_error_free(&error);
+  return id;
+}
+
+int DesktopNotifier::wait_fd() const {
+  int fd = -1;
+  if (connection_ && dbus_connection_get_unix_fd(connection_, &fd)) return fd;
+  return -1;
+}
+
+std::vector<std::pair<unsigned, std::string>> DesktopNotifier::take_invoked_actions() {
+  if (connection_) {
+    dbus_connection_read_write(connection_, 0);
+    while (DBusMessage *m = dbus_connection_pop_message(connection_)) {
+      dbus_uint32_t id = 0;
+      const char *key = nullptr;
+      if (dbus_message_is_signal(m, kService, "ActionInvoked") &&
+          dbus_message_get_args(m, nullptr, DBUS_TYPE_UINT32, &id, DBUS_TYPE_STRING, &key,
+                                DBUS_TYPE_INVALID))
+        invoked_.emplace_back(id, key);
+      dbus_message_unref(m);
+    }
+  }
+  return std::exchange(invoked_, {});
 }
 
 void DesktopNotifier::withdraw() {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 struct DBusConnection;
 struct DBusPendingCall;
@@ -25,6 +27,17 @@ public:
   // now which one it is; never waits for it.
   void withdraw();
 
+  // For a program with no window of its own (the alarm service): sends a notification with
+  // actions (key and label pairs; "default" is a click on it) and waits up to timeout_ms for
+  // the service to take it. Gives its id, or 0 when no bus or no notification service took
+  // it; the next call tries to reach the bus again.
+  unsigned deliver(const std::string &summary, const std::string &body,
+                   const std::vector<std::pair<std::string, std::string>> &actions, int timeout_ms);
+  // The descriptor to wait on for what the bus sends (-1 without a connection), and the
+  // actions invoked since the last call: the notification's id and the action's key.
+  int wait_fd() const;
+  std::vector<std::pair<unsigned, std::string>> take_invoked_actions();
+
   // The session bus address in use: DBUS_SESSION_BUS_ADDRESS, else the user's bus socket
   // $XDG_RUNTIME_DIR/bus when it exists, else "" (no bus; also for kNoBus).
   static std::string session_bus_address();
@@ -44,6 +57,8 @@ private:
   DBusPendingCall *pending_ = nullptr; // the Notify call whose answer has not been read
   unsigned shown_id_ = 0;              // the service's id of the notification on show
   bool tried_ = false;
+  bool listening_ = false; // subscribed to ActionInvoked
+  std::vector<std::pair<unsigned, std::string>> invoked_;
 };
 
 // Text for a notification body: &, < and > written as markup entities.

@@ -25,6 +25,8 @@ public:
   void probe();
   // Closes the device when its queue has been empty for a while.
   void service();
+  // Closes the device now (what is queued is dropped).
+  void release() { close(); }
   bool active() const { return device_ != 0; }
   // Bytes of sound still waiting to be played (0 when the device is closed).
   std::uint32_t queued_bytes() const;
