@@ -5,6 +5,7 @@
 #include "calendar/objects.h"
 #include "calendar/storage.h"
 #include "calendar/window.h"
+#include "layouts/alarm_rules.h"
 #include "resource/resource.h"
 #include "shell/dialogs.h"
 #include "shell/helpers.h"
@@ -25,24 +26,10 @@ void redraw_calendar(WORD object) {
                      r.g_w, r.g_h);
 }
 
-// Puts a colon before the last two characters of the text: "kl. 1400" becomes "kl. 14:00".
-void insert_colon_before_last_two(char *text) {
-  std::size_t length = 0;
-  while (text[length] != 0)
-    ++length;
-  if (length < 2) return;
-  text[length + 1] = 0;
-  text[length] = text[length - 1];
-  text[length - 1] = text[length - 2];
-  text[length - 2] = ':';
-}
-
 // The reminder alert; answering "OK" shows today's page of the current agenda.
 void remind(WORD agenda) {
   char *buffer = g_alert_buffer;
-  str_copy(buffer, "[1][ GEM Mirvo:  ");
-  append_alert_text(buffer, g_storage.settings.entries[agenda].name);
-  str_append(buffer, " | Du bad om at se kalenderen. ][ Fortryd | OK ]");
+  alarm_rules::reminder_alert(buffer, g_storage.settings.entries[agenda].name);
   if (form_alert(1, buffer) != 2) return;
 
   WORD shown_month = g_dates.shown_month, shown_year = g_dates.shown_year;
@@ -61,38 +48,17 @@ void remind(WORD agenda) {
 } // namespace
 
 void append_alert_text(char *buffer, const char *text) {
-  char *out = buffer;
-  while (*out != 0)
-    ++out;
-  for (; *text != 0; ++text, ++out) {
-    char c = *text;
-    *out = c == '[' ? '(' : c == ']' ? ')' : c == '|' ? '/' : c;
-  }
-  *out = 0;
+  alarm_rules::append_alert_text(buffer, text);
 }
 
 WORD alarm_alert(WORD object, std::uint16_t now) {
   char *buffer = g_alert_buffer;
-  char digits[10];
-  str_copy(buffer, "[1][ GEM Mirvo:  ");
-  append_alert_text(buffer, g_storage.settings.entries[g_calendar.current_agenda].name);
-  str_append(buffer, " | Klokken er nu ");
-  number_to_text(digits, static_cast<WORD>(now >> 8), 2, 1);
-  str_append(buffer, digits);
-  str_append(buffer, ":");
-  number_to_text(digits, static_cast<WORD>(now & 0xFF), 2, 0);
-  str_append(buffer, digits);
-  str_append(buffer, " | ");
-  if (object == calobj::kDailyAlarmObject) {
-    str_append(buffer, "Du bad om en alarm!");
-  } else {
-    str_append(buffer, "Du har en aftale kl. ");
-    append_alert_text(buffer, page_text(static_cast<WORD>(object - 14)));
-    insert_colon_before_last_two(buffer);
-    str_append(buffer, "| | ");
-    append_alert_text(buffer, page_text(object));
-  }
-  str_append(buffer, " ][ OK ]");
+  const char *name = g_storage.settings.entries[g_calendar.current_agenda].name;
+  if (object == calobj::kDailyAlarmObject)
+    alarm_rules::daily_alarm_alert(buffer, name, now);
+  else
+    alarm_rules::slot_alarm_alert(buffer, name, now, page_text(static_cast<WORD>(object - 14)),
+                                  page_text(object));
   return form_alert(1, buffer);
 }
 

@@ -7,6 +7,7 @@
 #include "calendar/dates.h"
 #include "calendar/objects.h"
 #include "calendar/storage.h"
+#include "layouts/alarm_rules.h"
 #include "platform/dos/dos.h"
 #include "resource/resource.h"
 #include "shell/dialogs.h"
@@ -197,7 +198,8 @@ void calendar_setup() {
   auto handle = dos::dos_open(g_calendar.agenda_path, 0);
   if (dos::g_regs.error == 0) {
     read_settings_from(static_cast<WORD>(handle));
-    if (time_of_day() < settings.alarm_time || settings.date_stamp != date_stamp_today())
+    if (!alarm_rules::daily_alarm_given(1, settings.date_stamp, settings.alarm_time, time_of_day(),
+                                        date_stamp_today()))
       settings.given = 0;
     dos::dos_close(handle);
   }
@@ -322,13 +324,7 @@ void read_alarm_times(std::uint16_t (&times)[calfile::kAlarmsPerDay]) {
     WORD object = static_cast<WORD>(j < calfile::kSlotsPerDay
                                         ? calobj::kFirstAlarm + j
                                         : calobj::kFirstReminder + (j - calfile::kSlotsPerDay));
-    const char *text = page_text(object);
-    if (text[0] == 0) {
-      times[j] = kNoTime;
-      continue;
-    }
-    times[j] =
-        static_cast<std::uint16_t>(text_to_number(text, 2) * 256 + text_to_number(text + 2, 2));
+    times[j] = alarm_rules::time_of_text(page_text(object));
   }
 }
 
