@@ -195,6 +195,48 @@ TEST_F(AlarmService, KilledAtEveryCallOfTheMarkingTheDayFileIsBeforeOrAfter) {
   std::printf("%zu kill points: %d as before, %d as after\n", calls.size(), as_before, as_after);
 }
 
+// While Mirvo runs on the drive (the real window, under Xvfb) the service is silent at the
+// alarm's minute: Mirvo announces it.
+TEST_F(AlarmService, IsSilentWhileMirvoRuns) {
+  if (!hosttest::on_path("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
+  ASSERT_EQ(mirvo(kTypeTheAlarm, "2025-03-12 13:50:00").status, 0);
+  hosttest::Background xvfb(
+      {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {},
+      dir_.path() / "xvfb.log", true);
+  const std::string display = xvfb.read_line(20);
+  ASSERT_FALSE(display.empty()) << hosttest::read_text(dir_.path() / "xvfb.log");
+  hosttest::Background window({hosttest::mirvo_binary(), "--scale", "1", "--drive",
+                               "C=" + drive_.string(), "--clock", "2025-03-12 13:59:58"},
+                              {{"DISPLAY", ":" + display},
+                               {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
+                               {"SDL_AUDIODRIVER", "dummy"},
+                               {"ASAN_OPTIONS", "detect_leaks=0"}},
+                              dir_.path() / "window.log");
+  // The window has the drive once its lock file names it.
+  const fs::path lock = drive_ / ".mirvo-lock";
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (hosttest::read_text(lock).empty() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_FALSE(hosttest::read_text(lock).empty())
+      << hosttest::read_text(dir_.path() / "window.log");
+
+  const fs::path log = dir_.path() / "alarms.log";
+  hosttest::Background alarms(
+      {kAlarms, "--drive", drive_.string(), "--clock", "2025-03-12 13:59:58", "--no-tune"},
+      service_env(), log);
+  until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (hosttest::read_text(log).find("a Mirvo has the drive") == std::string::npos &&
+         std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_NE(hosttest::read_text(log).find("a Mirvo has the drive"), std::string::npos)
+      << hosttest::read_text(log);
+  // Past the minute on both clocks, and a little more: nothing from the service.
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  EXPECT_TRUE(service_->received().empty()) << service_->received()[0].body;
+  EXPECT_TRUE(window.running());
+  EXPECT_EQ(alarms.end_with(SIGTERM, 20), 0);
+}
+
 TEST(AlarmServiceUnit, PassesSystemdAnalyzeVerify) {
 #ifndef MIRVO_ALARMS_UNIT
   GTEST_SKIP() << "built without the unit";
