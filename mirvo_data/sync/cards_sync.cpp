@@ -87,6 +87,9 @@ CardText card_text(const NewCard &c) {
 
 // [SECTION] The vCard's lines
 
+// ADR's parts that stand on a line of their own: street, extended address, post office box.
+constexpr std::size_t kAdrParts[] = {2, 1, 0};
+
 // The text a property's value gives a card's line, as import reads it.
 std::vector<std::string> shown_values(const ContentLine &c) {
   if (c.name == "TEL") {
@@ -101,6 +104,15 @@ std::vector<std::string> shown_values(const ContentLine &c) {
     return {number};
   }
   if (c.name == "EMAIL" || c.name == "TITLE") return {unescape_text(c.value)};
+  if (c.name == "ADR") {
+    // The street (when it is one line), the extended address and the post office box, each
+    // a line of its own; the lines joined of two parts are no single part to change.
+    const std::vector<std::string> parts = split_unescaped(c.value, ';');
+    auto part = [&](std::size_t i) { return i < parts.size() ? parts[i] : std::string(); };
+    const std::string street = part(kAdrParts[0]);
+    return {street.find('\n') == std::string::npos ? street : std::string(), part(kAdrParts[1]),
+            part(kAdrParts[2])};
+  }
   if (c.name == "URL") return {c.value};
   if (c.name == "NOTE") return split_lines(unescape_text(c.value));
   return {};
@@ -127,11 +139,11 @@ std::string patched_vcard(const std::string &text, const CardText &was, const Ca
   ItemText doc(text);
   auto cards = doc.blocks("VCARD");
   if (cards.empty()) return text;
-  const ItemText::Block card = cards.front();
   std::vector<std::string> to_note;
   for (std::size_t k = 0; k < now.lines.size(); ++k) {
     const std::string &old8 = was.lines[k], &new8 = now.lines[k];
     if (old8 == new8) continue;
+    const ItemText::Block card = doc.blocks("VCARD").front();
     bool done = false;
     for (std::size_t i = card.begin + 1; i < doc.size() && i < card.end && !done && !old8.empty();
          ++i) {
@@ -139,9 +151,22 @@ std::string patched_vcard(const std::string &text, const CardText &was, const Ca
       if (!c) continue;
       const std::vector<std::string> shown = shown_values(*c);
       for (std::size_t s = 0; s < shown.size() && !done; ++s) {
-        if (to_program_text(shown[s], cf::kTextChars).text8 != old8) continue;
+        std::string seen = shown[s];
+        while (!seen.empty() && (seen.back() == ' ' || seen.back() == '\t'))
+          seen.pop_back();
+        seen.erase(0, std::min(seen.find_first_not_of(" \t"), seen.size()));
+        if (seen.empty() || to_program_text(seen, cf::kTextChars).text8 != old8) continue;
         done = true;
-        if (c->name == "NOTE") {
+        if (c->name == "ADR") {
+          std::vector<std::string> parts = split_unescaped(c->value, ';');
+          const std::size_t at = kAdrParts[s];
+          if (parts.size() <= at) parts.resize(at + 1);
+          parts[at] = utf8(new8);
+          std::string value;
+          for (std::size_t k2 = 0; k2 < parts.size(); ++k2)
+            value += (k2 ? ";" : "") + ical_text(parts[k2]);
+          doc.set_value(i, value);
+        } else if (c->name == "NOTE") {
           std::vector<std::string> lines = split_lines(unescape_text(c->value));
           if (new8.empty())
             lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(s));

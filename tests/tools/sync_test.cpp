@@ -375,6 +375,24 @@ TEST_F(SyncFixture, ACardEditedInMirvoKeepsThePropertiesMirvoDoesNotShow) {
   EXPECT_NE(now.find("NOTE:Forfatter\\nRungstedlund\r\n"), std::string::npos) << now;
 }
 
+TEST_F(SyncFixture, AStreetEditedInMirvoChangesTheStreetOfTheAddress) {
+  write_text(book.path() / "a.vcf", "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:a\r\nFN:Ib Berg\r\n"
+                                    "item1.ADR;TYPE=home:;;Gammel Vej 1;Aarhus;;8000;Danmark\r\n"
+                                    "item1.X-ABLABEL:home\r\nEND:VCARD\r\n");
+  ASSERT_EQ(sync_cards().status, 0);
+  ASSERT_NE(cards_text().find("8000 Aarhus"), std::string::npos) << cards_text();
+  put_cards({{"Ib Berg", 0, {"Ny Vej 2, 1. th", "8000 Aarhus", "Danmark"}}}, 1);
+  ASSERT_EQ(sync_cards().status, 0);
+  const std::string now = read_text(book.path() / "a.vcf");
+  EXPECT_NE(now.find("item1.ADR;TYPE=home:;;Ny Vej 2\\, 1. th;Aarhus;;8000;Danmark\r\n"),
+            std::string::npos)
+      << now;
+  EXPECT_NE(now.find("item1.X-ABLABEL:home\r\n"), std::string::npos) << now;
+  EXPECT_EQ(now.find("NOTE"), std::string::npos) << now;
+  Ran again = sync_cards();
+  EXPECT_NE(again.out.find(" 1 unchanged"), std::string::npos) << again.out;
+}
+
 TEST_F(SyncFixture, ARecurringSeriesShowsOnEveryDayAndAnEditOfOneDayBecomesItsOverride) {
   const Day d = next_month(1);
   // Weekly on four days; the server moved the third to 16:00.
