@@ -1,5 +1,5 @@
 // The accessory itself: start-up, the event loop, GEM's messages and the state reset. It
-// sits on top of both tools and fills in the hooks that the shared layers call.
+// sits on top of both tools and drives them through their small interfaces.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,5 @@ void handle_message();
 void accessory_keep_work();
 void dispatch_menu();
 
-// Every part's state back to its start value, and the shared layers' hooks filled in
-// (tests; the launcher before start-up).
+// Every part's state back to its start value (tests; the launcher before start-up).
 void accessory_reset();

@@ -50,7 +50,7 @@ void open_card_window() {
   const GRECT &r = g_shell.card_window_rect;
   wind_open(g_shell.card_window, r.g_x, r.g_y, r.g_w, r.g_h);
   place_form(g_shell.card_window, g_shell.card_work_rect, g_trees.card_window_form);
-  cards::g_browser.warning_hide_request = cards::g_browser.warning_shown;
+  cards::window_opened();
   graf_mouse(ARROW, nullptr);
 }
 
@@ -64,20 +64,11 @@ void open_calendar_window() {
     return;
   }
   show_calendar_menu_bar();
-  wind_set(g_shell.calendar_window, WF_NAME, calendar::g_calendar.title);
+  wind_set(g_shell.calendar_window, WF_NAME, calendar::window_title());
   const GRECT &r = g_shell.calendar_window_rect;
   wind_open(g_shell.calendar_window, r.g_x, r.g_y, r.g_w, r.g_h);
-  OBJECT *form = g_trees.calendar_window_form;
-  place_form(g_shell.calendar_window, g_shell.calendar_work_rect, form);
-  obj_check(form, calendar::ARROW_TARGET_MONTH, 0);
-  obj_normal(form, calendar::ARROW_TARGET_YEAR, 0);
-  calendar::g_calendar.arrow_target = calendar::ARROW_TARGET_MONTH;
-  std::uint16_t year = 0, month_day = 0;
-  dos::dos_get_date(year, month_day);
-  calendar::g_dates.shown_year = static_cast<WORD>(year);
-  calendar::g_dates.shown_month = static_cast<WORD>((month_day >> 8) - 1);
-  calendar::layout_month_grid(calendar::g_dates.shown_year);
-  calendar::select_agenda(calendar::g_calendar.current_agenda);
+  place_form(g_shell.calendar_window, g_shell.calendar_work_rect, g_trees.calendar_window_form);
+  calendar::window_opened();
   graf_mouse(ARROW, nullptr);
 }
 
@@ -94,17 +85,6 @@ void accessory_open(WORD id) {
   if (id == g_shell.calendar_menu_id && g_shell.calendar_window == 0) open_calendar_window();
 }
 
-// Positions beyond what a word holds stop at its largest value, so that a step past the
-// last card of a full card file stays at the last card rather than wrapping to the first.
-WORD clamp_position(std::int32_t position) {
-  return static_cast<WORD>(position > 32767 ? 32767 : position < -32768 ? -32768 : position);
-}
-
-void move_card(WORD delta) {
-  cards::g_browser.current_card =
-      clamp_position(std::int32_t{cards::g_browser.current_card} + delta);
-}
-
 } // namespace
 
 void accessory_keep_work() {
@@ -118,18 +98,19 @@ void accessory_keep_work() {
 void handle_message() {
   const WORD *msg = g_shell.message_buffer;
   WORD h = msg[3];
-  OBJECT *form = nullptr;
-  if (h == g_shell.card_window) form = g_trees.card_window_form;
-  if (h == g_shell.calendar_window) form = g_trees.calendar_window_form;
 
   switch (msg[0]) {
     case MN_SELECTED:
-      cards::g_browser.warning_hide_request = cards::g_browser.warning_shown;
+      cards::hide_warning();
       dispatch_menu();
       break;
     case WM_REDRAW:
-      redraw_window_area(h, form, 0, msg[4], msg[5], msg[6], msg[7]);
-      if (h == g_shell.card_window) cards::g_browser.card_refresh_request = 1;
+      if (h == g_shell.card_window) {
+        redraw_window_area(h, g_trees.card_window_form, 0, msg[4], msg[5], msg[6], msg[7]);
+        cards::window_redrawn();
+      } else if (h == g_shell.calendar_window) {
+        calendar::window_redraw(msg[4], msg[5], msg[6], msg[7]);
+      }
       break;
     case WM_TOPPED:
       cards::end_line_edit();
@@ -152,34 +133,10 @@ void handle_message() {
       wind_delete(h);
       break;
     case WM_ARROWED:
-      if (h != g_shell.card_window) break;
-      switch (msg[4]) {
-        case WA_UPPAGE:
-          move_card(7);
-          break;
-        case WA_DNPAGE:
-          move_card(-7);
-          break;
-        case WA_UPLINE:
-          move_card(1);
-          break;
-        case WA_DNLINE:
-          move_card(-1);
-          break;
-        default:
-          break;
-      }
-      cards::g_browser.warning_hide_request = cards::g_browser.warning_shown;
-      cards::g_browser.card_refresh_request = 1;
+      if (h == g_shell.card_window) cards::window_arrowed(msg[4]);
       break;
     case WM_VSLID:
-      if (h != g_shell.card_window) break;
-      {
-        std::int32_t product = std::int32_t{cards::g_card_store.card_count} * (1001 - msg[4]);
-        cards::g_browser.current_card = clamp_position(product / 1000);
-      }
-      cards::g_browser.warning_hide_request = cards::g_browser.warning_shown;
-      cards::g_browser.card_refresh_request = 1;
+      if (h == g_shell.card_window) cards::window_slid(msg[4]);
       break;
     case WM_MOVED:
       wind_set(h, WF_CURRXYWH, static_cast<WORD>(snap_x16(msg[4]) - 1), msg[5], msg[6], msg[7]);
@@ -201,7 +158,7 @@ void handle_message() {
       cards::close_card_files();
       g_shell.calendar_window = 0;
       g_shell.card_window = 0;
-      cards::g_browser.warning_hide_request = cards::g_browser.warning_shown;
+      cards::hide_warning();
       graf_mouse(ARROW, nullptr);
       break;
     default:

@@ -23,20 +23,6 @@ void empty_card_form_texts() {
   obj_text_set(g_trees.card_window_form, card_form::kPulledTitle, "");
 }
 
-// "????MMYY.???" after the agenda directory: the month four months before today.
-void build_purge_pattern() {
-  int month = calendar::g_dates.current_month + 1 - 4;
-  int year = calendar::g_dates.current_year;
-  if (month < 1) {
-    month += 12;
-    year -= 1;
-  }
-  char *name = calendar::g_calendar.agenda_path + 20;
-  str_copy(name, "????");
-  number_to_text(name + 4, static_cast<WORD>(month * 100 + year % 100), 4, 0);
-  str_append(name, ".???");
-}
-
 } // namespace
 
 void accessory_startup() {
@@ -62,15 +48,12 @@ void accessory_startup() {
                        kCalendarWindowKind);
   empty_card_form_texts();
 
-  calendar::g_calendar.agenda_path[0] =
-      static_cast<char>(calendar::g_calendar.agenda_path[0] + dos::dos_current_drive());
-  cards::g_card_store.directory[0] =
-      static_cast<char>(cards::g_card_store.directory[0] + dos::dos_current_drive());
+  calendar::set_drive(static_cast<WORD>(dos::dos_current_drive()));
+  cards::set_drive(static_cast<WORD>(dos::dos_current_drive()));
 
   calendar::calendar_setup();
-  build_purge_pattern();
   graf_mouse(M_OFF, nullptr);
-  calendar::purge_files(calendar::g_calendar.agenda_path, 1, 1);
+  calendar::purge_old_months();
   graf_mouse(M_ON, nullptr);
   graf_mouse(ARROW, nullptr);
   wind_update(END_UPDATE);
@@ -108,10 +91,7 @@ void event_pass() {
     if (top == g_shell.card_window) cards::card_click(mouse_x, mouse_y);
     if (top == g_shell.calendar_window) calendar::calendar_click(mouse_x, mouse_y);
   }
-  if (cards::g_browser.card_refresh_request != 0) {
-    cards::refresh_card_list();
-    cards::g_browser.card_refresh_request = 0;
-  }
+  cards::refresh_if_requested();
   calendar::alarm_check();
   wind_update(END_UPDATE);
 }

@@ -1,4 +1,4 @@
-// The state reset of every part, and the hooks of the shared layers filled in.
+// The state reset of every part.
 #include "accessory/accessory.h"
 #include "calendar/calendar.h"
 #include "cards/cards.h"
@@ -9,7 +9,6 @@ using namespace shell;
 
 void accessory_reset() {
   shell_reset();
-  g_shell_hooks.before_window_redraw = calendar::mark_today;
   resource_reset();
   cards::cards_reset();
   calendar::calendar_reset();

@@ -22,8 +22,7 @@ namespace {
 
 void redraw_calendar(WORD object) {
   const GRECT &r = g_shell.calendar_work_rect;
-  redraw_window_area(g_shell.calendar_window, g_trees.calendar_window_form, object, r.g_x, r.g_y,
-                     r.g_w, r.g_h);
+  redraw_calendar_area(object, r.g_x, r.g_y, r.g_w, r.g_h);
 }
 
 // The reminder alert; answering "OK" shows today's page of the current agenda.

@@ -30,17 +30,31 @@ enum ArrowTarget : WORD {
 
 // The state the calendar's parts share.
 struct CalendarState {
-  // The agenda path buffer, whose first 20 characters are the agenda directory; the
-  // start-up adds the drive and builds the purge pattern in it.
+  // The agenda path buffer, whose first 20 characters are the agenda directory; set_drive
+  // puts the drive in, and the purge builds its pattern in it.
   char agenda_path[kAgendaPathBytes] = "A:\\ZODIREDE\\AGENDAS\\";
   char title[16] = " GEM Duzaveze "; // the calendar window's title, given to WF_NAME
-  // Set by the accessory when it opens the window.
+  // Set when the window opens.
   WORD arrow_target = ARROW_TARGET_MONTH;
   WORD current_agenda = 0; // 0..5
 };
 extern CalendarState g_calendar;
 
-// Called by the accessory's start-up, event loop and message handling.
+// [SECTION] What the accessory calls: start-up, the event loop, GEM's messages.
+
+// The agenda files live on drive A: plus `drive` (DOS's current drive, 0 = A:).
+void set_drive(WORD drive);
+// The calendar window's title, for WF_NAME before the window opens.
+const char *window_title();
+// The calendar window has just been opened: the month as the arrows' target, today's month
+// laid out, the current agenda selected (which loads today's page).
+void window_opened();
+// Draws (part of) the calendar window, today's cell marked first.
+void window_redraw(WORD x, WORD y, WORD w, WORD h);
+// The start-up's purge: the agenda files of the month four months before today go into the
+// archive folder, with the notice (purge_files).
+void purge_old_months();
+
 void calendar_setup();
 void calendar_key(OBJECT *form, WORD key);
 void calendar_click(WORD x, WORD y);
@@ -51,8 +65,6 @@ void alarm_check();
 void purge_files(char *pattern, WORD notice, WORD archive = 0);
 void select_agenda(WORD n);
 void agenda_menu_choice(WORD item);
-// Selects today's cell when the month shown is this month (before each window redraw).
-void mark_today();
 
 // The agenda files' field scramble key (58 bytes); ours unless the launcher sets another.
 inline constexpr int kScrambleKeyBytes = 58;

@@ -161,11 +161,7 @@ void delete_agenda() {
 void close_calendar() {
   select_agenda(0);
   show_card_menu_bar();
-  if (g_shell.calendar_window != 0) {
-    wind_close(g_shell.calendar_window);
-    wind_delete(g_shell.calendar_window);
-    g_shell.calendar_window = 0;
-  }
+  if (g_shell.calendar_window != 0) close_window(g_shell.calendar_window);
 }
 
 namespace {
@@ -291,6 +287,21 @@ void purge_files(char *pattern, WORD notice, WORD archive) {
   } while (dos::dos_find_next() != 0);
   if (notice == 1) form_dial(FMD_FINISH, 0, 0, 0, 0, area.g_x, area.g_y, area.g_w, area.g_h);
   if (archive == 1) report_archive(archived, kept);
+}
+
+void purge_old_months() {
+  // "????MMYY.???" after the agenda directory: the month four months before today.
+  int month = g_dates.current_month + 1 - 4;
+  int year = g_dates.current_year;
+  if (month < 1) {
+    month += 12;
+    year -= 1;
+  }
+  char *name = g_calendar.agenda_path + calfile::kAgendaDirectoryChars;
+  str_copy(name, "????");
+  number_to_text(name + 4, static_cast<WORD>(month * 100 + year % 100), 4, 0);
+  str_append(name, ".???");
+  purge_files(g_calendar.agenda_path, 1, 1);
 }
 
 } // namespace calendar

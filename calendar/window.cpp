@@ -33,7 +33,9 @@ void obj_boxchar_set(OBJECT *tree, WORD object, WORD character, WORD colour, WOR
   auto rx = static_cast<WORD>(x - 1), ry = static_cast<WORD>(y - 1);
   auto rw = static_cast<WORD>(o.ob_width + 2), rh = static_cast<WORD>(o.ob_height + 2);
   objc_change(tree, object, 0, rx, ry, rw, rh, state, 0);
-  if (g_shell.calendar_window != 0)
+  if (g_shell.calendar_window != 0 && tree == g_trees.calendar_window_form)
+    redraw_calendar_area(0, rx, ry, rw, rh);
+  else if (g_shell.calendar_window != 0)
     redraw_window_area(g_shell.calendar_window, tree, 0, rx, ry, rw, rh);
 }
 
@@ -45,7 +47,7 @@ OBJECT *form() {
 
 void redraw_calendar(WORD object) {
   const GRECT &r = g_shell.calendar_work_rect;
-  redraw_window_area(g_shell.calendar_window, form(), object, r.g_x, r.g_y, r.g_w, r.g_h);
+  redraw_calendar_area(object, r.g_x, r.g_y, r.g_w, r.g_h);
 }
 
 // Rows 0..4 of the grid are strings, rows 5 and 6 (Saturday, Sunday) texts.
@@ -127,14 +129,49 @@ void set_date_line(OBJECT *dialog, WORD cell, WORD day) {
 
 } // namespace
 
-// Today's cell selected in the month grid when the month shown is this month: every window
-// redraw starts with it.
+namespace {
+
+// Today's cell selected in the month grid when the month shown is this month: every drawing
+// of the calendar window starts with it.
 void mark_today() {
   if (g_dates.current_month == g_dates.shown_month && g_dates.current_year == g_dates.shown_year) {
     auto today = static_cast<WORD>(calobj::kDayBox + g_dates.first_weekday[g_dates.current_month] +
                                    g_dates.current_day);
     obj_select(form(), today, 0);
   }
+}
+
+} // namespace
+
+void redraw_calendar_area(WORD start, WORD x, WORD y, WORD w, WORD h) {
+  if (g_shell.calendar_window == 0) return;
+  mark_today();
+  redraw_window_area(g_shell.calendar_window, form(), start, x, y, w, h);
+}
+
+void set_drive(WORD drive) {
+  g_calendar.agenda_path[0] = static_cast<char>('A' + drive);
+}
+
+const char *window_title() {
+  return g_calendar.title;
+}
+
+void window_redraw(WORD x, WORD y, WORD w, WORD h) {
+  redraw_calendar_area(0, x, y, w, h);
+}
+
+void window_opened() {
+  OBJECT *tree = form();
+  obj_check(tree, ARROW_TARGET_MONTH, 0);
+  obj_normal(tree, ARROW_TARGET_YEAR, 0);
+  g_calendar.arrow_target = ARROW_TARGET_MONTH;
+  std::uint16_t year = 0, month_day = 0;
+  dos::dos_get_date(year, month_day);
+  g_dates.shown_year = static_cast<WORD>(year);
+  g_dates.shown_month = static_cast<WORD>((month_day >> 8) - 1);
+  layout_month_grid(g_dates.shown_year);
+  select_agenda(g_calendar.current_agenda);
 }
 
 void layout_month_grid(WORD year) {

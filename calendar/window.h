@@ -39,6 +39,10 @@ extern CalendarWindowState g_window;
 // state, and draws it in the calendar window when that is open.
 void obj_boxchar_set(OBJECT *tree, WORD object, WORD character, WORD colour, WORD state);
 
+// Draws from `start` within the rectangle in the calendar window, when it is open, with
+// today's cell marked first: every drawing of the calendar window goes through here.
+void redraw_calendar_area(WORD start, WORD x, WORD y, WORD w, WORD h);
+
 void show_date_fields(WORD day, WORD month, WORD year);
 void calendar_refresh(WORD object);
 void run_day_page_dialog(WORD cell);

@@ -49,8 +49,14 @@ void request_move(WORD delta) {
   int next = g_browser.current_card + delta;
   g_browser.current_card =
       static_cast<WORD>(next > card_files::kMaxCards ? card_files::kMaxCards : next);
-  g_browser.card_refresh_request = 1;
-  g_browser.warning_hide_request = g_browser.warning_shown;
+  request_refresh();
+  hide_warning();
+}
+
+// Positions beyond what a word holds stop at its largest value, so that a step past the
+// last card of a full card file stays at the last card rather than wrapping to the first.
+WORD clamp_position(std::int32_t position) {
+  return static_cast<WORD>(position > 32767 ? 32767 : position < -32768 ? -32768 : position);
 }
 
 struct ZoomBox {
@@ -258,7 +264,66 @@ void letter_jump(WORD item) {
     n[i++] = *t;
   n[i] = 0;
   position_by_title(n, 0);
+  request_refresh();
+}
+
+// [SECTION] What the accessory calls
+
+void request_refresh() {
   g_browser.card_refresh_request = 1;
+}
+
+void hide_warning() {
+  g_browser.warning_hide_request = g_browser.warning_shown;
+}
+
+void set_drive(WORD drive) {
+  g_card_store.directory[0] = static_cast<char>('A' + drive);
+}
+
+void window_opened() {
+  hide_warning();
+}
+
+void window_redrawn() {
+  request_refresh();
+}
+
+void window_arrowed(WORD action) {
+  WORD delta = 0;
+  switch (action) {
+    case WA_UPPAGE:
+      delta = 7;
+      break;
+    case WA_DNPAGE:
+      delta = -7;
+      break;
+    case WA_UPLINE:
+      delta = 1;
+      break;
+    case WA_DNLINE:
+      delta = -1;
+      break;
+    default:
+      break;
+  }
+  g_browser.current_card = clamp_position(std::int32_t{g_browser.current_card} + delta);
+  hide_warning();
+  request_refresh();
+}
+
+void window_slid(WORD position) {
+  const std::int32_t product = std::int32_t{g_card_store.card_count} * (1001 - position);
+  g_browser.current_card = clamp_position(product / 1000);
+  hide_warning();
+  request_refresh();
+}
+
+void refresh_if_requested() {
+  if (g_browser.card_refresh_request != 0) {
+    refresh_card_list();
+    g_browser.card_refresh_request = 0;
+  }
 }
 
 } // namespace cards

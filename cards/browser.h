@@ -9,6 +9,9 @@ namespace cards {
 // last card; with report set, an inexact result asks for the warning box.
 void position_by_title(const char *text, WORD report);
 
+// The next layout lays out the stack again; it hides the warning box.
+void request_refresh();
+
 // Draws an object of the card window (grown by a pixel on every side) from `start`.
 void card_window_redraw_obj(OBJECT *tree, WORD object, WORD start);
 // Hides or shows an object of the card window form and draws where it is.

@@ -14,7 +14,7 @@ using CardSlot = card_files::CatalogueSlot;
 
 // Card-file storage state (the open card file).
 struct CardStoreState {
-  char directory[24] = "A:\\ZODIREDE\\KARTOTEK\\"; // the start-up adds the drive
+  char directory[24] = "A:\\ZODIREDE\\KARTOTEK\\"; // set_drive puts the drive in
   WORD card_count = 0;
   WORD current_record = 0;
 
@@ -57,6 +57,8 @@ struct BrowserState {
   WORD shown_card = -1;
   WORD card_out = 1;
   WORD warning_shown = 0;
+  // Requests of the card index's own parts, carried out by the next layout: private to
+  // the card index (the accessory asks through the calls below).
   WORD warning_show_request = 0;
   WORD warning_hide_request = 0;
   WORD card_refresh_request = 0;
@@ -68,7 +70,24 @@ struct BrowserState {
 extern CardStoreState g_card_store;
 extern BrowserState g_browser;
 
-// Called by the accessory's start-up, event loop and message handling.
+// [SECTION] What the accessory calls: start-up, the event loop, GEM's messages.
+
+// The card files live on drive A: plus `drive` (DOS's current drive, 0 = A:).
+void set_drive(WORD drive);
+// The card window has just been opened: its warning box goes with the next layout.
+void window_opened();
+// GEM has drawn (part of) the card window: the stack is laid out again at the end of the pass.
+void window_redrawn();
+// The window's arrows (WM_ARROWED's WA_UPPAGE .. WA_DNLINE) and slider (WM_VSLID, 1..1000):
+// the current card moves; the stack is laid out at the end of the pass.
+void window_arrowed(WORD action);
+void window_slid(WORD position);
+// A menu choice or the end of the windows (AC_CLOSE): the warning box goes with the next
+// layout.
+void hide_warning();
+// The end of a pass: the stack laid out when something asked for it.
+void refresh_if_requested();
+
 void card_key(OBJECT *form, WORD key);
 void card_click(WORD x, WORD y);
 void refresh_card_list();

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "cards/browser.h"
 #include "cards/cards.h"
 #include "cards/storage.h"
 #include "platform/core/charset.h"
@@ -111,7 +112,7 @@ void make_current(WORD slot) {
   g_browser.current_card = 1;
   g_browser.shown_card = -1;
   menu_icheck(menu(), slot_item(slot), 1);
-  g_browser.warning_hide_request = g_browser.warning_shown;
+  hide_warning();
 }
 
 } // namespace
@@ -233,16 +234,14 @@ void delete_card_file() {
     make_current(0); // chosen again in full: its files are created anew, empty
   else
     select_card_file(0);
-  g_browser.card_refresh_request = 1;
+  request_refresh();
 }
 
 void close_card_window() {
   select_card_file(0);
   refresh_card_list();
   show_calendar_menu_bar();
-  wind_close(g_shell.card_window);
-  wind_delete(g_shell.card_window);
-  g_shell.card_window = 0;
+  close_window(g_shell.card_window);
 }
 
 void set_card_window_title() {
@@ -263,7 +262,7 @@ void file_menu_choice(WORD item) {
   } else if (item >= card_menu::kFileMenuFirstSlot &&
              item < card_menu::kFileMenuFirstSlot + cf::kSlotCount) {
     if (select_card_file(static_cast<WORD>(item - card_menu::kFileMenuFirstSlot)))
-      g_browser.card_refresh_request = 1;
+      request_refresh();
   }
 }
 

@@ -70,7 +70,7 @@ void add_card() {
     for (WORD line = card_form::kFirstLine; line <= card_form::kLastLine; ++line)
       obj_text_set(g_trees.card_window_form, line, "");
     g_browser.shown_card = 0;
-    g_browser.warning_hide_request = g_browser.warning_shown;
+    hide_warning();
   }
 }
 
@@ -94,7 +94,7 @@ void delete_card() {
   if (r != kOkButton || !have_entry) return;
   if (remove_card(current)) {
     g_browser.shown_card = -1;
-    g_browser.warning_hide_request = g_browser.warning_shown;
+    hide_warning();
   }
 }
 

@@ -8,8 +8,8 @@
 
 namespace shell {
 
-// Shell state: written only by the start-up, the event loop and the message handling
-// (and by the tools' "  Afslut   " items, which close their window).
+// Shell state: written only by the accessory's start-up, event loop and message handling,
+// and by close_window (through which the tools' "  Afslut   " items close their window).
 struct ShellState {
   WORD app_id = 0;
   WORD colour_planes = 0;
@@ -37,16 +37,10 @@ struct MenuBarState {
 };
 extern MenuBarState g_menu_bars;
 
-// What the shared routines need from the tools above them. The accessory fills it in
-// (accessory_reset); a hook left empty is skipped.
-struct ShellHooks {
-  // Before every window redraw: the calendar marks today in its month grid.
-  void (*before_window_redraw)() = nullptr;
-};
-extern ShellHooks g_shell_hooks;
-
 void show_card_menu_bar();
 void show_calendar_menu_bar();
+// Closes and deletes one of the two windows; its handle in the shell state goes back to 0.
+void close_window(WORD handle);
 void redraw_window_area(WORD handle, OBJECT *tree, WORD start, WORD x, WORD y, WORD w, WORD h);
 void window_moved(WORD handle, GRECT &work, GRECT &outer, OBJECT *tree);
 

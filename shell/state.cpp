@@ -6,7 +6,6 @@ namespace shell {
 
 ShellState g_shell;
 MenuBarState g_menu_bars;
-ShellHooks g_shell_hooks;
 
 static_assert(std::is_trivially_copyable_v<ShellState>);
 static_assert(std::is_trivially_copyable_v<MenuBarState>);

@@ -29,7 +29,6 @@ void show_calendar_menu_bar() {
 
 void redraw_window_area(WORD handle, OBJECT *tree, WORD start, WORD x, WORD y, WORD w, WORD h) {
   if (handle == 0 || (handle != g_shell.card_window && handle != g_shell.calendar_window)) return;
-  if (g_shell_hooks.before_window_redraw) g_shell_hooks.before_window_redraw();
   graf_mouse(M_OFF, nullptr);
   const GRECT clip{x, y, w, h};
   GRECT r{};
@@ -39,6 +38,13 @@ void redraw_window_area(WORD handle, OBJECT *tree, WORD start, WORD x, WORD y, W
     wind_get(handle, WF_NEXTXYWH, &r.g_x, &r.g_y, &r.g_w, &r.g_h);
   }
   graf_mouse(M_ON, nullptr);
+}
+
+void close_window(WORD handle) {
+  wind_close(handle);
+  wind_delete(handle);
+  if (handle == g_shell.card_window) g_shell.card_window = 0;
+  if (handle == g_shell.calendar_window) g_shell.calendar_window = 0;
 }
 
 void window_moved(WORD handle, GRECT &work, GRECT &outer, OBJECT *tree) {

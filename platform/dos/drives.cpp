@@ -22,7 +22,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/core/idle.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/host_folders.h"
 #include "platform/dos/names.h"
@@ -63,7 +62,10 @@ void reset() {
   detail::close_drives();
   g_dos = detail::State{};
   g_regs = Registers{};
-  idle::set_before_wait([] { detail::flush_dirty(); });
+}
+
+void flush_before_wait() {
+  detail::flush_dirty();
 }
 
 void map_drive(char letter, const std::filesystem::path &folder) {

@@ -26,6 +26,11 @@ std::filesystem::path default_data_folder_path();
 std::vector<std::string> make_data_directories(const std::filesystem::path &folder,
                                                std::string &error);
 
+// Puts what DOS holds back of the bytes written on the host. The screen manager calls it
+// before every wait for the user, so that nothing written sits in memory while the program
+// stands still (a kill or a power cut then loses nothing already written).
+void flush_before_wait();
+
 // The hidden file in a data folder that carries its lock (flock), with the process id of
 // the holder in it. Not a valid 8.3 name, so that DOS never lists, opens or deletes it.
 inline constexpr char kLockFileName[] = ".mirvo-lock";

@@ -1,5 +1,5 @@
 // The event loop's timer, the windows' start places and their re-opening, today's cell in
-// every redraw, and what the card index draws while its window is closed.
+// every drawing of the calendar, and what the card index draws while its window is closed.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -117,39 +117,41 @@ TEST(Windows, CalendarReopensAtTheCurrentMonthWithTheMonthAsArrowTarget) {
   EXPECT_EQ(s.mouse_form(), ARROW);
 }
 
-// Every redraw of either window marks today's cell while the calendar shows the current
-// month, even a redraw of the card window with the calendar closed.
+// Every drawing of the calendar window marks today's cell while it shows the current month;
+// a redraw of the card window leaves the calendar's form alone.
 TEST(Redraw, TodaysCellIsMarkedOnlyWhileTheCurrentMonthIsShown) {
   harness::Session s;
   s.start();
   s.desk("  Redozevu");
+  s.desk("  Duzaveze");
   s.run([] {
     OBJECT *calendar = g_trees.calendar_window_form;
-    auto redraw_card = [] {
+    auto redraw = [](WORD window, const GRECT &r) {
       WORD *m = g_shell.message_buffer;
-      const GRECT &r = g_shell.card_work_rect;
       m[0] = WM_REDRAW;
-      m[3] = g_shell.card_window;
+      m[3] = window;
       m[4] = r.g_x;
       m[5] = r.g_y;
       m[6] = r.g_w;
       m[7] = r.g_h;
-      g_browser.card_refresh_request = 0;
       handle_message();
-      EXPECT_EQ(g_browser.card_refresh_request, 1);
     };
     calendar[kTodaysCell].ob_state = NORMAL;
-    redraw_card();
+    g_browser.card_refresh_request = 0;
+    redraw(g_shell.card_window, g_shell.card_work_rect);
+    EXPECT_EQ(g_browser.card_refresh_request, 1) << "the card window is laid out after it";
+    EXPECT_EQ(calendar[kTodaysCell].ob_state, NORMAL) << "a card window redraw";
+    redraw(g_shell.calendar_window, g_shell.calendar_work_rect);
     EXPECT_EQ(calendar[kTodaysCell].ob_state, SELECTED);
 
     const DateState saved = g_dates;
     g_dates.shown_month = 5;
     calendar[kTodaysCell].ob_state = NORMAL;
-    redraw_card();
+    redraw(g_shell.calendar_window, g_shell.calendar_work_rect);
     EXPECT_EQ(calendar[kTodaysCell].ob_state, NORMAL) << "another month";
     g_dates.shown_month = saved.shown_month;
     g_dates.shown_year = 1989;
-    redraw_card();
+    redraw(g_shell.calendar_window, g_shell.calendar_work_rect);
     EXPECT_EQ(calendar[kTodaysCell].ob_state, NORMAL) << "the same month of another year";
     g_dates = saved;
   });

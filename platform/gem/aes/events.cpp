@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/clock.h"
-#include "platform/core/idle.h"
+#include "platform/dos/drives.h"
 #include "platform/gem/aes/manager.h"
 #include "platform/gem/vdi.h"
 
@@ -71,7 +71,7 @@ bool raw_input(InputEvent &event, std::int64_t deadline_ms, bool idle) {
     mclock::advance_ms(deadline_ms - mclock::now_ms());
     return false;
   }
-  ::idle::before_wait();
+  dos::flush_before_wait();
   bool got = s.front_end->wait_input(event, deadline_ms, idle);
   if (s.shutdown_requested) throw Shutdown{};
   if (got && (event.kind == InputEvent::Quit ||

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/idle.h"
 #include "platform/dos/drives.h"
 #include "platform/host/formats/drive_archive.h"
 #include "platform/host/formats/zip_archive.h"
@@ -42,7 +41,7 @@ extern "C" {
 // "error: ..." when it cannot.
 EMSCRIPTEN_KEEPALIVE const char *mirvo_download_zip() {
   try {
-    idle::before_wait(); // anything still held back reaches the drive first
+    dos::flush_before_wait(); // anything still held back reaches the drive first
     const auto bytes = host::zip::write(host::drive_entries(dos::default_data_folder()));
     std::ofstream out(kDownload, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char *>(bytes.data()),
