@@ -53,7 +53,7 @@ TEST_F(Dates, WeekNumbersAndFirstWeekdaysOfManyMonths) {
   std::uniform_int_distribution<int> any_year(1583, 9999);
   for (int n = 0; n < 400; ++n) {
     int y = n < 24 ? 1986 + n / 12 : any_year(random);
-    int m = n < 24 ? n % 12 : n % 12; // every month in turn
+    int m = n % 12; // every month in turn: of 1986 and 1987, then of random years
     WORD w = -1;
     WORD week = month_layout(static_cast<WORD>(y), static_cast<WORD>(m), w);
     ASSERT_EQ(w, monday_weekday(y, m + 1, 1)) << y << "-" << m + 1;

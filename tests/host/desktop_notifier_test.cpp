@@ -89,7 +89,10 @@ TEST_F(Notifications, WithdrawClosesTheLastNotificationOnce) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   notifier.withdraw();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The bus keeps one sender's messages in order: once a notification sent after that
+  // withdraw has arrived, a second close would have arrived before it.
+  ASSERT_TRUE(notifier.notify("Mirvo", "third"));
+  ASSERT_TRUE(service.wait_for(3, 10));
   EXPECT_EQ(service.closed(), std::vector<unsigned>{2});
 }
 

@@ -30,6 +30,18 @@ long differing_pixels(const Rgb &expected, const Rgb &shot, int x, int y) {
   return differ;
 }
 
+Rgb crop(const Rgb &shot, int x, int y, int w, int h) {
+  Rgb out;
+  if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > shot.width || y + h > shot.height) return out;
+  out.width = w;
+  out.height = h;
+  for (int row = 0; row < h; ++row) {
+    const auto *s = &shot.bytes[static_cast<std::size_t>(((y + row) * shot.width + x) * 3)];
+    out.bytes.insert(out.bytes.end(), s, s + w * 3);
+  }
+  return out;
+}
+
 bool shows(const Rgb &shot, const Rgb &part, int x, int y, int w, int h) {
   for (int py = std::max(y, 0); py + part.height <= std::min(y + h, shot.height); ++py)
     for (int px = std::max(x, 0); px + part.width <= std::min(x + w, shot.width); ++px) {

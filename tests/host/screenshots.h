@@ -20,6 +20,9 @@ bool read_rgb(const std::string &path, Rgb &out);
 // not fit there.
 long differing_pixels(const Rgb &expected, const Rgb &shot, int x, int y);
 
+// The area (x, y, w, h) of a screenshot as a picture of its own (empty when it does not fit).
+Rgb crop(const Rgb &shot, int x, int y, int w, int h);
+
 // Whether `part` appears anywhere inside the area (x, y, w, h) of `shot`.
 bool shows(const Rgb &shot, const Rgb &part, int x, int y, int w, int h);
 

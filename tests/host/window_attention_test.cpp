@@ -137,15 +137,16 @@ protected:
     ASSERT_TRUE(read_rgb(expected_png.string(), expected));
   }
 
-  // Screenshots until the window at (x, y) shows `expected` or `seconds` have passed; the
-  // pixels that differ in the last one.
-  long wait_for(const Rgb &expected, int x, int y, int seconds) {
+  // Screenshots until the window at (x, y) shows `expected` (with `same` false: until it no
+  // longer does) or `seconds` have passed; the pixels that differ in the last one.
+  long wait_for(const Rgb &expected, int x, int y, int seconds, bool same = true) {
     long differ = -1;
     Rgb shot;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (differ != 0 && std::chrono::steady_clock::now() < until) {
+    auto done = [&] { return same ? differ == 0 : differ > 0; };
+    while (!done() && std::chrono::steady_clock::now() < until) {
       if (screenshot(shot)) differ = differing_pixels(expected, shot, x, y);
-      if (differ != 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     return differ;
   }
@@ -239,11 +240,19 @@ TEST_F(WindowAtWork, AMenuThePointerOpenedOnItsWayOutHoldsNoAlarm) {
   std::string id;
   int x = -1, y = -1;
   ASSERT_TRUE(find_window(id, x, y)) << hosttest::read_text(dir.path() / "mirvo.log");
-  // Into the window, onto the Desk title (its menu drops), then out above the window.
-  for (const auto &[px, py] : {std::pair{x + 300, y + 200}, std::pair{x + 40, y + 9}}) {
-    ASSERT_EQ(xdotool({"mousemove", std::to_string(px), std::to_string(py)}), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  }
+  // Into the window, onto the Desk title (its menu drops, seen on the screen), then out
+  // above the window.
+  // The window as drawn at the start: two screenshots alike.
+  Rgb before, again;
+  const auto settled_by = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  do {
+    before = again;
+    ASSERT_TRUE(screenshot(again));
+  } while (again.bytes != before.bytes && std::chrono::steady_clock::now() < settled_by);
+  ASSERT_EQ(xdotool({"mousemove", std::to_string(x + 300), std::to_string(y + 200)}), 0);
+  ASSERT_EQ(xdotool({"mousemove", std::to_string(x + 40), std::to_string(y + 9)}), 0);
+  const Rgb closed = hosttest::crop(before, x, y, vdi::kScreenW, vdi::kScreenH);
+  EXPECT_GT(wait_for(closed, x, y, 20, false), 0) << "the Desk menu did not drop";
   ASSERT_EQ(xdotool({"mousemove", std::to_string(x + 40), std::to_string(std::max(0, y - 20))}), 0);
   EXPECT_EQ(wait_for(expected, x, y, 60), 0) << "the alarm did not show";
   EXPECT_EQ(mirvo.stop(20), 0) << hosttest::read_text(dir.path() / "mirvo.log");

@@ -80,6 +80,28 @@ protected:
     return differ;
   }
 
+  // The window at (x, y) as it is on the screen now; empty when no screenshot was had.
+  Rgb window_now(int x, int y) {
+    const auto shot = dir.path() / "now.png";
+    Rgb picture;
+    if (hosttest::run({"import", "-window", "root", shot.string()}, env, 20).status != 0 ||
+        !read_rgb(shot.string(), picture))
+      return {};
+    return hosttest::crop(picture, x, y, vdi::kScreenW, vdi::kScreenH);
+  }
+
+  // Takes screenshots until the window at (x, y) differs from `before`: the program has
+  // answered what was done since. False when the time is up.
+  bool wait_for_change(const Rgb &before, int x, int y) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < until) {
+      const Rgb now = window_now(x, y);
+      if (!now.bytes.empty() && now.bytes != before.bytes) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
   // An X server of our own, on a display it picks; env gets its DISPLAY.
   std::unique_ptr<hosttest::Background> start_x() {
     auto xvfb = std::make_unique<hosttest::Background>(
@@ -204,24 +226,28 @@ TEST_F(RealWindow, MenusMouseAndKeyboardShowWhatTheHeadlessRunnerRenders) {
   ASSERT_TRUE(find_window(id, x, y, w, h)) << hosttest::read_text(dir.path() / "mirvo.log");
   ASSERT_EQ(w, vdi::kScreenW);
   ASSERT_EQ(h, vdi::kScreenH);
-  auto move = [&](int sx, int sy, int pause_ms) {
+  // Each move is seen to be answered (a menu drops, an entry lights up) before the next.
+  auto move = [&](int sx, int sy) {
+    const Rgb before = window_now(x, y);
     ASSERT_EQ(xdotool({"mousemove", std::to_string(x + sx), std::to_string(y + sy)}), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+    ASSERT_TRUE(wait_for_change(before, x, y))
+        << "nothing answered the move to " << sx << " " << sy;
   };
 
   EXPECT_EQ(wait_for_picture(expected["desktop"], x, y, "desktop"), 0) << "the desktop differs";
 
   // As a person: onto the Desk title (its menu drops), down to the entry, click.
-  move(desk_x, desk_y, 400);
-  move(entry_x, entry_y, 300);
+  move(desk_x, desk_y);
+  move(entry_x, entry_y);
   ASSERT_EQ(xdotool({"click", "1"}), 0);
   EXPECT_EQ(wait_for_picture(expected["calendar"], x, y, "calendar"), 0) << "the calendar differs";
 
   // A new agenda through the keyboard: letters, a Danish one, and Return.
-  move(filer_x, filer_y, 400);
-  move(new_x, new_y, 300);
+  move(filer_x, filer_y);
+  move(new_x, new_y);
+  const Rgb menu_down = window_now(x, y);
   ASSERT_EQ(xdotool({"click", "1"}), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(wait_for_change(menu_down, x, y)) << "the click on \"  Nyt\" was not answered";
   ASSERT_EQ(xdotool({"type", "--delay", "50", "Ferieø"}), 0);
   EXPECT_EQ(wait_for_picture(expected["typing"], x, y, "typing"), 0)
       << "the dialog with the typed name differs";
@@ -313,16 +339,21 @@ TEST_F(RealWindow, CardStepsEndWithTheHeadlessPicture) {
   std::string id;
   int x = -1, y = -1, w = 0, h = 0;
   ASSERT_TRUE(find_window(id, x, y, w, h)) << hosttest::read_text(dir.path() / "mirvo.log");
-  auto move = [&](Place p, int pause_ms) {
-    ASSERT_EQ(xdotool({"mousemove", std::to_string(x + p.x), std::to_string(y + p.y)}), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+  // Each input is seen to be answered (a menu drops, an entry lights up, the window opens)
+  // before the next; a click goes where the pointer was moved, as X keeps their order.
+  auto answered = [&](std::vector<std::string> input) {
+    const Rgb before = window_now(x, y);
+    ASSERT_EQ(xdotool(input), 0);
+    ASSERT_TRUE(wait_for_change(before, x, y)) << "nothing answered " << input[0];
   };
-  move(desk, 400);
-  move(entry, 300);
-  ASSERT_EQ(xdotool({"click", "1"}), 0);
+  auto to = [&](Place p) {
+    return std::vector<std::string>{"mousemove", std::to_string(x + p.x), std::to_string(y + p.y)};
+  };
+  answered(to(desk));
+  answered(to(entry));
+  answered({"click", "1"});
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    move(row_places[i], 100);
+    ASSERT_EQ(xdotool(to(row_places[i])), 0);
     ASSERT_EQ(xdotool({"click", "1"}), 0);
     EXPECT_EQ(wait_for_picture(expected[i], x, y, "step" + std::to_string(i)), 0)
         << "after the click on row " << rows[i];
@@ -422,25 +453,28 @@ TEST_P(RealWindowEnding, KeepsTheCardLineAndTheDayPage) {
   std::string id;
   int x = -1, y = -1, w = 0, h = 0;
   ASSERT_TRUE(find_window(id, x, y, w, h)) << hosttest::read_text(log);
+  // Each input is seen to be answered (a menu drops, an entry lights up, a dialog or a
+  // typed letter shows) before the next.
+  auto answered = [&](std::vector<std::string> input) {
+    const Rgb before = window_now(x, y);
+    ASSERT_EQ(xdotool(input), 0);
+    ASSERT_TRUE(wait_for_change(before, x, y)) << "nothing answered " << input[0];
+  };
+  auto to = [&](Place p) {
+    return std::vector<std::string>{"mousemove", std::to_string(x + p.x), std::to_string(y + p.y)};
+  };
   auto choose = [&](Place title, Place entry) {
-    ASSERT_EQ(xdotool({"mousemove", std::to_string(x + title.x), std::to_string(y + title.y)}), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    ASSERT_EQ(xdotool({"mousemove", std::to_string(x + entry.x), std::to_string(y + entry.y)}), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_EQ(xdotool({"click", "1"}), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    answered(to(title));
+    answered(to(entry));
+    answered({"click", "1"});
   };
   auto keys = [&](std::vector<std::string> args) {
     args.insert(args.begin(), "--delay");
     args.insert(args.begin() + 1, "50");
     args.insert(args.begin(), "type");
-    ASSERT_EQ(xdotool(args), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    answered(args);
   };
-  auto key = [&](const char *name) {
-    ASSERT_EQ(xdotool({"key", name}), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  };
+  auto key = [&](const char *name) { answered({"key", name}); };
   choose(desk, card_entry);
   choose(kort, nyt);
   keys({"Anna"});
@@ -448,10 +482,8 @@ TEST_P(RealWindowEnding, KeepsTheCardLineAndTheDayPage) {
   key("Return");
   keys({"Kastanievej"});
   choose(card_desk, calendar_entry);
-  ASSERT_EQ(xdotool({"mousemove", std::to_string(x + day.x), std::to_string(y + day.y)}), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  ASSERT_EQ(xdotool({"click", "1"}), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  ASSERT_EQ(xdotool(to(day)), 0);
+  answered({"click", "1"});
   keys({"Tandlaege"});
   ASSERT_EQ(wait_for_picture(typed, x, y, std::string("typed-") + way.name), 0)
       << "the window does not show the typed line and page";

@@ -423,24 +423,40 @@ TEST(AgendaReader, FileNamesAndTimeTexts) {
 
 // [SECTION] Hostile bytes
 
-TEST(HostileBytes, RandomFilesOfEveryKindNeverCrashTheReaders) {
+// Random bytes are no sound file of any kind: every reader says so, of the file it read.
+TEST(HostileBytes, RandomFilesOfEveryKindAreReportedAsDamaged) {
   std::mt19937 rng(20261223);
   for (int round = 0; round < 300; ++round) {
     std::vector<std::uint8_t> bytes(rng() % 2000);
     for (auto &b : bytes)
       b = static_cast<std::uint8_t>(rng());
-    Problems problems;
-    mirvo_data::parse_infofile(bytes, "I", problems);
-    mirvo_data::parse_settings(bytes, "S", problems);
-    read_agenda(bytes, 1 + static_cast<int>(rng() % 12), static_cast<int>(rng() % 100), problems);
+    auto damaged = [&](const Problems &problems, const std::string &file) {
+      bool found = false;
+      for (const mirvo_data::Problem &p : problems) {
+        EXPECT_EQ(p.file.empty(), false);
+        found = found || (!p.note && p.file == file);
+      }
+      return found;
+    };
+    Problems infofile, settings, agenda, cards;
+    mirvo_data::parse_infofile(bytes, "I", infofile);
+    EXPECT_TRUE(damaged(infofile, "I")) << "round " << round;
+    mirvo_data::parse_settings(bytes, "S", settings);
+    EXPECT_TRUE(damaged(settings, "S")) << "round " << round;
+    read_agenda(bytes, 1 + static_cast<int>(rng() % 12), static_cast<int>(rng() % 100), agenda);
+    EXPECT_TRUE(damaged(agenda, "F")) << "round " << round;
     mirvo_data::CardFileBytes f;
+    f.ndx_file = "N";
+    f.dta_file = "D";
+    f.fre_file = "R";
     f.ndx = bytes;
     f.ndx_size = bytes.size();
     f.dta = bytes;
     f.dta_size = bytes.size();
     f.fre = bytes;
     f.fre_size = bytes.size();
-    mirvo_data::read_card_file(f, problems);
+    mirvo_data::read_card_file(f, cards);
+    EXPECT_TRUE(mirvo_data::has_damage(cards)) << "round " << round;
   }
 }
 
