@@ -11,7 +11,7 @@
 
 #include "accessory/accessory.h"
 #include "calendar/objects.h"
-#include "platform/core/idle.h"
+#include "platform/dos/drives.h"
 #include "tests/reliability/fixture.h"
 
 using namespace shell;
@@ -214,7 +214,7 @@ TEST(KeepingTheWork, WritesTheLineAndStoresTheDayPageWhileTheyGoOn) {
       if (HasFatalFailure()) return;
       s.run([] {
         accessory_keep_work();
-        idle::before_wait();
+        dos::flush_before_wait();
       });
       ASSERT_FALSE(s.finished());
       if (i == 0) {

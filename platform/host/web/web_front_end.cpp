@@ -9,7 +9,7 @@
 
 #include "platform/core/charset.h"
 #include "platform/core/clock.h"
-#include "platform/core/idle.h"
+#include "platform/dos/drives.h"
 #include "platform/gem/aes/inspect.h"
 #include "platform/gem/forms/forms.h"
 #include "platform/gem/screen.h"
@@ -154,7 +154,7 @@ bool WebFrontEnd::wait_input(InputEvent &event, std::int64_t deadline_ms, bool i
     if (keep_wanted_ && idle && !gem::quit_requested()) {
       keep_wanted_ = false;
       if (g_keep_hook) g_keep_hook();
-      ::idle::before_wait(); // what the DOS stand-in holds back goes to the drive too
+      dos::flush_before_wait(); // what the DOS stand-in holds back goes to the drive too
       mirvo_js_kept();
     }
     if (!pending_.empty()) {
