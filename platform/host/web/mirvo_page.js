@@ -366,12 +366,15 @@ var MirvoPage = {
       ops = JSON.parse(text);
     } catch (e) {}
     var home = MirvoPage.home + '/';
+    var kept = [];
+    if (!Array.isArray(ops)) ops = [];
     ops.forEach(function(op) {
       // Only the drive's own paths; each step as far as it goes (one already done is skipped).
-      if (typeof op.path !== 'string' || op.path.indexOf(home) !== 0 || op.path.indexOf('/../') >= 0) return;
+      if (!op || typeof op.path !== 'string' || op.path.indexOf(home) !== 0 || op.path.indexOf('/../') >= 0) return;
       try {
         if (op.op === 'write') {
           var bytes = Uint8Array.from(atob(op.data), function(ch) { return ch.charCodeAt(0); });
+          kept.push(Object.assign({}, op, {data: bytes}));
           var st = FS.open(op.path, 'r+');
           try {
             FS.write(st, bytes, 0, bytes.length, op.at);
@@ -392,8 +395,14 @@ var MirvoPage = {
                    op.to.indexOf('/../') < 0) {
           FS.rename(op.path, op.to);
         }
+        if (op.op !== 'write') kept.push(op);
       } catch (e) {}
     });
+    // They stay in the journal until IndexedDB has them: a page that goes again before
+    // that keeps them once more.
+    MirvoPage.journal = kept;
+    MirvoPage.journalBytes = 0;
+    kept.forEach(function(op) { MirvoPage.journalBytes += 64 + (op.data ? op.data.length * 4 / 3 : 0); });
     return true;
   },
 
