@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "mirvo_data/cli.h"
 #include "mirvo_data/drive_writer.h"
@@ -75,7 +77,14 @@ bool guard_deletions(const Plan &plan, std::size_t state_items, std::size_t driv
 int run_sync(Reader &r, const SyncRequest &q, std::ostream &out, std::ostream &err) {
   std::string error;
   DriveLock lock;
-  if (!lock.take(r.drive.root(), error, "sync")) {
+  // The alarm service holds the lock for a moment at each of its writes: a lock still held
+  // after a few seconds is a running Mirvo's.
+  bool taken = lock.take(r.drive.root(), error, "sync");
+  for (int i = 0; i < 30 && !taken && error.find("in use") != std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    taken = lock.take(r.drive.root(), error, "sync");
+  }
+  if (!taken) {
     err << "mirvo-data: " << error << "\n";
     return kExitProblems;
   }

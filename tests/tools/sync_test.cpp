@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
+#include <thread>
 
 #include "mirvo_data/import_text.h"
 #include "mirvo_data/read_ical.h"
@@ -557,6 +559,22 @@ TEST_F(SyncFixture, SyncRefusesWhileMirvoHasTheDriveAndTellsWhy) {
   EXPECT_NE(r.err.find("in use by Mirvo"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("then sync"), std::string::npos) << r.err;
   EXPECT_EQ(snapshot(drive.path() / "ZODIREDE"), before);
+}
+
+TEST_F(SyncFixture, ALockHeldForAMomentAsTheAlarmServiceHoldsItIsWaitedFor) {
+  const std::string lock = (drive.path() / ".mirvo-lock").string();
+  int fd = ::open(lock.c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  std::thread release([fd] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::close(fd);
+  });
+  write_text(cal.path() / "a.ics", vevent("a", next_month(3).ics() + "T100000", "Efter ventetid"));
+  Ran r = sync_agenda();
+  release.join();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(agenda_text().find("Efter ventetid"), std::string::npos);
 }
 
 TEST_F(SyncFixture, APairRecordedWithTheDriveSyncsFromACopyOfTheDrive) {
