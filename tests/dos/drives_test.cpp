@@ -3,8 +3,10 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 #include "tests/dos/dos_fixture.h"
 
@@ -108,6 +110,25 @@ TEST_F(Drives, LockOfAnotherProcessIsReportedAndReleasedWhenItDies) {
   dos::unlock_drives();
   ::close(ready[0]);
   ::close(ready[1]);
+}
+
+// The alarm service holds the lock only for a short write: a start in that moment waits for
+// it and then has the folder; the service, for its part, never waits for a Mirvo.
+TEST_F(Drives, AStartWaitsForTheAlarmServicesShortHold) {
+  const int held = dos::hold_drive_lock(drive_);
+  ASSERT_GE(held, 0);
+  EXPECT_EQ(dos::hold_drive_lock(drive_), dos::kLockBusy);
+  std::thread service([held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    dos::release_drive_lock(held);
+  });
+  std::string message;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(dos::lock_drive(drive_, message)) << message;
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+  service.join();
+  EXPECT_EQ(dos::hold_drive_lock(drive_), dos::kLockBusy) << "the service took a Mirvo's drive";
+  dos::unlock_drives();
 }
 
 TEST_F(Drives, AFolderThatCannotBeWrittenNeedsNoLock) {

@@ -113,6 +113,27 @@ TEST_F(AlarmService, AnnouncesAtItsMinuteMarksItGivenAndMirvoDoesNotRepeatIt) {
   EXPECT_EQ(service_->received().size(), 1u) << "announced twice";
 }
 
+// A click on the notification starts Mirvo on the drive.
+TEST_F(AlarmService, AClickOnTheNotificationStartsMirvoOnTheDrive) {
+  ASSERT_EQ(mirvo(kTypeTheAlarm, "2025-03-12 13:50:00").status, 0);
+  const fs::path started = dir_.path() / "started.txt";
+  const fs::path program =
+      dir_.write("fake-mirvo", "#!/bin/sh\necho \"$@\" > " + started.string() + "\n");
+  fs::permissions(program, fs::perms::owner_all);
+  hosttest::Background alarms({kAlarms, "--drive", drive_.string(), "--clock",
+                               "2025-03-12 14:00:30", "--mirvo", program.string(), "--no-tune"},
+                              service_env(), dir_.path() / "alarms.log");
+  ASSERT_TRUE(service_->wait_for(1, 30)) << hosttest::read_text(dir_.path() / "alarms.log");
+  const hosttest::Notification n = service_->received()[0];
+  EXPECT_EQ(n.actions, (std::vector<std::string>{"default", "Åbn Mirvo", "open", "Åbn Mirvo"}));
+  service_->invoke_action(1, "default");
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (hosttest::read_text(started).empty() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(hosttest::read_text(started), "--drive C=" + drive_.string() + "\n");
+  EXPECT_EQ(alarms.end_with(SIGTERM, 20), 0);
+}
+
 // Without a notification service the alarm is not marked: it waits for one, or for Mirvo.
 TEST_F(AlarmService, WithoutANotificationServiceTheAlarmStaysToCome) {
   ASSERT_EQ(mirvo(kTypeTheAlarm, "2025-03-12 13:50:00").status, 0);

@@ -48,6 +48,12 @@ Notification parse_notify(DBusMessage *m) {
   n.app_icon = next_string(it);
   n.summary = next_string(it);
   n.body = next_string(it);
+  if (dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_ARRAY) {
+    DBusMessageIter list;
+    dbus_message_iter_recurse(&it, &list);
+    while (dbus_message_iter_get_arg_type(&list) == DBUS_TYPE_STRING)
+      n.actions.push_back(next_string(list));
+  }
   dbus_message_iter_next(&it); // actions
   if (dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_ARRAY) {
     DBusMessageIter dict;
@@ -113,6 +119,22 @@ void FakeNotificationService::serve() {
   dbus_uint32_t next_id = 1;
   while (!stop_) {
     dbus_connection_read_write(connection_, 50);
+    std::vector<std::pair<unsigned, std::string>> invoke;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      invoke.swap(to_invoke_);
+    }
+    for (const auto &[id, key] : invoke) {
+      DBusMessage *signal = dbus_message_new_signal(
+          "/org/freedesktop/Notifications", "org.freedesktop.Notifications", "ActionInvoked");
+      const dbus_uint32_t which = id;
+      const char *k = key.c_str();
+      dbus_message_append_args(signal, DBUS_TYPE_UINT32, &which, DBUS_TYPE_STRING, &k,
+                               DBUS_TYPE_INVALID);
+      dbus_connection_send(connection_, signal, nullptr);
+      dbus_message_unref(signal);
+      dbus_connection_flush(connection_);
+    }
     while (DBusMessage *m = dbus_connection_pop_message(connection_)) {
       if (dbus_message_is_method_call(m, "org.freedesktop.Notifications", "Notify")) {
         {
@@ -156,6 +178,11 @@ bool FakeNotificationService::wait_for(std::size_t n, int timeout_s) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return received().size() >= n;
+}
+
+void FakeNotificationService::invoke_action(unsigned id, const std::string &key) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  to_invoke_.emplace_back(id, key);
 }
 
 } // namespace hosttest

@@ -32,6 +32,7 @@ private:
 
 struct Notification {
   std::string app_name, app_icon, summary, body, desktop_entry;
+  std::vector<std::string> actions; // keys and labels in turn
   int urgency = -1;
   int expire_timeout = 0;
 };
@@ -49,6 +50,8 @@ public:
   std::vector<unsigned> closed(); // the ids of CloseNotification calls, in order
   // Waits up to timeout_s for at least n notifications.
   bool wait_for(std::size_t n, int timeout_s);
+  // As a click on notification `id` does: the ActionInvoked signal with the action's key.
+  void invoke_action(unsigned id, const std::string &key);
 
 private:
   void serve();
@@ -58,6 +61,7 @@ private:
   std::mutex mutex_;
   std::vector<Notification> received_;
   std::vector<unsigned> closed_;
+  std::vector<std::pair<unsigned, std::string>> to_invoke_;
   std::thread thread_;
 };
 
