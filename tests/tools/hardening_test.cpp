@@ -16,7 +16,7 @@ TEST(Hardening, TheProgramsAreBuiltAsDebianHardensItsPackages) {
   if (std::system("command -v checksec >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "needs checksec (Debian's package checksec)";
   TempDir scratch;
-  for (const std::string binary : {MIRVO_BINARY, MIRVO_DATA_BINARY}) {
+  for (const std::string binary : {MIRVO_BINARY, MIRVO_DATA_BINARY, MIRVO_ALARMS_BINARY}) {
     SCOPED_TRACE(binary);
     const Ran r = run_program({"checksec", "--file=" + binary, "--output=json"}, scratch.path());
     ASSERT_EQ(r.status, 0) << r.err;
