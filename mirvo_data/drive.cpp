@@ -51,42 +51,71 @@ std::optional<std::filesystem::path> Drive::inside(const std::filesystem::path &
   return real;
 }
 
-std::vector<DirEntry> Drive::list(const std::filesystem::path &dir) const {
-  // Several host names can show as one DOS name; as in the program, the exact upper-case
-  // name wins, then the first in byte order.
-  std::vector<std::pair<std::string, std::string>> found; // DOS name, host name
-  if (DIR *d = ::opendir(dir.c_str())) {
-    while (dirent *de = ::readdir(d))
-      if (auto name = dos::names::from_host(de->d_name)) found.emplace_back(*name, de->d_name);
-    ::closedir(d);
-  } else {
-    unlisted.push_back(dir.string() + ": " + std::strerror(errno));
-  }
-  std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) {
-    if (a.first != b.first) return a.first < b.first;
-    const bool ax = a.second == dos::names::to_host(a.first);
-    const bool bx = b.second == dos::names::to_host(b.first);
+namespace {
+
+// A folder entry's name as DOS sees it, its host name and its kind as the folder's listing
+// gives it (DT_UNKNOWN where the file system does not say).
+struct Named {
+  std::string dos_name, host_name;
+  unsigned char type = DT_UNKNOWN;
+};
+
+// The entries of a folder that show as a DOS name, in the program's order: by DOS name, and
+// among host names of one DOS name the exact upper-case one first, then byte order. Only
+// the folder's names are read, once; `wanted` keeps only the entries of that DOS name.
+bool named_entries(const std::filesystem::path &dir, const std::string *wanted,
+                   std::vector<Named> &found) {
+  DIR *d = ::opendir(dir.c_str());
+  if (d == nullptr) return false;
+  while (dirent *de = ::readdir(d))
+    if (auto name = dos::names::from_host(de->d_name); name && (!wanted || *name == *wanted))
+      found.push_back(Named{*name, de->d_name, de->d_type});
+  ::closedir(d);
+  std::sort(found.begin(), found.end(), [](const Named &a, const Named &b) {
+    if (a.dos_name != b.dos_name) return a.dos_name < b.dos_name;
+    const bool ax = a.host_name == dos::names::to_host(a.dos_name);
+    const bool bx = b.host_name == dos::names::to_host(b.dos_name);
     if (ax != bx) return ax;
-    return a.second < b.second;
+    return a.host_name < b.host_name;
   });
+  return true;
+}
+
+// The kind of an entry: the listing's, or one look at the entry itself (never through a
+// link) where the listing does not say.
+unsigned char kind_of(const std::filesystem::path &path, unsigned char listed) {
+  if (listed != DT_UNKNOWN) return listed;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return DT_UNKNOWN;
+  if (S_ISLNK(st.st_mode)) return DT_LNK;
+  if (S_ISREG(st.st_mode)) return DT_REG;
+  if (S_ISDIR(st.st_mode)) return DT_DIR;
+  return DT_UNKNOWN;
+}
+
+} // namespace
+
+std::vector<DirEntry> Drive::list(const std::filesystem::path &dir) const {
+  std::vector<Named> found;
+  if (!named_entries(dir, nullptr, found))
+    unlisted.push_back(dir.string() + ": " + std::strerror(errno));
   std::vector<DirEntry> out;
-  for (const auto &[dos_name, host_name] : found) {
+  for (const Named &n : found) {
     // As in the program, no link is followed (not even one that stays inside), and only
     // regular files and folders are seen.
-    struct stat st {};
-    const std::filesystem::path path = dir / host_name;
-    if (::lstat(path.c_str(), &st) != 0) continue;
-    if (S_ISLNK(st.st_mode)) {
+    const std::filesystem::path path = dir / n.host_name;
+    const unsigned char kind = kind_of(path, n.type);
+    if (kind == DT_LNK) {
       ++refused_links;
       continue;
     }
-    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
-    if (!out.empty() && out.back().dos_name == dos_name) {
-      if (S_ISREG(st.st_mode))
+    if (kind != DT_REG && kind != DT_DIR) continue;
+    if (!out.empty() && out.back().dos_name == n.dos_name) {
+      if (kind == DT_REG)
         twins.insert(path.string() + " (the drive shows " + out.back().host_path.string() + ")");
       continue;
     }
-    out.push_back(DirEntry{dos_name, path, S_ISDIR(st.st_mode)});
+    out.push_back(DirEntry{n.dos_name, path, kind == DT_DIR});
   }
   return out;
 }
@@ -95,8 +124,17 @@ std::optional<DirEntry> Drive::find(const std::filesystem::path &dir,
                                     const std::string &dos_name) const {
   auto canon = dos::names::canonical(dos_name);
   if (!canon) return std::nullopt;
-  for (DirEntry &e : list(dir))
-    if (e.dos_name == *canon) return e;
+  std::vector<Named> found;
+  if (!named_entries(dir, &*canon, found)) {
+    unlisted.push_back(dir.string() + ": " + std::strerror(errno));
+    return std::nullopt;
+  }
+  // The first of the name that is a file or a folder, as list() takes it.
+  for (const Named &n : found) {
+    const std::filesystem::path path = dir / n.host_name;
+    const unsigned char kind = kind_of(path, n.type);
+    if (kind == DT_REG || kind == DT_DIR) return DirEntry{n.dos_name, path, kind == DT_DIR};
+  }
   return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <regex>
 #include <set>
 
@@ -138,6 +139,45 @@ TEST(Commands, LinksLeadingOutOfTheDriveAreNotFollowed) {
   write_bytes(drive.path() / "inside.ndx", index_file({{"Inde", 0, {}}}));
   fs::create_symlink(drive.path() / "inside.ndx", drive.kartotek() / "STANDARD.NDX");
   EXPECT_EQ(run_tool(drive.with_drive({"cards", "STANDARD"})).out.find("Inde"), std::string::npos);
+}
+
+// list and check look at each file of a drive once: the folders' names are read, and each
+// file is opened to be read, with no look-up of its own before (strace counts the calls).
+TEST(Commands, ListAndCheckLookAtEachFileOnce) {
+  if (std::system("strace -qq -o /dev/null true > /dev/null 2>&1") != 0) {
+    std::cout << "[  SKIPPED ] strace cannot run here (installed by ./test)\n";
+    return;
+  }
+  SoundDrive drive;
+  constexpr int kMonths = 600;
+  DaySpec d;
+  for (int m = 0; m < kMonths; ++m) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%02d99%02d%02d", 1 + m / 100, 1 + m % 12, (m / 12) % 100);
+    write_bytes(drive.agendas() / name, agenda_file({d}));
+  }
+  for (const char *command : {"list", "check"}) {
+    SCOPED_TRACE(command);
+    const fs::path log = drive.path() / "strace.txt";
+    const std::string cmd =
+        "strace -f -qq -o " + shell_quote(log.string()) +
+        " -e trace=stat,lstat,newfstatat,statx,fstat,readlink,readlinkat,openat " +
+        shell_quote(MIRVO_DATA_BINARY) + " " + command + " --drive " +
+        shell_quote(drive.path().string()) + " > /dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    std::istringstream in(read_text(log));
+    int looks = 0, links = 0;
+    for (std::string line; std::getline(in, line);) {
+      if (line.find(drive.agendas().string()) == std::string::npos &&
+          line.find("AGENDAS/") == std::string::npos)
+        continue;
+      links += line.find("readlink") != std::string::npos;
+      looks += line.find("stat") != std::string::npos;
+    }
+    EXPECT_EQ(links, 0);
+    // An open of each file it reads, and no more than a few looks besides.
+    EXPECT_LT(looks, 20) << read_text(log).substr(0, 2000);
+  }
 }
 
 // Case twins show as the program shows them: the exact upper-case spelling, and check
