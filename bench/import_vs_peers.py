@@ -57,6 +57,9 @@ def main():
     ap.add_argument("--events", type=int, default=1000)
     ap.add_argument("--keep", help="a folder for the inputs and drives (kept)")
     a = ap.parse_args()
+    if not os.access("/usr/bin/time", os.X_OK):
+        print("import_vs_peers: needs GNU time (/usr/bin/time) for the peak size")
+        sys.exit(2)
     work = a.keep or tempfile.mkdtemp(prefix="mirvo-import-bench-")
     os.makedirs(work, exist_ok=True)
     subprocess.run([sys.executable, os.path.join(HERE, "import_inputs.py"), work, "--cards",

@@ -201,6 +201,65 @@ std::vector<std::uint8_t> index_image(const std::vector<IndexEntry> &entries) {
   return b;
 }
 
+std::vector<std::uint8_t> merged_index_image(const std::vector<Card> &existing,
+                                             const std::vector<cf::IndexEntry> &added) {
+  // The order first, with the new entries' keys (freed before the image is made), then
+  // the image: a large import holds no third copy of its titles.
+  constexpr std::uint32_t kNew = 0x80000000u;
+  std::vector<std::uint32_t> order;
+  {
+    struct Key {
+      TitleKey key;
+    };
+    std::vector<Key> keys(added.size());
+    std::vector<std::uint32_t> news(added.size());
+    for (std::size_t i = 0; i < added.size(); ++i) {
+      build_title_key(added[i].title, keys[i].key);
+      news[i] = static_cast<std::uint32_t>(i);
+    }
+    // As merged_index: equal keys keep the file's order, before the entries there already.
+    std::stable_sort(news.begin(), news.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return compare_title_keys(keys[a].key, keys[b].key) < 0;
+    });
+    order.reserve(existing.size() + added.size());
+    std::size_t i = 0, j = 0;
+    TitleKey old_key;
+    bool old_keyed = false;
+    while (i < existing.size() || j < news.size()) {
+      if (i < existing.size() && !old_keyed) {
+        build_title_key(existing[i].title.c_str(), old_key);
+        old_keyed = true;
+      }
+      if (j < news.size() &&
+          (i == existing.size() || new_card_goes_before_key(old_key, keys[news[j]].key))) {
+        order.push_back(kNew | news[j++]);
+      } else {
+        order.push_back(static_cast<std::uint32_t>(i++));
+        old_keyed = false;
+      }
+    }
+  }
+  std::vector<std::uint8_t> b(cf::index_record_offset(static_cast<std::uint32_t>(order.size()) + 1),
+                              0);
+  const std::span<std::uint8_t> all(b);
+  cf::encode_index_header(static_cast<std::uint16_t>(order.size()),
+                          all.first<cf::kIndexRecordBytes>());
+  for (std::size_t p = 0; p < order.size(); ++p) {
+    cf::IndexEntry entry;
+    if ((order[p] & kNew) != 0) {
+      entry = added[order[p] & ~kNew];
+    } else {
+      const Card &c = existing[order[p]];
+      copy_text(entry.title, c.title);
+      entry.record = c.record;
+    }
+    cf::encode_index_entry(entry,
+                           all.subspan(cf::index_record_offset(static_cast<std::uint32_t>(p + 1)))
+                               .first<cf::kIndexRecordBytes>());
+  }
+  return b;
+}
+
 std::vector<std::uint8_t> data_records(const std::vector<NewCard> &cards) {
   std::vector<std::uint8_t> b(cards.size() * cf::kDataRecordBytes, 0);
   const std::span<std::uint8_t> all(b);
@@ -669,7 +728,7 @@ public:
     if (map_ == nullptr) return;
     const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     const std::size_t end = std::min(offset, size_) / page * page;
-    if (end < released_ + (1u << 20)) return; // a megabyte at a time
+    if (end < released_ + (256u << 10)) return; // a quarter of a megabyte at a time
     ::madvise(static_cast<char *>(map_) + released_, end - released_, MADV_DONTNEED);
     released_ = end;
   }
@@ -841,7 +900,7 @@ public:
   }
 
 private:
-  static constexpr std::size_t kPartBytes = 512 << 10;
+  static constexpr std::size_t kPartBytes = 128 << 10;
 
   bool flush(std::string &error) {
     if (buffer_.empty()) return true;
@@ -993,7 +1052,7 @@ int import_cards(Reader &r, const ImportRequest &q, std::ostream &out, std::ostr
                      static_cast<std::uint64_t>(first_record) * cf::kDataRecordBytes, fresh_dta,
                      !q.dry_run);
   std::vector<Notice> notices;
-  std::vector<IndexEntry> added;
+  std::vector<cf::IndexEntry> added;
   std::size_t already = 0, adding = 0;
   std::string listing; // a dry run's list of the new cards
   bool write_failed = false;
@@ -1018,8 +1077,10 @@ int import_cards(Reader &r, const ImportRequest &q, std::ostream &out, std::ostr
       listing += "\n";
     }
     if (!records.add(card, error)) write_failed = true;
-    added.push_back(
-        IndexEntry{std::move(card.title), static_cast<std::uint16_t>(first_record + added.size())});
+    cf::IndexEntry entry;
+    copy_text(entry.title, card.title);
+    entry.record = static_cast<std::uint16_t>(first_record + added.size());
+    added.push_back(entry);
   };
   try {
     if (format == "vcard")
@@ -1065,8 +1126,7 @@ int import_cards(Reader &r, const ImportRequest &q, std::ostream &out, std::ostr
     }
     return kExitOk;
   }
-  const std::vector<std::uint8_t> index =
-      index_image(merged_index(existing.cards, std::move(added)));
+  const std::vector<std::uint8_t> index = merged_index_image(existing.cards, added);
 
   std::vector<std::uint8_t> catalogue_image;
   if (new_file) {

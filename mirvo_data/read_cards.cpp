@@ -36,6 +36,19 @@ std::string lower_ascii(std::string_view s) {
   return out;
 }
 
+// Each line of a text (LF or CRLF), an empty text one empty line, as split_lines gives them.
+template <typename F> void for_each_line(std::string_view text, F &&each) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find('\n', start);
+    std::string_view l = text.substr(start, end == std::string_view::npos ? end : end - start);
+    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    each(l);
+    if (end == std::string_view::npos) return;
+    start = end + 1;
+  }
+}
+
 // [SECTION] Contacts: what a vCard or an address book's row holds, made into a card.
 
 struct Contact {
@@ -96,21 +109,32 @@ bool make_card(const Contact &c, ReadCard &card, std::vector<Notice> &notices) {
     add(t);
   for (const std::string &e : c.emails)
     add(e);
+  std::string pair; // two parts of an address on one line
   for (const auto &a : c.adrs) {
     // ADR: post office box; extended address; street; locality; region; postal code; country.
-    auto part = [&](std::size_t i) { return i < a.size() ? trimmed(a[i]) : std::string(); };
-    for (const std::string &street : split_lines(part(2)))
-      add(street);
+    auto part = [&](std::size_t i) -> std::string_view {
+      if (i >= a.size()) return {};
+      std::string_view v = a[i];
+      const auto first = v.find_first_not_of(" \t\r\n");
+      if (first == std::string_view::npos) return {};
+      return v.substr(first, v.find_last_not_of(" \t\r\n") - first + 1);
+    };
+    auto two = [&](std::string_view x, std::string_view y, const char *between) {
+      pair.assign(x);
+      if (!x.empty() && !y.empty()) pair += between;
+      pair += y;
+      add(pair);
+    };
+    for_each_line(part(2), add);
     add(part(1));
     add(part(0));
-    add(joined({part(5), part(3)}, " "));
-    add(joined({part(4), part(6)}, ", "));
+    two(part(5), part(3), " ");
+    two(part(4), part(6), ", ");
   }
   for (const std::string &u : c.urls)
     add(u);
   for (const std::string &note : c.notes)
-    for (const std::string &l : split_lines(note))
-      put(l); // a note's empty lines are kept: they place what follows
+    for_each_line(note, put); // a note's empty lines are kept: they place what follows
   card.lines.resize(count);
   if (card.title.empty() && !c.has_fn) {
     // Nothing names the contact: its first e-mail address does, else its first line.
@@ -248,11 +272,13 @@ void read_vcards(std::string_view text, const EachCard &each, std::vector<Notice
         break;
       case Property::tel: {
         std::string number = trimmed(text_value(c));
-        if (upper_ascii(number.substr(0, 4)) == "TEL:") number = number.substr(4);
+        if (number.size() >= 4 && (number[0] | 0x20) == 't' && (number[1] | 0x20) == 'e' &&
+            (number[2] | 0x20) == 'l' && number[3] == ':')
+          number.erase(0, 4);
         if (c.has_type("CELL"))
-          number = "Mobil " + number;
+          number.insert(0, "Mobil ");
         else if (c.has_type("FAX"))
-          number = "Fax " + number;
+          number.insert(0, "Fax ");
         contact.tels.push_back(std::move(number));
         break;
       }
