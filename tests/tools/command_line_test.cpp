@@ -162,8 +162,9 @@ TEST(Commands, ListAndCheckLookAtEachFileOnce) {
     const std::string cmd =
         "strace -f -qq -o " + shell_quote(log.string()) +
         " -e trace=stat,lstat,newfstatat,statx,fstat,readlink,readlinkat,openat " +
-        shell_quote(MIRVO_DATA_BINARY) + " " + command + " --drive " +
-        shell_quote(drive.path().string()) + " > /dev/null 2>&1";
+        // The leak checker of a sanitizer build cannot run under ptrace.
+        "/usr/bin/env ASAN_OPTIONS=detect_leaks=0 " + shell_quote(MIRVO_DATA_BINARY) + " " +
+        command + " --drive " + shell_quote(drive.path().string()) + " > /dev/null 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     std::istringstream in(read_text(log));
     int looks = 0, links = 0;
