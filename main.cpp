@@ -190,6 +190,8 @@ int main(int argc, char **argv) {
         if (options.headless) return fail(kExitFailed, error);
         return cannot_start(error);
       }
+      for (const std::string &note : dos::case_twins(d.folder))
+        fail(kExitOk, note);
       break;
     }
   } catch (const std::exception &e) {

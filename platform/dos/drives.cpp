@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -251,6 +252,53 @@ void release_drive_lock(int fd) {
   if (fd < 0) return;
   detail::flush_dirty(); // before a Mirvo may take the folder
   ::close(fd);
+}
+
+std::vector<std::string> case_twins(const std::filesystem::path &folder) {
+  std::vector<std::string> notes;
+  std::error_code ec;
+  const std::filesystem::path root = std::filesystem::canonical(folder, ec);
+  hf::Fd root_fd(ec ? -1 : hf::open_root(root.string()));
+  if (!root_fd) return notes;
+  std::string link, other, top_name, sub_name;
+  hf::Fd top = find_folder(root_fd, "ZODIREDE", link, other, top_name);
+  if (!top) return notes;
+  for (const char *name : {"KARTOTEK", "AGENDAS"}) {
+    hf::Fd sub = find_folder(top, name, link, other, sub_name);
+    if (!sub) continue;
+    // Every entry by the DOS name it shows as; of names shown by more than one, the regular
+    // files (a folder of thousands of month files costs one reading).
+    std::map<std::string, std::vector<std::string>> by_dos_name;
+    hf::Fd readable(::openat(sub.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (DIR *d = readable ? ::fdopendir(readable.get()) : nullptr) {
+      readable.release(); // closedir closes it
+      while (dirent *de = ::readdir(d))
+        if (auto dos_name = names::from_host(de->d_name))
+          by_dos_name[*dos_name].emplace_back(de->d_name);
+      ::closedir(d);
+    }
+    const std::string where = top_name + "/" + sub_name + "/";
+    for (auto &[dos_name, spellings] : by_dos_name) {
+      if (spellings.size() < 2) continue;
+      std::erase_if(spellings, [&](const std::string &host_name) {
+        struct stat st {};
+        return ::fstatat(sub.get(), host_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+               !S_ISREG(st.st_mode);
+      });
+      if (spellings.size() < 2) continue;
+      const std::string exact = names::to_host(dos_name);
+      std::sort(spellings.begin(), spellings.end(),
+                [&](const std::string &a, const std::string &b) {
+                  if ((a == exact) != (b == exact)) return a == exact;
+                  return a < b;
+                });
+      for (std::size_t i = 1; i < spellings.size(); ++i)
+        notes.push_back(where + spellings[i] + " is " + where + spellings[0] +
+                        " in another letter case: Mirvo uses " + spellings[0] +
+                        " and never reads it, and deleting or replacing that file removes it");
+    }
+  }
+  return notes;
 }
 
 bool lock_drive(const std::filesystem::path &folder, std::string &message) {

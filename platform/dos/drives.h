@@ -31,6 +31,11 @@ std::vector<std::string> make_data_directories(const std::filesystem::path &fold
 // stands still (a kill or a power cut then loses nothing already written).
 void flush_before_wait();
 
+// Files of ZODIREDE\KARTOTEK and ZODIREDE\AGENDAS in `folder` whose host names are one DOS
+// name in another letter case (standard.ndx beside STANDARD.NDX), as notes for the person:
+// each names the spelling DOS never reads and the one it uses.
+std::vector<std::string> case_twins(const std::filesystem::path &folder);
+
 // The hidden file in a data folder that carries its lock (flock), with the process id of
 // the holder in it. Not a valid 8.3 name, so that DOS never lists, opens or deletes it.
 inline constexpr char kLockFileName[] = ".mirvo-lock";

@@ -113,6 +113,25 @@ TEST(Escapes, AnotherProgramsLockTextIsQuotedEscaped) {
   }
 }
 
+// A start on a folder holding case twins says which spelling the program uses.
+TEST(ProgramOutput, AStartNamesTheCaseTwinsItNeverReads) {
+  DriveDir drive;
+  write_text(drive.kartotek() / "STANDARD.NDX", std::string(33, '\0'));
+  write_text(drive.kartotek() / "standard.ndx", std::string(33, '\0'));
+  write_text(drive.agendas() / "00000100", "x");
+  const fs::path script = drive.path() / "s.txt";
+  write_text(script, "wait 1s\n");
+  const Ran r = run_program({MIRVO_BINARY, "--headless", "--script", script.string(), "--drive",
+                             "C=" + drive.path().string()},
+                            drive.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("mirvo: ZODIREDE/KARTOTEK/standard.ndx is ZODIREDE/KARTOTEK/STANDARD.NDX "
+                       "in another letter case: Mirvo uses STANDARD.NDX and never reads it"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("00000100"), std::string::npos) << r.err;
+}
+
 TEST(ProgramOutput, ARunWhoseOutputCannotBeWrittenFails) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
   DriveDir drive;
