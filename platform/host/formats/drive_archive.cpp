@@ -100,9 +100,9 @@ std::vector<zip::Entry> drive_entries(const fs::path &root) {
 namespace {
 
 // The DOS names of a kept file's or folder's parts below the top ("ZODIREDE", "KARTOTEK",
-// "STANDARD.NDX"), when it is one that a drive holds: the folders ZODIREDE, KARTOTEK and
-// AGENDAS, the card files' INFOFILE and N.DTA, N.NDX, N.FRE, N.TMP, the agendas' month
-// files and settings (eight digits). Nothing for anything else.
+// "STANDARD.NDX"), when it is one that a drive holds: the folders ZODIREDE, KARTOTEK, AGENDAS
+// and ARKIV, the card files' INFOFILE and N.DTA, N.NDX, N.FRE, N.TMP, the agendas' month
+// files and settings (eight digits), the archive's months. Nothing for anything else.
 std::optional<std::vector<std::string>> drive_file(const std::vector<std::string> &parts,
                                                    bool folder) {
   std::vector<std::string> dos;
@@ -113,13 +113,19 @@ std::optional<std::vector<std::string>> drive_file(const std::vector<std::string
   }
   if (dos.empty() || dos[0] != kDataFolder) return std::nullopt;
   if (dos.size() == 1) return folder ? std::optional(dos) : std::nullopt;
-  if (dos[1] != "KARTOTEK" && dos[1] != "AGENDAS") return std::nullopt;
+  if (dos[1] != "KARTOTEK" && dos[1] != "AGENDAS" && dos[1] != "ARKIV") return std::nullopt;
   if (dos.size() == 2) return folder ? std::optional(dos) : std::nullopt;
   if (dos.size() != 3 || folder) return std::nullopt;
   const std::string &f = dos[2];
-  if (dos[1] == "AGENDAS")
-    return f.size() == 8 && std::all_of(f.begin(), f.end(), ::isdigit) ? std::optional(dos)
-                                                                       : std::nullopt;
+  auto digits = [](std::string_view d, std::size_t n) {
+    return d.size() == n && std::all_of(d.begin(), d.end(), ::isdigit);
+  };
+  if (dos[1] == "AGENDAS") return digits(f, 8) ? std::optional(dos) : std::nullopt;
+  if (dos[1] == "ARKIV") // moved months, a second one of a name with .001, .002, ...
+    return digits(std::string_view(f).substr(0, 8), 8) &&
+                   (f.size() == 8 || (f[8] == '.' && digits(std::string_view(f).substr(9), 3)))
+               ? std::optional(dos)
+               : std::nullopt;
   if (f == "INFOFILE") return dos;
   const auto dot = f.find('.');
   if (dot == std::string::npos) return std::nullopt;

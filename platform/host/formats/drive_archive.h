@@ -30,8 +30,9 @@ inline constexpr zip::Limits kDriveLimits{.max_entries = 20000,
 // drive ("" for one left behind). The drive's ZODIREDE lies at the top, in one folder (the
 // drive's, any name) or in one folder of one folder (the folder above the drive's), and
 // holds KARTOTEK or AGENDAS; kept are only the folders and files a drive holds (ZODIREDE,
-// KARTOTEK, AGENDAS, INFOFILE, the card files' N.DTA, N.NDX, N.FRE and N.TMP, the agendas'
-// month files and settings), named from the drive's root, and of names that are one DOS
+// KARTOTEK, AGENDAS, ARKIV, INFOFILE, the card files' N.DTA, N.NDX, N.FRE and N.TMP, the
+// agendas' month files and settings, the archive's months), named from the drive's root,
+// and of names that are one DOS
 // name in another letter case (case twins) only the one the drive would show: the
 // upper-case spelling, else the first in byte order. False, with `error` for the person:
 // a name that is unsafe (an absolute path, "..", a backslash, a drive letter, an empty
