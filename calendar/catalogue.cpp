@@ -11,6 +11,7 @@
 #include "platform/dos/dos.h"
 #include "resource/resource.h"
 #include "shell/dialogs.h"
+#include "shell/dos_calls.h"
 #include "shell/helpers.h"
 #include "shell/shell.h"
 
@@ -165,10 +166,6 @@ void close_calendar() {
 }
 
 namespace {
-
-bool dos_failed() {
-  return dos::g_regs.error != 0;
-}
 
 // "C:\ZODIREDE\ARKIV" (the agenda path's drive), with "\" and the name when one is given.
 char *archive_path(const char *name, int copy) {

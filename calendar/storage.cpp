@@ -51,10 +51,6 @@ const char *const kUnreadPageAlert =
 const char *const kSettingsAlert =
     DK("[1][ Indstillingerne kunne | ikke gemmes på disken. ][ OK ]");
 
-bool dos_failed() {
-  return dos::g_regs.error != 0;
-}
-
 // The day page dialog's buffer of each record field but the given flags, in file order.
 WORD field_object(int field) {
   if (field < reminder_field(0))

@@ -57,10 +57,6 @@ void copy_field(char *dst, const char *src, int field) {
     dst[i] = 0;
 }
 
-bool dos_failed() {
-  return dos::g_regs.error != 0;
-}
-
 } // namespace
 
 const char *alert_read_only() {

@@ -7,14 +7,6 @@
 
 namespace shell {
 
-namespace {
-
-bool dos_failed() {
-  return dos::g_regs.error != 0;
-}
-
-} // namespace
-
 void report_dos_error() {
   if (dos::g_regs.error) form_error(static_cast<WORD>(dos::g_regs.ax));
 }

@@ -9,6 +9,11 @@
 
 namespace shell {
 
+// Whether the last DOS call failed (its error flag): the one test of it for both tools.
+inline bool dos_failed() {
+  return dos::g_regs.error != 0;
+}
+
 // form_error(the register image's AX) when the DOS error flag is set; otherwise nothing.
 void report_dos_error();
 
