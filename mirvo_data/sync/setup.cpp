@@ -151,6 +151,60 @@ bool write_file(const fs::path &file, const std::string &text, std::string &erro
   return w.rename(temp, name, error) && w.sync(error);
 }
 
+// [SECTION] Vdirs the user allowed
+
+fs::path allowed_vdirs_file() {
+  return xdg("XDG_CONFIG_HOME", ".config") / "mirvo" / "sync-vdirs";
+}
+
+// The vdir as the file system finds it, links resolved, so that no spelling of a path
+// passes for another.
+std::string resolved(const fs::path &vdir) {
+  std::error_code ec;
+  const fs::path p = fs::weakly_canonical(fs::absolute(vdir), ec);
+  return ec ? std::string() : p.lexically_normal().string();
+}
+
+bool beneath(const std::string &path, const fs::path &folder) {
+  const std::string base = resolved(folder);
+  return !base.empty() && path.size() > base.size() + 1 &&
+         path.compare(0, base.size(), base) == 0 && path[base.size()] == '/';
+}
+
+std::vector<std::string> allowed_vdirs() {
+  std::vector<std::string> out;
+  std::ifstream in(allowed_vdirs_file());
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] == '/') out.push_back(line);
+  return out;
+}
+
+} // namespace
+
+bool vdir_allowed(const fs::path &vdir) {
+  const std::string path = resolved(vdir);
+  if (path.empty()) return false;
+  const Paths p = paths();
+  if (beneath(path, p.calendars) || beneath(path, p.contacts)) return true;
+  const std::vector<std::string> allowed = allowed_vdirs();
+  return std::find(allowed.begin(), allowed.end(), path) != allowed.end();
+}
+
+bool allow_vdir(const fs::path &vdir, std::string &error) {
+  const std::string path = resolved(vdir);
+  if (path.empty() || path.find('\n') != std::string::npos) {
+    error = vdir.string() + ": cannot be recorded as a vdir";
+    return false;
+  }
+  if (vdir_allowed(path)) return true;
+  std::string text;
+  for (const std::string &a : allowed_vdirs())
+    text += a + "\n";
+  return write_file(allowed_vdirs_file(), text + path + "\n", error);
+}
+
+namespace {
+
 // [SECTION] Collections
 
 struct Collection {

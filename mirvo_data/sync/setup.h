@@ -5,6 +5,7 @@
 // keyring (secret-tool), or asks for it.
 #pragma once
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 
@@ -20,6 +21,13 @@ struct SetupRequest {
 };
 
 int run_setup(Reader &r, const SetupRequest &q, std::ostream &out, std::ostream &err);
+
+// The pairs recorded with a drive name their vdirs by path, and a drive can come from anyone:
+// a plain sync writes and deletes items only in vdirs that this user allowed on this
+// machine, those beneath the set-up's own folders and those named with --add (kept in the
+// user's own configuration, sync-vdirs).
+bool vdir_allowed(const std::filesystem::path &vdir);
+bool allow_vdir(const std::filesystem::path &vdir, std::string &error);
 
 // Runs vdirsyncer with `args` on the configuration that --setup recorded with the drive;
 // false with the reason when it fails. `recorded` says whether there is one.

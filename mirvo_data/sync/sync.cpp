@@ -108,7 +108,7 @@ int run_sync(Reader &r, const SyncRequest &q, std::ostream &out, std::ostream &e
           known = true;
         }
       if (!known) pairs.push_back(one);
-      if (!write_pairs(folder, pairs, error)) {
+      if (!allow_vdir(one.vdir, error) || !write_pairs(folder, pairs, error)) {
         err << "mirvo-data: " << error << "\n";
         return kExitProblems;
       }
@@ -135,6 +135,14 @@ int run_sync(Reader &r, const SyncRequest &q, std::ostream &out, std::ostream &e
     if (::stat(p.vdir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
       err << "mirvo-data: " << pair.what << " " << pair.name << ": the vdir " << pair.vdir
           << " is not a folder (has vdirsyncer discovered it?); nothing synced\n";
+      status = kExitProblems;
+      continue;
+    }
+    if (q.what.empty() && !vdir_allowed(p.vdir)) {
+      err << "mirvo-data: " << pair.what << " " << pair.name << ": the vdir " << pair.vdir
+          << " was not paired by you on this computer (the drive may come from elsewhere); "
+          << "nothing synced. To sync it, pair it once: mirvo-data sync " << pair.what << " "
+          << pair.name << " " << pair.vdir << " --add\n";
       status = kExitProblems;
       continue;
     }

@@ -5,6 +5,7 @@
 // unbroken one does.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <sstream>
@@ -57,10 +58,17 @@ struct World {
   fs::path drive() const { return root / "drive"; }
   fs::path cal() const { return root / "cal"; }
   fs::path book() const { return root / "book"; }
+  // The pairs, and their vdirs as paired by this user (whose configuration lies beside the
+  // world, where a copy of the world over it leaves it).
   void write_pairs() const {
     write_text(drive() / ".mirvo-sync" / "pairs", "agenda STANDARD\t" + cal().string() +
                                                       "\ncards STANDARD\t" + book().string() +
                                                       "\n");
+    const fs::path config = root.parent_path() / "config";
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    fs::create_directories(config / "mirvo");
+    write_text(config / "mirvo" / "sync-vdirs",
+               fs::canonical(cal()).string() + "\n" + fs::canonical(book()).string() + "\n");
   }
   std::string agenda() const {
     return run_tool({"agenda", "STANDARD", "--drive", drive().string()}).out;

@@ -63,11 +63,21 @@ std::string vevent(const std::string &uid, const std::string &start, const std::
 
 struct SyncFixture : ::testing::Test {
   DriveDir drive;
-  TempDir cal, book;
+  TempDir cal, book, user_config;
+  std::string old_config;
 
   void SetUp() override {
+    // The vdirs a user allowed are kept in the user's own configuration: one of the test's.
+    if (const char *c = std::getenv("XDG_CONFIG_HOME")) old_config = c;
+    ::setenv("XDG_CONFIG_HOME", user_config.path().c_str(), 1);
     write_bytes(drive.agendas() / "00000100", settings_file({"STANDARD"}));
     write_bytes(drive.kartotek() / "INFOFILE", infofile({"STANDARD"}));
+  }
+  void TearDown() override {
+    if (old_config.empty())
+      ::unsetenv("XDG_CONFIG_HOME");
+    else
+      ::setenv("XDG_CONFIG_HOME", old_config.c_str(), 1);
   }
   void put_days(const Day &month, const std::vector<DaySpec> &days) {
     write_bytes(drive.agendas() / month.agenda_file_name(), agenda_file(days));
@@ -515,8 +525,14 @@ TEST_F(SyncFixture, ADriveThatNamesAVdirsyncerConfigurationOfItsOwnDoesNotGetItR
   Ran r = run_program({"env", "PATH=" + path, "XDG_CONFIG_HOME=" + config.path().string(),
                        MIRVO_DATA_BINARY, "sync", "--drive", drive.path().string()},
                       bin.path());
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_FALSE(fs::exists(ran));
+  // Nor is the pair it names synced before the user pairs that vdir here.
+  EXPECT_NE(r.err.find("not paired by you"), std::string::npos) << r.out << r.err;
+  r = run_program({"env", "XDG_CONFIG_HOME=" + config.path().string(), MIRVO_DATA_BINARY, "sync",
+                   "agenda", "STANDARD", cal.path().string(), "--add", "--drive",
+                   drive.path().string()},
+                  bin.path());
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
   // With the user's own configuration from the set-up it runs, before and after.
   const fs::path own = config.path() / "mirvo" / "vdirsyncer.conf";
   fs::create_directories(own.parent_path());
@@ -575,6 +591,37 @@ TEST_F(SyncFixture, ALockHeldForAMomentAsTheAlarmServiceHoldsItIsWaitedFor) {
   release.join();
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(agenda_text().find("Efter ventetid"), std::string::npos);
+}
+
+// A drive from someone else names a folder of this user's as a vdir: a plain sync writes
+// nothing into it and deletes nothing there until the user pairs it on this computer.
+TEST_F(SyncFixture, APairThatCameWithADriveFromElsewhereTouchesNoFolderOfTheUsers) {
+  const Day d = next_month(12);
+  put_days(d, {day_with(d.day, 4, "Fremmed")});
+  TempDir users, elsewhere;
+  write_text(users.path() / "keep.ics", vevent("keep", d.ics() + "T090000", "Mine"));
+  const std::string link = (elsewhere.path() / "calendar").string();
+  fs::create_directory_symlink(users.path(), link);
+  fs::create_directories(drive.path() / ".mirvo-sync");
+  for (const std::string &named : {users.path().string(), link}) {
+    SCOPED_TRACE(named);
+    write_text(drive.path() / ".mirvo-sync" / "pairs", "agenda STANDARD\t" + named + "\n");
+    Ran r = run_tool({"sync", "--drive", drive.path().string()});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("not paired by you"), std::string::npos) << r.err;
+    EXPECT_EQ(files(users), std::vector<std::string>{"keep.ics"});
+    EXPECT_EQ(agenda_text().find("Mine"), std::string::npos);
+  }
+  // Paired here once, the same recorded pair syncs.
+  ASSERT_EQ(run_tool({"sync", "agenda", "STANDARD", users.path().string(), "--add", "--drive",
+                      drive.path().string()})
+                .status,
+            0);
+  write_text(drive.path() / ".mirvo-sync" / "pairs",
+             "agenda STANDARD\t" + users.path().string() + "\n");
+  Ran r = run_tool({"sync", "--drive", drive.path().string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(files(users).size(), 2u);
 }
 
 TEST_F(SyncFixture, APairRecordedWithTheDriveSyncsFromACopyOfTheDrive) {
