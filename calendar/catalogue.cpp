@@ -199,7 +199,7 @@ bool move_to_archive(const char *name) {
       dos::dos_close(handle);
       continue;
     }
-    if (dos::g_regs.ax != dos::ERROR_FILE_NOT_FOUND) return false;
+    if (dos::last_result().value != dos::ERROR_FILE_NOT_FOUND) return false;
     dos::dos_rename(g_calendar.agenda_path, target);
     return !dos_failed();
   }

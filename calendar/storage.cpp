@@ -144,10 +144,10 @@ WORD transfer_day_record(WORD handle, WORD direction) {
     // A failed or short write has been reported by guarded_write.
     return guarded_write(handle, kRecordBytes, image) != 0 ? 1 : 0;
   }
-  guarded_read(handle, kRecordBytes, image);
+  const WORD bytes_read = guarded_read(handle, kRecordBytes, image);
   if (dos_failed()) return 0;
   // A record cut short by the end of the file keeps its whole fields; the rest is empty.
-  std::uint16_t got = dos::g_regs.ax < kRecordBytes ? dos::g_regs.ax : kRecordBytes;
+  std::uint16_t got = bytes_read < kRecordBytes ? bytes_read : kRecordBytes;
   if (got < kRecordBytes) clear_day_page();
   DayRecord record = day_page_record();
   decode_day_record(std::span<const std::uint8_t>(image, got), g_scramble_key.data(), record);
@@ -264,14 +264,14 @@ WORD access_day_page(WORD year, WORD month, WORD day, WORD agenda, WORD directio
   make_agenda_file_name(year, month, day, agenda);
   WORD handle = static_cast<WORD>(dos::dos_open(g_calendar.agenda_path, 2));
   bool open = !dos_failed();
-  if (!open && direction == 1 && dos::g_regs.ax == dos::ERROR_ACCESS_DENIED) {
+  if (!open && direction == 1 && dos::last_result().value == dos::ERROR_ACCESS_DENIED) {
     // A read-only file or drive: the page can still be shown.
     handle = static_cast<WORD>(dos::dos_open(g_calendar.agenda_path, 0));
     open = !dos_failed();
   }
   bool existed = open;
   if (!open) {
-    std::uint16_t code = dos::g_regs.ax;
+    std::uint16_t code = dos::last_result().value;
     if (code != dos::ERROR_FILE_NOT_FOUND) {
       form_error(static_cast<WORD>(code));
       // The page shown is empty, never the day shown before under this date.
@@ -283,7 +283,7 @@ WORD access_day_page(WORD year, WORD month, WORD day, WORD agenda, WORD directio
       handle = static_cast<WORD>(dos::dos_create(g_calendar.agenda_path, 0));
       open = !dos_failed();
       // The page was not stored; say so rather than lose it quietly.
-      if (!open) form_error(static_cast<WORD>(dos::g_regs.ax));
+      if (!open) form_error(static_cast<WORD>(dos::last_result().value));
     }
     std::memset(g_storage.directory, 0, sizeof g_storage.directory);
   }
@@ -291,12 +291,12 @@ WORD access_day_page(WORD year, WORD month, WORD day, WORD agenda, WORD directio
   bool directory_read = true;
   if (existed) {
     static std::uint8_t bytes[kDirectoryBytes];
-    guarded_read(handle, kDirectoryBytes, bytes);
+    const WORD bytes_read = guarded_read(handle, kDirectoryBytes, bytes);
     if (dos_failed()) {
       directory_read = false;
     } else {
       // A file cut short (a crash right after its creation) has free entries from there on.
-      std::uint16_t got = dos::g_regs.ax < kDirectoryBytes ? dos::g_regs.ax : kDirectoryBytes;
+      std::uint16_t got = bytes_read < kDirectoryBytes ? bytes_read : kDirectoryBytes;
       const SlotDirectory directory = decode_directory(std::span<const std::uint8_t>(bytes, got));
       std::memcpy(g_storage.directory, directory.day, sizeof g_storage.directory);
     }
@@ -322,8 +322,9 @@ WORD access_day_page(WORD year, WORD month, WORD day, WORD agenda, WORD directio
 
 bool read_settings_from(WORD handle) {
   static std::uint8_t image[kSettingsBytes];
-  dos::dos_read(static_cast<std::uint16_t>(handle), kSettingsBytes, image);
-  if (dos_failed() || dos::g_regs.ax != kSettingsBytes) return false;
+  const std::uint16_t bytes_read =
+      dos::dos_read(static_cast<std::uint16_t>(handle), kSettingsBytes, image);
+  if (dos_failed() || bytes_read != kSettingsBytes) return false;
   g_storage.settings = decode_settings(image);
   // The first agenda cannot be deleted; a file that says otherwise is damaged.
   if (g_storage.settings.entries[0].in_use == 0) g_storage.settings.entries[0].in_use = 1;
@@ -343,7 +344,7 @@ WORD write_settings() {
   auto handle = dos::dos_open(g_calendar.agenda_path, 2);
   bool created = false;
   if (dos_failed()) {
-    if (dos::g_regs.ax == dos::ERROR_FILE_NOT_FOUND) {
+    if (dos::last_result().value == dos::ERROR_FILE_NOT_FOUND) {
       handle = dos::dos_create(g_calendar.agenda_path, 0);
       created = !dos_failed();
     }
@@ -352,8 +353,8 @@ WORD write_settings() {
       return 0;
     }
   }
-  dos::dos_write(handle, kSettingsBytes, image);
-  bool written = !dos_failed() && dos::g_regs.ax == kSettingsBytes;
+  const std::uint16_t bytes_written = dos::dos_write(handle, kSettingsBytes, image);
+  bool written = !dos_failed() && bytes_written == kSettingsBytes;
   dos::dos_close(handle);
   if (dos_failed()) written = false;
   if (!written) {
@@ -370,7 +371,7 @@ void read_settings() {
   make_agenda_file_name(0, 0, 0, 0);
   auto handle = dos::dos_open(g_calendar.agenda_path, 0);
   if (dos_failed()) {
-    if (dos::g_regs.ax == dos::ERROR_FILE_NOT_FOUND) write_settings();
+    if (dos::last_result().value == dos::ERROR_FILE_NOT_FOUND) write_settings();
     return;
   }
   read_settings_from(static_cast<WORD>(handle));

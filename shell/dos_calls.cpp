@@ -8,7 +8,8 @@
 namespace shell {
 
 void report_dos_error() {
-  if (dos::g_regs.error) form_error(static_cast<WORD>(dos::g_regs.ax));
+  const dos::Result result = dos::last_result();
+  if (result.failed) form_error(static_cast<WORD>(result.value));
 }
 
 const char *alert_disk_full() {

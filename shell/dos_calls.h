@@ -11,10 +11,10 @@ namespace shell {
 
 // Whether the last DOS call failed (its error flag): the one test of it for both tools.
 inline bool dos_failed() {
-  return dos::g_regs.error != 0;
+  return dos::last_result().failed;
 }
 
-// form_error(the register image's AX) when the DOS error flag is set; otherwise nothing.
+// form_error(the last call's error code) when the DOS error flag is set; otherwise nothing.
 void report_dos_error();
 
 // guarded_read: the number of bytes read (0 after an error; fewer at the end of a file).
@@ -34,7 +34,7 @@ const char *alert_disk_full();
 [[gnu::always_inline]] inline WORD guarded_read(WORD handle, WORD count, void *buffer) {
   std::uint16_t n =
       dos::dos_read(static_cast<std::uint16_t>(handle), static_cast<std::uint16_t>(count), buffer);
-  if (dos::g_regs.error != 0) {
+  if (dos::last_result().failed) {
     report_dos_error();
     return 0;
   }
@@ -44,7 +44,7 @@ const char *alert_disk_full();
 [[gnu::always_inline]] inline WORD guarded_write(WORD handle, WORD count, const void *buffer) {
   std::uint16_t n =
       dos::dos_write(static_cast<std::uint16_t>(handle), static_cast<std::uint16_t>(count), buffer);
-  if (dos::g_regs.error != 0) {
+  if (dos::last_result().failed) {
     report_dos_error();
     return 0;
   }

@@ -16,6 +16,17 @@ struct Registers {
 // The one register image that every DOS call of the accessory goes through.
 extern Registers g_regs;
 
+// What the last call left for its caller: AX (a handle, a byte count, or the DOS error code
+// when the call failed) and the error flag. Callers above the DOS layer read this, never
+// the register image.
+struct Result {
+  std::uint16_t value = 0;
+  bool failed = false;
+};
+inline Result last_result() {
+  return Result{g_regs.ax, g_regs.error != 0};
+}
+
 // Loads the registers from the image, issues INT 21h, stores all eight back and sets
 // the error flag from the carry.
 void int21(Registers &regs);

@@ -1,5 +1,5 @@
 // The operations the accessory calls: each loads g_regs, issues int21 and takes its result
-// from the registers, so that g_regs.error and g_regs.ax tell the caller what happened.
+// from the registers, so that last_result() tells the caller what happened.
 #include "platform/dos/dos.h"
 
 namespace dos {

@@ -67,6 +67,9 @@ TEST_F(Files, OpenAndCreateErrors) {
     EXPECT_EQ(dos::g_regs.error, 1) << c.what;
     EXPECT_EQ(ax, c.code) << c.what;
     EXPECT_EQ(dos::g_regs.ax, c.code) << c.what;
+    // What the callers above the DOS layer see of the same call.
+    EXPECT_TRUE(dos::last_result().failed) << c.what;
+    EXPECT_EQ(dos::last_result().value, c.code) << c.what;
   }
   EXPECT_EQ(read_host(drive_ / "RO.TXT"), "keep");
   EXPECT_TRUE(fs::is_directory(drive_ / "DIR"));
@@ -74,6 +77,8 @@ TEST_F(Files, OpenAndCreateErrors) {
   std::uint16_t h = dos::dos_open("RO.TXT", 0);
   EXPECT_EQ(dos::g_regs.error, 0);
   EXPECT_EQ(h, 5);
+  EXPECT_FALSE(dos::last_result().failed);
+  EXPECT_EQ(dos::last_result().value, h);
 }
 
 // An open whose names are all exact upper-case host names of real folders and a regular
