@@ -1,5 +1,6 @@
 #include "mirvo_data/content_lines.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "mirvo_data/import_text.h"
@@ -304,19 +305,25 @@ std::string unescape_text(std::string_view v) {
   if (v.find('\\') == std::string_view::npos) return std::string(v);
   std::string out;
   out.reserve(v.size());
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    if (v[i] == '\\' && i + 1 < v.size()) {
-      const char n = v[++i];
-      out += (n == 'n' || n == 'N') ? '\n' : n;
-    } else {
-      out += v[i];
+  std::size_t i = 0;
+  for (;;) {
+    // The text up to the next backslash in one piece.
+    const std::size_t slash = v.find('\\', i);
+    if (slash == std::string_view::npos || slash + 1 >= v.size()) {
+      out.append(v.substr(i));
+      return out;
     }
+    out.append(v.substr(i, slash - i));
+    const char n = v[slash + 1];
+    out += (n == 'n' || n == 'N') ? '\n' : n;
+    i = slash + 2;
   }
-  return out;
 }
 
 std::vector<std::string> split_unescaped(std::string_view v, char separator) {
   std::vector<std::string> parts;
+  // Room for every part at once (an escaped separator makes it one too many).
+  parts.reserve(static_cast<std::size_t>(std::count(v.begin(), v.end(), separator)) + 1);
   std::size_t start = 0;
   for (std::size_t i = 0; i <= v.size(); ++i) {
     if (i + 1 < v.size() && v[i] == '\\') {

@@ -164,8 +164,12 @@ void to_program_text(std::string_view utf8_text, std::size_t width, Converted &c
     // Printable ASCII is itself in the set: most of any text.
     const auto ascii = static_cast<unsigned char>(utf8_text[i]);
     if (ascii >= 0x20 && ascii < 0x7F) {
-      all += static_cast<char>(ascii);
-      ++i;
+      std::size_t end = i + 1;
+      while (end < utf8_text.size() && static_cast<unsigned char>(utf8_text[end]) >= 0x20 &&
+             static_cast<unsigned char>(utf8_text[end]) < 0x7F)
+        ++end;
+      all.append(utf8_text.data() + i, end - i);
+      i = end;
       continue;
     }
     if ((ascii & 0xE0) == 0xC0 && i + 1 < utf8_text.size()) {

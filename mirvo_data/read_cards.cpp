@@ -21,10 +21,10 @@ std::string trimmed(std::string_view s) {
 std::string joined(const std::vector<std::string> &parts, const char *separator) {
   std::string out;
   for (const std::string &p : parts) {
-    std::string t = trimmed(p);
-    if (t.empty()) continue;
+    const auto first = p.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) continue;
     if (!out.empty()) out += separator;
-    out += t;
+    out.append(p, first, p.find_last_not_of(" \t\r\n") - first + 1);
   }
   return out;
 }
@@ -342,7 +342,6 @@ public:
   bool next(std::vector<std::string> &fields, int &row_line) {
     for (;;) {
       if (i_ >= text_.size()) return false;
-      fields.clear();
       row_line = line_;
       read_row(fields);
       if (fields.size() == 1 && fields[0].empty()) continue; // an empty line
@@ -358,9 +357,13 @@ public:
   std::size_t offset() const { return i_; }
 
 private:
+  // The fields' strings are kept from row to row, for their room.
   void read_row(std::vector<std::string> &fields) {
+    std::size_t used = 0;
     for (;;) {
-      std::string &field = fields.emplace_back();
+      if (used == fields.size()) fields.emplace_back();
+      std::string &field = fields[used++];
+      field.clear();
       if (i_ < text_.size() && text_[i_] == '"') {
         const int quote_line = line_;
         ++i_;
@@ -397,6 +400,7 @@ private:
       if (i_ < text_.size() && text_[i_] == '\r') ++i_;
       if (i_ < text_.size() && text_[i_] == '\n') ++i_;
       ++line_;
+      fields.resize(used);
       return;
     }
   }
