@@ -39,6 +39,14 @@ void card_obj_show(WORD object) {
 
 namespace {
 
+// Requests of the card index's own parts, carried out by the next layout.
+struct Requests {
+  WORD warning_show = 0;
+  WORD warning_hide = 0;
+  WORD refresh = 0;
+};
+Requests g_requests;
+
 OBJECT *form() {
   return g_trees.card_window_form;
 }
@@ -83,16 +91,16 @@ void refresh_card_list() {
   b.current_card = min(max(1, b.current_card), s.card_count);
   ZoomBox z = zoom_box();
 
-  if (b.warning_show_request) {
+  if (g_requests.warning_show) {
     card_obj_show(card_form::kWarningBox);
     b.warning_shown = 1;
-    b.warning_show_request = 0;
-    b.warning_hide_request = 0;
+    g_requests.warning_show = 0;
+    g_requests.warning_hide = 0;
   }
-  if (b.warning_hide_request) {
+  if (g_requests.warning_hide) {
     card_obj_hide(card_form::kWarningBox);
     b.warning_shown = 0;
-    b.warning_hide_request = 0;
+    g_requests.warning_hide = 0;
   }
 
   // The first card puts the slider at the bottom, the last at the top.
@@ -245,7 +253,7 @@ void position_by_title(const char *text, WORD report) {
   if (report) {
     // The last card is taken without a comparison; its key is read for the report.
     if (p == s.card_count) read_index_entry(p);
-    if (compare_title_to_key(title, wanted) != 0) g_browser.warning_show_request = 1;
+    if (compare_title_to_key(title, wanted) != 0) g_requests.warning_show = 1;
   }
   g_browser.current_card = p;
 }
@@ -270,11 +278,19 @@ void letter_jump(WORD item) {
 // [SECTION] What the accessory calls
 
 void request_refresh() {
-  g_browser.card_refresh_request = 1;
+  g_requests.refresh = 1;
+}
+
+bool refresh_requested() {
+  return g_requests.refresh != 0;
+}
+
+void drop_requests() {
+  g_requests = Requests{};
 }
 
 void hide_warning() {
-  g_browser.warning_hide_request = g_browser.warning_shown;
+  g_requests.warning_hide = g_browser.warning_shown;
 }
 
 void set_drive(WORD drive) {
@@ -320,9 +336,9 @@ void window_slid(WORD position) {
 }
 
 void refresh_if_requested() {
-  if (g_browser.card_refresh_request != 0) {
+  if (g_requests.refresh != 0) {
     refresh_card_list();
-    g_browser.card_refresh_request = 0;
+    g_requests.refresh = 0;
   }
 }
 

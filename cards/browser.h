@@ -9,8 +9,12 @@ namespace cards {
 // last card; with report set, an inexact result asks for the warning box.
 void position_by_title(const char *text, WORD report);
 
-// The next layout lays out the stack again; it hides the warning box.
+// The end of the pass lays out the stack again.
 void request_refresh();
+// Whether a layout is asked for and not yet done.
+bool refresh_requested();
+// No layout and no warning box asked for (the card index's start).
+void drop_requests();
 
 // Draws an object of the card window (grown by a pixel on every side) from `start`.
 void card_window_redraw_obj(OBJECT *tree, WORD object, WORD start);

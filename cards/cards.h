@@ -57,11 +57,6 @@ struct BrowserState {
   WORD shown_card = -1;
   WORD card_out = 1;
   WORD warning_shown = 0;
-  // Requests of the card index's own parts, carried out by the next layout: private to
-  // the card index (the accessory asks through the calls below).
-  WORD warning_show_request = 0;
-  WORD warning_hide_request = 0;
-  WORD card_refresh_request = 0;
   WORD line_editing = 0;
   WORD edit_line_object = 0;
   WORD edit_cursor = 0;

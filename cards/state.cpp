@@ -1,5 +1,6 @@
 #include <type_traits>
 
+#include "cards/browser.h"
 #include "cards/cards.h"
 #include "cards/catalogue.h"
 
@@ -16,6 +17,7 @@ void cards_reset() {
   g_card_store = CardStoreState{};
   g_browser = BrowserState{};
   g_card_catalogue = CardCatalogueState{};
+  drop_requests();
 }
 
 } // namespace cards

@@ -3,6 +3,7 @@
 // stack and the editing of lines with their writing back.
 #include <gtest/gtest.h>
 
+#include "cards/browser.h"
 #include "tests/cards/window_fixture.h"
 
 using namespace shell;
@@ -237,7 +238,7 @@ TEST_F(CardWindow, ClicksOnTheStackMoveByTheirPlaceAndClampAtTheEnds) {
   s.menu("A - N", "A"); // stays at 1
   s.run([] {
     g_browser.current_card = 10;
-    g_browser.card_refresh_request = 1;
+    request_refresh();
   });
   s.settle();
   // The back card's body shows only beside the cards in front of it: at its right end.
@@ -270,7 +271,7 @@ TEST_F(CardWindow, ClicksBeyondTheLastCardOfAFullCardFileStayAtTheLastCard) {
   open_window();
   s.run([] {
     g_browser.current_card = 32765;
-    g_browser.card_refresh_request = 1;
+    request_refresh();
   });
   s.settle();
   s.click_object("card-window-form", 17); // +5: past the last card

@@ -137,9 +137,10 @@ TEST(Redraw, TodaysCellIsMarkedOnlyWhileTheCurrentMonthIsShown) {
       handle_message();
     };
     calendar[kTodaysCell].ob_state = NORMAL;
-    g_browser.card_refresh_request = 0;
+    cards::refresh_if_requested();
+    ASSERT_FALSE(cards::refresh_requested());
     redraw(g_shell.card_window, g_shell.card_work_rect);
-    EXPECT_EQ(g_browser.card_refresh_request, 1) << "the card window is laid out after it";
+    EXPECT_TRUE(cards::refresh_requested()) << "the card window is laid out after it";
     EXPECT_EQ(calendar[kTodaysCell].ob_state, NORMAL) << "a card window redraw";
     redraw(g_shell.calendar_window, g_shell.calendar_work_rect);
     EXPECT_EQ(calendar[kTodaysCell].ob_state, SELECTED);

@@ -9,6 +9,7 @@
 
 #include "accessory/accessory.h"
 #include "calendar/calendar.h"
+#include "cards/browser.h"
 #include "cards/cards.h"
 #include "platform/core/clock.h"
 #include "platform/core/sound.h"
@@ -204,11 +205,11 @@ TEST(Messages, ArrowAndSliderMoveTheCurrentCardUnclamped) {
                   {32765, WA_UPPAGE, 32767},
                   {32767, WA_UPLINE, 32767}};
     for (const ArrowCase &c : arrows) {
+      cards::refresh_if_requested();
       g_browser.current_card = c.start;
-      g_browser.card_refresh_request = 0;
       send(WM_ARROWED, c.action);
       EXPECT_EQ(g_browser.current_card, c.result) << c.action;
-      EXPECT_EQ(g_browser.card_refresh_request, 1);
+      EXPECT_TRUE(cards::refresh_requested());
     }
     struct SliderCase {
       WORD cards, position, result;
