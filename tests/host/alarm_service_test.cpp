@@ -17,6 +17,7 @@
 
 #include "tests/host/fake_notifications.h"
 #include "tests/host/program.h"
+#include "tests/host/x_display.h"
 
 namespace {
 
@@ -221,14 +222,11 @@ TEST_F(AlarmService, KilledAtEveryCallOfTheMarkingTheDayFileIsBeforeOrAfter) {
 TEST_F(AlarmService, IsSilentWhileMirvoRuns) {
   if (!hosttest::on_path("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (package xvfb)";
   ASSERT_EQ(mirvo(kTypeTheAlarm, "2025-03-12 13:50:00").status, 0);
-  hosttest::Background xvfb(
-      {"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {},
-      dir_.path() / "xvfb.log", true);
-  const std::string display = xvfb.read_line(20);
-  ASSERT_FALSE(display.empty()) << hosttest::read_text(dir_.path() / "xvfb.log");
+  const hosttest::XDisplay x(dir_.path() / "xvfb.log");
+  ASSERT_TRUE(x.up()) << hosttest::read_text(dir_.path() / "xvfb.log");
   hosttest::Background window({hosttest::mirvo_binary(), "--scale", "1", "--drive",
                                "C=" + drive_.string(), "--clock", "2025-03-12 13:59:58"},
-                              {{"DISPLAY", ":" + display},
+                              {{"DISPLAY", x.env().at("DISPLAY")},
                                {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
                                {"SDL_AUDIODRIVER", "dummy"},
                                {"ASAN_OPTIONS", "detect_leaks=0"}},

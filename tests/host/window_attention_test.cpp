@@ -18,6 +18,7 @@
 #include "tests/host/fake_notifications.h"
 #include "tests/host/program.h"
 #include "tests/host/screenshots.h"
+#include "tests/host/x_display.h"
 
 namespace {
 
@@ -49,22 +50,13 @@ protected:
 
   // An X server of our own, on a display it picks; false when it does not come up.
   bool start_display() {
-    xvfb_ = std::make_unique<hosttest::Background>(
-        std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24",
-                                 "-nolisten", "tcp"},
-        std::map<std::string, std::string>{}, dir.path() / "xvfb.log", true);
-    const std::string display = xvfb_->read_line(20);
-    if (display.empty()) return false;
-    env = {{"DISPLAY", ":" + display}};
-    return true;
+    display_ = std::make_unique<hosttest::XDisplay>(dir.path() / "xvfb.log");
+    env = display_->env();
+    return display_->up();
   }
 
   int xdotool(const std::vector<std::string> &args, std::string *out = nullptr) {
-    std::vector<std::string> argv = {"xdotool"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const Result r = hosttest::run(argv, env, 30);
-    if (out) *out = r.out;
-    return r.status;
+    return display_->xdotool(args, out);
   }
 
   // The id and the screen position of a window named "Mirvo" (not `other`).
@@ -91,11 +83,7 @@ protected:
     return true;
   }
 
-  bool screenshot(Rgb &out) {
-    const fs::path shot = dir.path() / "shot.png";
-    const Result r = hosttest::run({"import", "-window", "root", shot.string()}, env, 20);
-    return r.status == 0 && read_rgb(shot.string(), out);
-  }
+  bool screenshot(Rgb &out) { return display_->screenshot(dir.path() / "shot.png", out); }
 
   // The environment of a program in the window: this display, and a session bus address
   // (one that does not exist when none is given, so that SDL starts no bus of its own).
@@ -153,7 +141,7 @@ protected:
 
   TempDir dir;
   std::map<std::string, std::string> env;
-  std::unique_ptr<hosttest::Background> xvfb_;
+  std::unique_ptr<hosttest::XDisplay> display_;
 };
 
 // 10,000 appointment files of the month four months back, on a disk that takes its time

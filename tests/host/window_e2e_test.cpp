@@ -20,6 +20,7 @@
 #include "platform/gem/vdi.h"
 #include "tests/host/program.h"
 #include "tests/host/screenshots.h"
+#include "tests/host/x_display.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -64,9 +65,8 @@ protected:
     long differ = -1;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < until) {
-      const Result r = hosttest::run({"import", "-window", "root", shot.string()}, env, 20);
       Rgb picture;
-      if (r.status == 0 && read_rgb(shot.string(), picture)) {
+      if (display_->screenshot(shot, picture)) {
         differ = differing_pixels(expected, picture, x, y);
         if (differ == 0) return 0;
       }
@@ -84,9 +84,7 @@ protected:
   Rgb window_now(int x, int y) {
     const auto shot = dir.path() / "now.png";
     Rgb picture;
-    if (hosttest::run({"import", "-window", "root", shot.string()}, env, 20).status != 0 ||
-        !read_rgb(shot.string(), picture))
-      return {};
+    if (!display_->screenshot(shot, picture)) return {};
     return hosttest::crop(picture, x, y, vdi::kScreenW, vdi::kScreenH);
   }
 
@@ -103,28 +101,15 @@ protected:
   }
 
   // An X server of our own, on a display it picks; env gets its DISPLAY.
-  std::unique_ptr<hosttest::Background> start_x() {
-    auto xvfb = std::make_unique<hosttest::Background>(
-        std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24",
-                                 "-nolisten", "tcp"},
-        std::map<std::string, std::string>{}, dir.path() / "xvfb.log", true);
-    const std::string display = xvfb->read_line(20);
-    if (display.empty()) return nullptr;
-    env = {{"DISPLAY", ":" + display}};
-    return xvfb;
+  bool start_x() {
+    display_ = std::make_unique<hosttest::XDisplay>(dir.path() / "xvfb.log");
+    env = display_->env();
+    return display_->up();
   }
 
-  // A window manager (openbox) on the X server, ready when wmctrl can talk to it; nullptr
-  // when none is installed or it does not come up.
+  // A window manager on the X server; nullptr when there is none.
   std::unique_ptr<hosttest::Background> start_wm(const std::string &name) {
-    if (!hosttest::on_path("openbox") || !hosttest::on_path("wmctrl")) return nullptr;
-    auto wm = std::make_unique<hosttest::Background>(std::vector<std::string>{"openbox"}, env,
-                                                     dir.path() / ("openbox-" + name + ".log"));
-    for (int i = 0; i < 100; ++i) {
-      if (hosttest::run({"wmctrl", "-m"}, env, 10).status == 0) return wm;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return nullptr;
+    return display_->start_wm(dir.path() / ("openbox-" + name + ".log"));
   }
 
   // The program's window by its title: its id and where it is on the X screen.
@@ -161,20 +146,13 @@ protected:
     return x >= 0 && y >= 0;
   }
 
-  // xdotool reads the text to type in the locale's encoding; ours is UTF-8, whatever
-  // locale the tests were started in (a bare root shell has none).
   int xdotool(const std::vector<std::string> &args, std::string *out = nullptr) {
-    std::vector<std::string> argv = {"xdotool"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::map<std::string, std::string> utf8_env = env;
-    utf8_env["LC_ALL"] = "C.UTF-8";
-    const Result r = hosttest::run(argv, utf8_env, 30);
-    if (out) *out = r.out;
-    return r.status;
+    return display_->xdotool(args, out);
   }
 
   TempDir dir;
   std::map<std::string, std::string> env;
+  std::unique_ptr<hosttest::XDisplay> display_;
 };
 
 TEST_F(RealWindow, MenusMouseAndKeyboardShowWhatTheHeadlessRunnerRenders) {
@@ -211,8 +189,7 @@ TEST_F(RealWindow, MenusMouseAndKeyboardShowWhatTheHeadlessRunnerRenders) {
   ASSERT_TRUE(centre_of(headless.out, "title 4 \" Filer  \"", filer_x, filer_y)) << headless.out;
   ASSERT_TRUE(centre_of(headless.out, "  item 17 \"  Nyt      \"", new_x, new_y)) << headless.out;
 
-  const auto xvfb = start_x();
-  ASSERT_TRUE(xvfb) << "Xvfb did not start: " << hosttest::read_text(dir.path() / "xvfb.log");
+  ASSERT_TRUE(start_x()) << "Xvfb did not start: " << hosttest::read_text(dir.path() / "xvfb.log");
 
   // X's libraries keep memory to the end, which is no fault of the program's.
   std::map<std::string, std::string> program_env = env;
@@ -327,8 +304,7 @@ TEST_F(RealWindow, CardStepsEndWithTheHeadlessPicture) {
     }
   }
 
-  const auto xvfb = start_x();
-  ASSERT_TRUE(xvfb) << "Xvfb did not start: " << hosttest::read_text(dir.path() / "xvfb.log");
+  ASSERT_TRUE(start_x()) << "Xvfb did not start: " << hosttest::read_text(dir.path() / "xvfb.log");
   std::map<std::string, std::string> program_env = env;
   program_env["ASAN_OPTIONS"] = "detect_leaks=0";
   const auto drive = dir.make_drive("window");
@@ -436,8 +412,7 @@ TEST_P(RealWindowEnding, KeepsTheCardLineAndTheDayPage) {
     day = Place{ox + form[kDay21].ob_width / 2, oy + form[kDay21].ob_height / 2};
   }
 
-  const auto xvfb = start_x();
-  ASSERT_TRUE(xvfb) << "Xvfb did not start: " << hosttest::read_text(dir.path() / "xvfb.log");
+  ASSERT_TRUE(start_x()) << "Xvfb did not start: " << hosttest::read_text(dir.path() / "xvfb.log");
   std::map<std::string, std::string> program_env = env;
   program_env["ASAN_OPTIONS"] = "detect_leaks=0";
 
@@ -529,8 +504,7 @@ TEST_F(RealWindow, ASecondStartBringsTheFirstToTheFrontAndSaysWhy) {
 #ifndef X_WINDOW_TOOL
   GTEST_SKIP() << "built without the x_window tool (libx11-dev)";
 #else
-  const auto xvfb = start_x();
-  ASSERT_TRUE(xvfb) << "Xvfb did not start: " << hosttest::read_text(dir.path() / "xvfb.log");
+  ASSERT_TRUE(start_x()) << "Xvfb did not start: " << hosttest::read_text(dir.path() / "xvfb.log");
   auto x_window = [&](const std::vector<std::string> &args) {
     std::vector<std::string> argv = {X_WINDOW_TOOL};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -609,8 +583,7 @@ TEST_F(RealWindow, ASecondStartBringsTheFirstToTheFrontAndSaysWhy) {
 // Mirvos on two folders can be told apart; and a missing sound device is said at the start,
 // not at the first sound.
 TEST_F(RealWindow, TheTitleNamesTheDataFolderAndTheSoundIsLookedForAtTheStart) {
-  const auto xvfb = start_x();
-  ASSERT_TRUE(xvfb) << "Xvfb did not start: " << hosttest::read_text(dir.path() / "xvfb.log");
+  ASSERT_TRUE(start_x()) << "Xvfb did not start: " << hosttest::read_text(dir.path() / "xvfb.log");
   std::map<std::string, std::string> program_env = env;
   program_env["ASAN_OPTIONS"] = "detect_leaks=0";
   program_env["SDL_AUDIODRIVER"] = "dummy-device-that-is-not-there";
@@ -658,8 +631,7 @@ TEST_F(RealWindow, AFolderThatCannotTakeTheDataFoldersEndsTheStartWithAMessage) 
 #ifndef X_WINDOW_TOOL
   GTEST_SKIP() << "built without the x_window tool (libx11-dev)";
 #else
-  const auto xvfb = start_x();
-  ASSERT_TRUE(xvfb) << "Xvfb did not start: " << hosttest::read_text(dir.path() / "xvfb.log");
+  ASSERT_TRUE(start_x()) << "Xvfb did not start: " << hosttest::read_text(dir.path() / "xvfb.log");
   const Result fonts =
       hosttest::run({"xlsfonts", "-fn", "-*-*-medium-r-normal--*-120-*-*-*-*-*-*"}, env, 20);
   if (fonts.status != 0 || fonts.out.empty())
