@@ -335,21 +335,10 @@ int sync_cards(Reader &r, const PairRun &p, std::ostream &out, std::ostream &err
     }
   }
 
-  std::vector<StateEntry> state, current;
-  const std::string state_name = state_file_name("cards", name8);
-  std::string state_vdir;
-  if (!read_state(p.state_folder / state_name, state, state_vdir, error)) {
-    err << "mirvo-data: " << error << "; nothing synced\n";
-    return kExitProblems;
-  }
-  const std::string vdir_name = p.vdir.lexically_normal().string();
-  const bool other_vdir = !state.empty() && state_vdir != vdir_name;
-  if (other_vdir) {
-    // What the state knows is of another vdir: nothing is taken as deleted on either side.
-    out << label << ": the last sync was with " << state_vdir
-        << "; this one pairs what both sides hold and deletes nothing\n";
-    state.clear();
-  }
+  PairState stored;
+  if (!read_pair_state(p, "cards", name8, label, stored, out, err)) return kExitProblems;
+  std::vector<StateEntry> &state = stored.entries;
+  std::vector<StateEntry> current;
   std::vector<std::string> unknown;
   for (const StateEntry &e : state) {
     if (!decode(e.content) || !record_of(e.place)) continue;
@@ -525,12 +514,7 @@ int sync_cards(Reader &r, const PairRun &p, std::ostream &out, std::ostream &err
         << "; the same sync again finishes the work\n";
     return kExitProblems;
   }
-  if ((other_vdir || state_vdir != vdir_name || !same_entries(next, state)) &&
-      !write_state(p.state_folder, state_name, next, vdir_name, error)) {
-    err << "mirvo-data: " << label << ": the sync state: " << error
-        << "; the same sync again finishes the work\n";
-    return kExitProblems;
-  }
+  if (!write_pair_state(p, stored, next, label, err)) return kExitProblems;
   return kExitOk;
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "mirvo_data/reader.h"
 #include "mirvo_data/sync/reconcile.h"
@@ -20,6 +21,21 @@ struct PairRun {
   bool force = false;
   bool dry_run = false;
 };
+
+// The state of a pair's last sync, read at the start of its sync and written at the end.
+struct PairState {
+  std::string file;                // its name in the state folder
+  std::string vdir;                // the vdir it was of ("" before a first sync)
+  std::vector<StateEntry> entries; // none when it was of another vdir
+};
+// False (told) when the state cannot be read. A state of another vdir is said on `out` and
+// dropped: nothing is taken as deleted on either side.
+bool read_pair_state(const PairRun &p, const std::string &what, const std::string &name8,
+                     const std::string &label, PairState &state, std::ostream &out,
+                     std::ostream &err);
+// Writes `next` as the pair's state unless it is that already; false (told) when it fails.
+bool write_pair_state(const PairRun &p, const PairState &state, const std::vector<StateEntry> &next,
+                      const std::string &label, std::ostream &err);
 
 int sync_agenda(Reader &r, const PairRun &p, std::ostream &out, std::ostream &err);
 int sync_cards(Reader &r, const PairRun &p, std::ostream &out, std::ostream &err);

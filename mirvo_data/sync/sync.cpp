@@ -72,6 +72,36 @@ bool guard_deletions(const Plan &plan, std::size_t state_items, std::size_t driv
   return ok;
 }
 
+// [SECTION] The state of a pair
+
+bool read_pair_state(const PairRun &p, const std::string &what, const std::string &name8,
+                     const std::string &label, PairState &state, std::ostream &out,
+                     std::ostream &err) {
+  std::string error;
+  state.file = state_file_name(what, name8);
+  if (!read_state(p.state_folder / state.file, state.entries, state.vdir, error)) {
+    err << "mirvo-data: " << error << "; nothing synced\n";
+    return false;
+  }
+  if (!state.entries.empty() && state.vdir != p.vdir.lexically_normal().string()) {
+    out << label << ": the last sync was with " << state.vdir
+        << "; this one pairs what both sides hold and deletes nothing\n";
+    state.entries.clear();
+  }
+  return true;
+}
+
+bool write_pair_state(const PairRun &p, const PairState &state, const std::vector<StateEntry> &next,
+                      const std::string &label, std::ostream &err) {
+  const std::string vdir = p.vdir.lexically_normal().string();
+  if (state.vdir == vdir && same_entries(next, state.entries)) return true;
+  std::string error;
+  if (write_state(p.state_folder, state.file, next, vdir, error)) return true;
+  err << "mirvo-data: " << label << ": the sync state: " << error
+      << "; the same sync again finishes the work\n";
+  return false;
+}
+
 // [SECTION] run_sync
 
 int run_sync(Reader &r, const SyncRequest &q, std::ostream &out, std::ostream &err) {
