@@ -56,23 +56,9 @@ void tell_conversion(const Converted &c, const std::string &what, std::size_t wi
         static_cast<std::size_t>(c.replaced), false});
 }
 
-std::string hhmm(int minute) {
-  char b[8];
-  std::snprintf(b, sizeof b, "%02d%02d", (minute / 60) % 24, minute % 60);
-  return b;
-}
-
 std::string shown_hhmm(int minute) {
   char b[8];
   std::snprintf(b, sizeof b, "%02d:%02d", (minute / 60) % 24, minute % 60);
-  return b;
-}
-
-std::string iso_day(long day) {
-  int y = 0, m = 0, d = 0;
-  civil_from_days(day, y, m, d);
-  char b[16];
-  std::snprintf(b, sizeof b, "%04d-%02d-%02d", y, m, d);
   return b;
 }
 
@@ -83,6 +69,20 @@ int year_of(long day) {
 }
 
 } // namespace
+
+std::string hhmm(int minute) {
+  char b[8];
+  std::snprintf(b, sizeof b, "%02d%02d", (minute / 60) % 24, minute % 60);
+  return b;
+}
+
+std::string iso_day(long day) {
+  int y = 0, m = 0, d = 0;
+  civil_from_days(day, y, m, d);
+  char b[16];
+  std::snprintf(b, sizeof b, "%04d-%02d-%02d", y, m, d);
+  return b;
+}
 
 // [SECTION] Cards
 

@@ -86,6 +86,10 @@ struct AgendaPlan {
 void place_occurrences(const std::vector<Occurrence> &items, AgendaPlan &plan,
                        std::vector<Notice> &notices);
 
+// A time of day as "HHMM" and a day as "YYYY-MM-DD", as the agenda's items name them.
+std::string hhmm(int minute);
+std::string iso_day(long day);
+
 // A date of --from/--to: YYYY-MM (its first or, for `end`, last day) or YYYY-MM-DD.
 bool parse_day(const std::string &text, bool end, long &day);
 

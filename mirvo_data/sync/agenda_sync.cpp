@@ -109,23 +109,12 @@ std::string file_of_key(const std::string &key) {
   return key.substr(0, key.find(kSep));
 }
 
-std::string hhmm(int minute) {
-  char b[8];
-  std::snprintf(b, sizeof b, "%02d%02d", (minute / 60) % 24, minute % 60);
-  return b;
-}
-
 std::string ics_date(long day) {
   int y = 0, m = 0, d = 0;
   civil_from_days(day, y, m, d);
   char b[16];
   std::snprintf(b, sizeof b, "%04d%02d%02d", y, m, d);
   return b;
-}
-
-std::string iso_day(long day) {
-  const std::string d = ics_date(day);
-  return d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2);
 }
 
 // A text as the vdir's side would show it: through UTF-8 and back, so that both spellings
