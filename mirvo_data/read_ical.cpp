@@ -59,24 +59,29 @@ bool used_by_agenda(const std::string &name) {
   return false;
 }
 
-std::vector<Component> parse_components(std::string_view text, std::vector<Notice> &notices) {
-  std::vector<Component> top;
+// Reads the components one after the other: `child` gets each component of a VCALENDAR as
+// it ends, with the components inside it, and nothing of it is kept after; `done_before`
+// is then told how far the text has been read.
+void read_components(std::string_view text, std::vector<Notice> &notices,
+                     const std::function<void(const Component &)> &child,
+                     const std::function<void(std::size_t)> &done_before) {
   std::vector<Component> stack;
+  int calendars = 0;
   ContentLineReader reader(text);
   ContentLine c;
   while (reader.next(c)) {
     if (c.name == "BEGIN") {
       std::string what = upper_ascii(c.value);
       if (stack.empty() && what != "VCALENDAR")
-        throw InputError(c.line, top.empty() ? "not an iCalendar file: BEGIN:VCALENDAR expected"
-                                             : "BEGIN:" + c.value + " outside any VCALENDAR");
+        throw InputError(c.line, calendars == 0 ? "not an iCalendar file: BEGIN:VCALENDAR expected"
+                                                : "BEGIN:" + c.value + " outside any VCALENDAR");
       if (stack.size() >= kMaxDepth) throw InputError(c.line, "components nested too deeply");
       stack.push_back(Component{what, c.line, {}, {}});
       continue;
     }
     if (stack.empty())
-      throw InputError(c.line, top.empty() ? "not an iCalendar file: BEGIN:VCALENDAR expected"
-                                           : "a line outside any VCALENDAR");
+      throw InputError(c.line, calendars == 0 ? "not an iCalendar file: BEGIN:VCALENDAR expected"
+                                              : "a line outside any VCALENDAR");
     if (c.name == "END") {
       if (upper_ascii(c.value) != stack.back().name)
         throw InputError(c.line, "END:" + c.value + " where END:" + stack.back().name +
@@ -84,10 +89,14 @@ std::vector<Component> parse_components(std::string_view text, std::vector<Notic
                                      ") was expected");
       Component done = std::move(stack.back());
       stack.pop_back();
-      if (stack.empty())
-        top.push_back(std::move(done));
-      else
+      if (stack.empty()) {
+        ++calendars;
+      } else if (stack.size() == 1) {
+        child(done);
+        if (done_before) done_before(reader.offset());
+      } else {
         stack.back().children.push_back(std::move(done));
+      }
       continue;
     }
     if (!c.problem.empty()) {
@@ -97,13 +106,13 @@ std::vector<Component> parse_components(std::string_view text, std::vector<Notic
                                                  : "; the property is passed over")});
       if (!used) continue;
     }
-    stack.back().props.push_back(c);
+    // The calendar's own properties are not used.
+    if (stack.size() > 1) stack.back().props.push_back(c);
   }
   if (!stack.empty())
     throw InputError(stack.back().line,
                      "BEGIN:" + stack.back().name + " has no END:" + stack.back().name);
-  if (top.empty()) throw InputError(1, "not an iCalendar file: it holds no VCALENDAR");
-  return top;
+  if (calendars == 0) throw InputError(1, "not an iCalendar file: it holds no VCALENDAR");
 }
 
 // [SECTION] Date-time values
@@ -195,11 +204,6 @@ std::vector<When> parse_when_list(const ContentLine &c, const char *what,
     start = end + 1;
   }
   return out;
-}
-
-When parse_when(const ContentLine &c, const char *what) {
-  auto list = parse_when_list(c, what);
-  return list.front();
 }
 
 // "-P1DT2H30M", "PT15M", "P1W": minutes (seconds left out).
@@ -398,15 +402,25 @@ void month_candidates(const Rule &r, int year, int month, int plain_day, std::ve
   }
 }
 
-// The days of the occurrences from the start on, in order: the start itself first (it is
-// always the first occurrence), then what the rule gives after it. Stops after last_day,
-// at COUNT, when `until_ok` says no, or at the limit. A daily or weekly rule without COUNT
-// starts at its period before `first_day`: what comes before cannot be wanted, and a rule
-// begun in year 1 would take long to walk.
-std::vector<long> expand_days(const Rule &r, long start_day, long first_day, long last_day,
-                              const std::function<bool(long)> &until_ok, std::size_t limit) {
+// The times of the occurrences (days since 1970 * 1440 + minute of the day, in the rule's
+// zone) from the start on, in order: the start itself first (it is always the first
+// occurrence), then what the rule gives after it, on each day it chooses at each of its
+// times (BYHOUR and BYMINUTE, else the start's time of day). Stops after last_day, at COUNT,
+// when `until_ok` says no, or at the limit. A daily or weekly rule without COUNT starts at
+// its period before `first_day`: what comes before cannot be wanted, and a rule begun in
+// year 1 would take long to walk.
+std::vector<long> expand(const Rule &r, long start_day, int start_time, long first_day,
+                         long last_day, const std::function<bool(long)> &until_ok,
+                         std::size_t limit) {
+  std::vector<int> times;
+  for (int h : r.by_hour.empty() ? std::vector<int>{start_time / 60} : r.by_hour)
+    for (int m : r.by_minute.empty() ? std::vector<int>{start_time % 60} : r.by_minute)
+      times.push_back(h * 60 + m);
+  std::sort(times.begin(), times.end());
+  times.erase(std::unique(times.begin(), times.end()), times.end());
+  const long start_wall = start_day * kMinutesPerDay + start_time;
   std::vector<long> out;
-  out.push_back(start_day);
+  out.push_back(start_wall);
   long counted = 1;
   int sy = 0, sm = 0, sd = 0;
   civil_from_days(start_day, sy, sm, sd);
@@ -501,22 +515,27 @@ std::vector<long> expand_days(const Rule &r, long start_day, long first_day, lon
     if (period_first > last_day) break;
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    std::vector<long> walls;
+    walls.reserve(candidates.size() * times.size());
+    for (long day : candidates)
+      for (int t : times)
+        walls.push_back(day * kMinutesPerDay + t);
     if (!r.by_set_pos.empty()) {
       std::vector<long> chosen;
-      const long n = static_cast<long>(candidates.size());
+      const long n = static_cast<long>(walls.size());
       for (int pos : r.by_set_pos) {
         const long at = pos > 0 ? pos - 1 : n + pos;
-        if (at >= 0 && at < n) chosen.push_back(candidates[static_cast<std::size_t>(at)]);
+        if (at >= 0 && at < n) chosen.push_back(walls[static_cast<std::size_t>(at)]);
       }
       std::sort(chosen.begin(), chosen.end());
       chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
-      candidates = chosen;
+      walls = chosen;
     }
-    for (long day : candidates) {
-      if (day <= start_day) continue;
+    for (long wall : walls) {
+      if (wall <= start_wall) continue;
       if (r.count >= 0 && counted >= r.count) return out;
-      if (!until_ok(day) || day > last_day) return out;
-      out.push_back(day);
+      if (!until_ok(wall) || floor_div(wall, kMinutesPerDay) > last_day) return out;
+      out.push_back(wall);
       ++counted;
       if (out.size() > limit) return out;
     }
@@ -586,18 +605,19 @@ public:
         if (p.name == "RRULE") {
           // Time zones change once or twice a year; other rules are no zone's. BYHOUR and
           // BYMINUTE (as some calendars write them) give the time of the change.
-          long time = w->wall() - start_day * kMinutesPerDay;
+          const long time = w->wall() - start_day * kMinutesPerDay;
           Rule r;
           if (!parse_rule(p, r, "") || !r.unsupported.empty() || r.freq != Rule::Freq::yearly ||
               r.by_hour.size() > 1 || r.by_minute.size() > 1 || zone.onsets.size() > 4096)
             continue;
-          if (!r.by_hour.empty()) time = r.by_hour[0] * 60 + time % 60;
-          if (!r.by_minute.empty()) time = time - time % 60 + r.by_minute[0];
           const auto until = r.until;
-          for (long d : expand_days(
-                   r, start_day, start_day, horizon,
-                   [&](long day) { return !until || day <= until->day_number(); }, kMaxZoneOnsets))
-            zone.onsets.emplace_back(d * kMinutesPerDay + time, *t);
+          for (long at : expand(
+                   r, start_day, static_cast<int>(time), start_day, horizon,
+                   [&](long wall) {
+                     return !until || floor_div(wall, kMinutesPerDay) <= until->day_number();
+                   },
+                   kMaxZoneOnsets))
+            zone.onsets.emplace_back(at, *t);
         } else if (p.name == "RDATE") {
           try {
             for (const When &rd : parse_when_list(p, "RDATE"))
@@ -720,249 +740,346 @@ std::string text_of(const Component &c, std::string_view name) {
   return p != nullptr ? unescape_text(as_utf8(p->value)) : std::string();
 }
 
-struct Reader {
+// Reads the events one by one as the components end.
+class EventReader {
+public:
+  EventReader(const IcsRange &range, IcsEvents &result) : range_(range), result_(result) {}
+
   Zones zones;
-  IcsRead result;
-  std::set<std::string> unknown_zones_told;
+
+  void component(const Component &c) {
+    if (c.name == "VTIMEZONE") {
+      // A zone defined after an event that was read already: that event may have used it.
+      if (result_.read > 0) late_zone = true;
+      if (add_zones) zones.add_vtimezone(c);
+    } else if (c.name == "VEVENT") {
+      event(c);
+    }
+  }
+
+  // After the last component: the occurrences that RECURRENCE-ID events replace are taken
+  // out of their series, and the appointments counted against the limit.
+  void finish() {
+    std::size_t day_entries = 0; // the day pages' entries the items make
+    for (Read &e : events) {
+      if (!e.has_recurrence_id)
+        if (auto it = replaced_.find(e.event.uid); it != replaced_.end())
+          std::erase_if(e.event.starts, [&](long s) { return it->second.count(s) != 0; });
+      // An all-day item goes onto every day it covers: each of them counts.
+      day_entries +=
+          e.event.starts.size() * static_cast<std::size_t>(e.event.all_day ? e.event.days() : 1);
+      if (day_entries > range_.max_items) throw too_many(e.event.line);
+    }
+    if (cancelled_ > 0)
+      result_.notices.push_back(
+          Notice{0, std::to_string(cancelled_) + " cancelled event(s) left out"});
+    if (without_start_ > 0)
+      result_.notices.push_back(
+          Notice{0, std::to_string(without_start_) + " event(s) without DTSTART left out"});
+  }
+
+  bool add_zones = true;
+  bool late_zone = false;
+
+  struct Read {
+    IcsEvent event;
+    bool has_recurrence_id = false;
+  };
+
+private:
+  InputError too_many(int line) const {
+    return InputError(line, "more than " + std::to_string(range_.max_items) +
+                                " appointments; give a shorter --from/--to");
+  }
 
   long local(const When &w, int line) {
     if (w.utc) return host_local_from_utc(w.wall());
     if (w.tzid.empty() || w.date_only) return w.wall();
     bool known = true;
     const long l = zones.to_local(w.tzid, w.wall(), known);
-    if (!known && unknown_zones_told.insert(w.tzid).second)
-      result.notices.push_back(Notice{line, "the time zone \"" + w.tzid +
-                                                "\" is unknown here; its times are taken "
-                                                "as they stand"});
+    if (!known && unknown_zones_told_.insert(w.tzid).second)
+      result_.notices.push_back(Notice{line, "the time zone \"" + w.tzid +
+                                                 "\" is unknown here; its times are taken "
+                                                 "as they stand"});
     return l;
   }
+
+  // A date or date-time that cannot be read is told, with what becomes of it.
+  std::optional<When> when_of(const ContentLine &c, const char *what, const char *then) {
+    try {
+      return parse_when_list(c, what).front();
+    } catch (const InputError &e) {
+      result_.notices.push_back(Notice{c.line, std::string(e.what()) + "; " + then});
+      return std::nullopt;
+    }
+  }
+
+  void event(const Component &e);
+
+  const IcsRange &range_;
+  IcsEvents &result_;
+  std::map<std::string, std::set<long>> replaced_; // by UID: the local starts replaced
+  std::set<std::string> unknown_zones_told_;
+  int cancelled_ = 0, without_start_ = 0;
+  std::size_t taken_ = 0; // occurrences taken so far, before the replaced ones go
+
+public:
+  std::vector<Read> events;
 };
+
+void EventReader::event(const Component &e) {
+  ++result_.read;
+  const ContentLine *rid = e.prop("RECURRENCE-ID");
+  if (rid != nullptr) {
+    // The occurrence it replaces goes from its series, whatever becomes of this one.
+    auto w = when_of(*rid, "RECURRENCE-ID", "the changed occurrence is left out");
+    if (!w) return;
+    replaced_[text_of(e, "UID")].insert(local(*w, rid->line));
+  }
+  const ContentLine *start_line = e.prop("DTSTART");
+  if (start_line == nullptr) {
+    ++without_start_;
+    return;
+  }
+  if (upper_ascii(text_of(e, "STATUS")) == "CANCELLED") {
+    ++cancelled_;
+    return;
+  }
+  const auto read_start = when_of(*start_line, "DTSTART", "the event is left out");
+  if (!read_start) return;
+  const When start = *read_start;
+  Read out;
+  out.has_recurrence_id = rid != nullptr;
+  IcsEvent &ev = out.event;
+  ev.line = e.line;
+  ev.uid = text_of(e, "UID");
+  ev.summary = text_of(e, "SUMMARY");
+  ev.description = text_of(e, "DESCRIPTION");
+  ev.all_day = start.date_only;
+
+  // How long it lasts, in minutes (all-day items: whole days); an end that cannot be read
+  // is no end.
+  long length = start.date_only ? kMinutesPerDay : 0;
+  if (const ContentLine *end_line = e.prop("DTEND")) {
+    if (const auto end = when_of(*end_line, "DTEND", "read as no end")) {
+      if (start.date_only)
+        length = (end->day_number() - start.day_number()) * kMinutesPerDay;
+      else
+        length = local(*end, end_line->line) - local(start, start_line->line);
+    }
+  } else if (const ContentLine *dur = e.prop("DURATION")) {
+    if (auto d = parse_duration(dur->value))
+      length = *d;
+    else
+      result_.notices.push_back(
+          Notice{dur->line, "DURATION \"" + dur->value + "\" is not a duration; read as no end"});
+  }
+  ev.length = std::max(0L, length);
+
+  for (const Component &a : e.children) {
+    if (a.name != "VALARM") continue;
+    const ContentLine *t = a.prop("TRIGGER");
+    if (t == nullptr) continue;
+    IcsTrigger tr;
+    tr.description = text_of(a, "DESCRIPTION");
+    if (upper_ascii(t->param("VALUE")) == "DATE-TIME" ||
+        (!t->value.empty() && t->value[0] >= '0' && t->value[0] <= '9')) {
+      const auto w = when_of(*t, "TRIGGER", "the alarm is left out");
+      if (!w) continue;
+      tr.absolute = true;
+      tr.at = local(*w, t->line);
+    } else {
+      auto d = parse_duration(t->value);
+      if (!d) {
+        result_.notices.push_back(Notice{
+            t->line, "TRIGGER \"" + t->value + "\" is not a duration; the alarm is left out"});
+        continue;
+      }
+      tr.at = *d;
+      tr.from_end = upper_ascii(t->param("RELATED")) == "END";
+    }
+    ev.triggers.push_back(std::move(tr));
+  }
+
+  // The starts, in the event's own zone: the first, then the rules', the extra dates,
+  // less the excluded ones.
+  std::vector<long> walls; // in the event's zone
+  const long time_of_day = start.wall() - start.day_number() * kMinutesPerDay;
+  std::vector<const ContentLine *> rrules;
+  for (const ContentLine &p : e.props)
+    if (p.name == "RRULE") rrules.push_back(&p);
+  const bool recurring = !rrules.empty() || e.prop("RDATE") != nullptr;
+  const bool limited = recurring || range_.singles_too || rid != nullptr;
+  walls.push_back(start.wall());
+  // Several RRULEs (an old form, still written) give the occurrences of each.
+  for (const ContentLine *rrule : rrules) {
+    Rule rule;
+    if (!parse_rule(*rrule, rule, start.tzid)) {
+      result_.notices.push_back(Notice{rrule->line, "the RRULE \"" + rrule->value +
+                                                        "\" cannot be read; only the first "
+                                                        "occurrence is taken"});
+      continue;
+    }
+    // A day has no hours: BYHOUR and BYMINUTE on an all-day event are no rule of it.
+    if (rule.unsupported.empty() && start.date_only &&
+        (!rule.by_hour.empty() || !rule.by_minute.empty()))
+      rule.unsupported = rule.by_hour.empty() ? "BYMINUTE" : "BYHOUR";
+    if (!rule.unsupported.empty()) {
+      result_.notices.push_back(Notice{rrule->line, "the RRULE part " + rule.unsupported +
+                                                        " is not supported; only the first "
+                                                        "occurrence is taken"});
+      continue;
+    }
+    auto until_ok = [&](long wall) {
+      if (!rule.until) return true;
+      const When &u = *rule.until;
+      const long day = floor_div(wall, kMinutesPerDay);
+      if (u.date_only || start.date_only) return day <= u.day_number();
+      if (u.utc) {
+        When occ = start;
+        civil_from_days(day, occ.year, occ.month, occ.day);
+        occ.hour = static_cast<int>((wall - day * kMinutesPerDay) / 60);
+        occ.minute = static_cast<int>((wall - day * kMinutesPerDay) % 60);
+        return local(occ, rrule->line) <= host_local_from_utc(u.wall());
+      }
+      return wall <= u.wall();
+    };
+    // Local days can differ from the zone's by one; a day more keeps the range's edge.
+    const std::vector<long> more =
+        expand(rule, start.day_number(), static_cast<int>(time_of_day), range_.first_day - 1,
+               range_.last_day + 1, until_ok, range_.max_items);
+    walls.insert(walls.end(), more.begin() + 1, more.end());
+  }
+  // Each start as (the day in the event's zone, the local start).
+  std::vector<std::pair<long, long>> starts;
+  auto local_of_wall = [&](long wall) {
+    When at = start;
+    const long day_in_zone = floor_div(wall, kMinutesPerDay);
+    civil_from_days(day_in_zone, at.year, at.month, at.day);
+    at.hour = static_cast<int>((wall - day_in_zone * kMinutesPerDay) / 60);
+    at.minute = static_cast<int>((wall - day_in_zone * kMinutesPerDay) % 60);
+    at.date_only = false;
+    return local(at, start_line->line);
+  };
+  std::sort(walls.begin(), walls.end());
+  walls.erase(std::unique(walls.begin(), walls.end()), walls.end());
+  for (long wall : walls)
+    starts.emplace_back(floor_div(wall, kMinutesPerDay),
+                        start.date_only ? wall : local_of_wall(wall));
+  for (const ContentLine &p : e.props)
+    if (p.name == "RDATE")
+      for (When w : parse_when_list(p, "RDATE", &result_.notices)) {
+        if (w.date_only || start.date_only) {
+          const long wall = w.day_number() * kMinutesPerDay + time_of_day;
+          starts.emplace_back(w.day_number(), start.date_only ? wall : local_of_wall(wall));
+        } else {
+          if (!w.utc && w.tzid.empty()) w.tzid = start.tzid; // floating: the event's zone
+          const long l = local(w, p.line);
+          starts.emplace_back(floor_div(l, kMinutesPerDay), l);
+        }
+      }
+  // Excluded days (in the event's zone) and starts (local): a date-time in UTC or in a
+  // zone of its own is turned into local time as the starts are; a floating one stands
+  // in the event's zone.
+  std::set<long> excluded_days, excluded_starts;
+  for (const ContentLine &p : e.props)
+    if (p.name == "EXDATE")
+      for (When w : parse_when_list(p, "EXDATE", &result_.notices)) {
+        if (w.date_only || start.date_only) {
+          excluded_days.insert(w.day_number());
+        } else {
+          if (!w.utc && w.tzid.empty()) w.tzid = start.tzid;
+          excluded_starts.insert(local(w, p.line));
+        }
+      }
+  std::sort(starts.begin(), starts.end(),
+            [](const auto &x, const auto &y) { return x.second < y.second; });
+  starts.erase(std::unique(starts.begin(), starts.end(),
+                           [](const auto &x, const auto &y) { return x.second == y.second; }),
+               starts.end());
+  for (const auto &[day_in_zone, local_start] : starts) {
+    if (excluded_days.count(day_in_zone) || excluded_starts.count(local_start)) continue;
+    const long day = floor_div(local_start, kMinutesPerDay);
+    if (limited && (day < range_.first_day || day > range_.last_day)) continue;
+    ev.starts.push_back(local_start);
+  }
+  // What the limit allows once the replaced occurrences are out is known at the end; far
+  // past it the file is refused here, before it takes the memory.
+  taken_ += ev.starts.size() * static_cast<std::size_t>(ev.all_day ? ev.days() : 1);
+  if (taken_ > 2 * range_.max_items + 1000) throw too_many(ev.line);
+  ev.starts.shrink_to_fit();
+  events.push_back(std::move(out));
+}
 
 } // namespace
 
-IcsRead read_ics(std::string_view text, const IcsRange &range) {
+int IcsEvent::days() const {
+  return static_cast<int>(std::clamp<long>(length / kMinutesPerDay, 1, 366));
+}
+
+Occurrence IcsEvent::occurrence(std::size_t i) const {
+  Occurrence o;
+  o.line = line;
+  o.uid = uid;
+  o.summary = summary;
+  o.description = description;
+  o.all_day = all_day;
+  const long local_start = starts[i];
+  o.day = floor_div(local_start, kMinutesPerDay);
+  o.minute = static_cast<int>(local_start - o.day * kMinutesPerDay);
+  if (all_day) {
+    o.minute = 0;
+    o.days = days();
+  }
+  const long local_end = local_start + length;
+  for (const IcsTrigger &t : triggers) {
+    const long when = t.absolute ? t.at : (t.from_end ? local_end : local_start) + t.at;
+    AlarmAt a;
+    a.day = floor_div(when, kMinutesPerDay);
+    a.minute = static_cast<int>(when - a.day * kMinutesPerDay);
+    a.description = t.description;
+    o.alarms.push_back(std::move(a));
+  }
+  return o;
+}
+
+IcsEvents read_ics_events(std::string_view text, const IcsRange &range,
+                          const std::function<void(std::size_t)> &done_before) {
   if (text.find('\0') != std::string_view::npos)
     throw InputError(1, "not an iCalendar file (it holds NUL bytes)");
   expect_first_line(text, "BEGIN:VCALENDAR", "an iCalendar");
-  Reader rd;
-  std::vector<Component> calendars = parse_components(text, rd.result.notices);
-  std::vector<const Component *> events;
-  for (const Component &cal : calendars)
-    for (const Component &c : cal.children) {
-      if (c.name == "VTIMEZONE") rd.zones.add_vtimezone(c);
-      if (c.name == "VEVENT") events.push_back(&c);
-    }
-
-  // Occurrences that a RECURRENCE-ID event replaces, by UID: their local starts.
-  std::map<std::string, std::set<long>> replaced;
-  for (const Component *e : events) {
-    const ContentLine *rid = e->prop("RECURRENCE-ID");
-    if (rid == nullptr) continue;
-    When w = parse_when(*rid, "RECURRENCE-ID");
-    replaced[text_of(*e, "UID")].insert(rd.local(w, rid->line));
+  IcsEvents result;
+  EventReader rd(range, result);
+  read_components(
+      text, result.notices, [&](const Component &c) { rd.component(c); }, done_before);
+  if (rd.late_zone) {
+    // A VTIMEZONE after an event: read again with every zone known from the start.
+    Zones zones = std::move(rd.zones);
+    result = IcsEvents{};
+    EventReader again(range, result);
+    again.zones = std::move(zones);
+    again.add_zones = false;
+    read_components(text, result.notices, [&](const Component &c) { again.component(c); }, {});
+    again.finish();
+    for (auto &r : again.events)
+      result.events.push_back(std::move(r.event));
+    return result;
   }
+  rd.finish();
+  for (auto &r : rd.events)
+    result.events.push_back(std::move(r.event));
+  return result;
+}
 
-  int cancelled = 0, without_start = 0;
-  std::size_t day_entries = 0; // the day pages' entries the items make
-  for (const Component *e : events) {
-    ++rd.result.events;
-    const ContentLine *start_line = e->prop("DTSTART");
-    if (start_line == nullptr) {
-      ++without_start;
-      continue;
-    }
-    if (upper_ascii(text_of(*e, "STATUS")) == "CANCELLED") {
-      ++cancelled;
-      continue;
-    }
-    const When start = parse_when(*start_line, "DTSTART");
-    Occurrence base;
-    base.line = e->line;
-    base.uid = text_of(*e, "UID");
-    base.summary = text_of(*e, "SUMMARY");
-    base.description = text_of(*e, "DESCRIPTION");
-    base.all_day = start.date_only;
-
-    // How long it lasts, in minutes (all-day items: whole days).
-    long length = start.date_only ? kMinutesPerDay : 0;
-    if (const ContentLine *end_line = e->prop("DTEND")) {
-      const When end = parse_when(*end_line, "DTEND");
-      if (start.date_only)
-        length = (end.day_number() - start.day_number()) * kMinutesPerDay;
-      else
-        length = rd.local(end, end_line->line) - rd.local(start, start_line->line);
-    } else if (const ContentLine *dur = e->prop("DURATION")) {
-      auto d = parse_duration(dur->value);
-      if (!d) throw InputError(dur->line, "DURATION \"" + dur->value + "\" is not a duration");
-      length = *d;
-    }
-    if (length < 0) length = 0;
-
-    struct Trigger {
-      bool absolute = false;
-      long at = 0; // absolute: local wall; else minutes from the start or the end
-      bool from_end = false;
-      std::string description;
-    };
-    std::vector<Trigger> triggers;
-    for (const Component &a : e->children) {
-      if (a.name != "VALARM") continue;
-      const ContentLine *t = a.prop("TRIGGER");
-      if (t == nullptr) continue;
-      Trigger tr;
-      tr.description = text_of(a, "DESCRIPTION");
-      if (upper_ascii(t->param("VALUE")) == "DATE-TIME" ||
-          (!t->value.empty() && t->value[0] >= '0' && t->value[0] <= '9')) {
-        When w = parse_when(*t, "TRIGGER");
-        tr.absolute = true;
-        tr.at = rd.local(w, t->line);
-      } else {
-        auto d = parse_duration(t->value);
-        if (!d) throw InputError(t->line, "TRIGGER \"" + t->value + "\" is not a duration");
-        tr.at = *d;
-        tr.from_end = upper_ascii(t->param("RELATED")) == "END";
-      }
-      triggers.push_back(tr);
-    }
-
-    // The starts, in the event's own zone: the first, then the rules', the extra dates,
-    // less the excluded ones.
-    std::vector<long> walls; // in the event's zone
-    const long time_of_day = start.wall() - start.day_number() * kMinutesPerDay;
-    std::vector<const ContentLine *> rrules;
-    for (const ContentLine &p : e->props)
-      if (p.name == "RRULE") rrules.push_back(&p);
-    const bool recurring = !rrules.empty() || e->prop("RDATE") != nullptr;
-    const bool limited = recurring || range.singles_too || e->prop("RECURRENCE-ID") != nullptr;
-    walls.push_back(start.wall());
-    // Several RRULEs (an old form, still written) give the occurrences of each.
-    for (const ContentLine *rrule : rrules) {
-      Rule rule;
-      if (!parse_rule(*rrule, rule, start.tzid)) {
-        rd.result.notices.push_back(Notice{rrule->line, "the RRULE \"" + rrule->value +
-                                                            "\" cannot be read; only the first "
-                                                            "occurrence is taken"});
-        continue;
-      }
-      // BYHOUR and BYMINUTE that only repeat the start's time of day change nothing.
-      auto only = [](const std::vector<int> &list, int value) {
-        return list.empty() || (list.size() == 1 && list[0] == value);
-      };
-      if (rule.unsupported.empty() &&
-          (!only(rule.by_hour, start.hour) || !only(rule.by_minute, start.minute) ||
-           start.date_only) &&
-          (!rule.by_hour.empty() || !rule.by_minute.empty()))
-        rule.unsupported = rule.by_hour.empty() ? "BYMINUTE" : "BYHOUR";
-      if (!rule.unsupported.empty()) {
-        rd.result.notices.push_back(Notice{rrule->line, "the RRULE part " + rule.unsupported +
-                                                            " is not supported; only the first "
-                                                            "occurrence is taken"});
-        continue;
-      }
-      auto until_ok = [&](long day) {
-        if (!rule.until) return true;
-        const When &u = *rule.until;
-        if (u.date_only || start.date_only) return day <= u.day_number();
-        const long occurrence = day * kMinutesPerDay + time_of_day;
-        if (u.utc) {
-          When occ = start;
-          civil_from_days(day, occ.year, occ.month, occ.day);
-          return rd.local(occ, rrule->line) <= host_local_from_utc(u.wall());
-        }
-        return occurrence <= u.wall();
-      };
-      // Local days can differ from the zone's by one; a day more keeps the range's edge.
-      for (long day : expand_days(rule, start.day_number(), range.first_day - 1, range.last_day + 1,
-                                  until_ok, range.max_items))
-        walls.push_back(day * kMinutesPerDay + time_of_day);
-    }
-    // Each start as (the day in the event's zone, the local start).
-    std::vector<std::pair<long, long>> starts;
-    auto local_of_wall = [&](long wall) {
-      When at = start;
-      const long day_in_zone = floor_div(wall, kMinutesPerDay);
-      civil_from_days(day_in_zone, at.year, at.month, at.day);
-      at.hour = static_cast<int>((wall - day_in_zone * kMinutesPerDay) / 60);
-      at.minute = static_cast<int>((wall - day_in_zone * kMinutesPerDay) % 60);
-      at.date_only = false;
-      return rd.local(at, start_line->line);
-    };
-    std::sort(walls.begin(), walls.end());
-    walls.erase(std::unique(walls.begin(), walls.end()), walls.end());
-    for (long wall : walls)
-      starts.emplace_back(floor_div(wall, kMinutesPerDay),
-                          start.date_only ? wall : local_of_wall(wall));
-    for (const ContentLine &p : e->props)
-      if (p.name == "RDATE")
-        for (When w : parse_when_list(p, "RDATE", &rd.result.notices)) {
-          if (w.date_only || start.date_only) {
-            const long wall = w.day_number() * kMinutesPerDay + time_of_day;
-            starts.emplace_back(w.day_number(), start.date_only ? wall : local_of_wall(wall));
-          } else {
-            if (!w.utc && w.tzid.empty()) w.tzid = start.tzid; // floating: the event's zone
-            const long local = rd.local(w, p.line);
-            starts.emplace_back(floor_div(local, kMinutesPerDay), local);
-          }
-        }
-    // Excluded days (in the event's zone) and starts (local): a date-time in UTC or in a
-    // zone of its own is turned into local time as the starts are; a floating one stands
-    // in the event's zone.
-    std::set<long> excluded_days, excluded_starts;
-    for (const ContentLine &p : e->props)
-      if (p.name == "EXDATE")
-        for (When w : parse_when_list(p, "EXDATE", &rd.result.notices)) {
-          if (w.date_only || start.date_only) {
-            excluded_days.insert(w.day_number());
-          } else {
-            if (!w.utc && w.tzid.empty()) w.tzid = start.tzid;
-            excluded_starts.insert(rd.local(w, p.line));
-          }
-        }
-    std::sort(starts.begin(), starts.end(),
-              [](const auto &x, const auto &y) { return x.second < y.second; });
-    starts.erase(std::unique(starts.begin(), starts.end(),
-                             [](const auto &x, const auto &y) { return x.second == y.second; }),
-                 starts.end());
-
-    const std::set<long> *replaced_here = nullptr;
-    if (e->prop("RECURRENCE-ID") == nullptr)
-      if (auto it = replaced.find(base.uid); it != replaced.end()) replaced_here = &it->second;
-
-    for (const auto &[day_in_zone, local_start] : starts) {
-      if (excluded_days.count(day_in_zone) || excluded_starts.count(local_start)) continue;
-      if (replaced_here && replaced_here->count(local_start)) continue;
-      Occurrence o = base;
-      o.day = floor_div(local_start, kMinutesPerDay);
-      o.minute = static_cast<int>(local_start - o.day * kMinutesPerDay);
-      if (start.date_only) {
-        o.minute = 0;
-        o.days = static_cast<int>(std::clamp<long>(length / kMinutesPerDay, 1, 366));
-      }
-      if (limited && (o.day < range.first_day || o.day > range.last_day)) continue;
-      const long local_end = local_start + length;
-      for (const Trigger &t : triggers) {
-        const long when = t.absolute ? t.at : (t.from_end ? local_end : local_start) + t.at;
-        AlarmAt a;
-        a.day = floor_div(when, kMinutesPerDay);
-        a.minute = static_cast<int>(when - a.day * kMinutesPerDay);
-        a.description = t.description;
-        o.alarms.push_back(a);
-      }
-      // An all-day item goes onto every day it covers: each of them counts.
-      day_entries += o.all_day ? static_cast<std::size_t>(o.days) : 1;
-      rd.result.items.push_back(std::move(o));
-      if (day_entries > range.max_items)
-        throw InputError(e->line, "more than " + std::to_string(range.max_items) +
-                                      " appointments; give a shorter --from/--to");
-    }
-  }
-  if (cancelled > 0)
-    rd.result.notices.push_back(
-        Notice{0, std::to_string(cancelled) + " cancelled event(s) left out"});
-  if (without_start > 0)
-    rd.result.notices.push_back(
-        Notice{0, std::to_string(without_start) + " event(s) without DTSTART left out"});
-  return std::move(rd.result);
+IcsRead read_ics(std::string_view text, const IcsRange &range) {
+  IcsEvents events = read_ics_events(text, range);
+  IcsRead read;
+  read.notices = std::move(events.notices);
+  read.events = events.read;
+  for (const IcsEvent &e : events.events)
+    for (std::size_t i = 0; i < e.starts.size(); ++i)
+      read.items.push_back(e.occurrence(i));
+  return read;
 }
 
 } // namespace mirvo_data

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,7 +61,43 @@ struct IcsRead {
   int events = 0; // VEVENTs read
 };
 
-// Throws InputError for a file that is no iCalendar file or has a broken line.
+// An alarm of an event: at a time of its own, or minutes from each occurrence's start or end.
+struct IcsTrigger {
+  bool absolute = false;
+  long at = 0; // absolute: local minutes since 1970; else minutes from the start or the end
+  bool from_end = false;
+  std::string description;
+};
+
+// An event as read: its texts and alarms once, and the local start of each occurrence taken
+// (within the range where it is limited to it, less the excluded and replaced ones).
+struct IcsEvent {
+  int line = 0; // the VEVENT's first line
+  std::string uid, summary, description;
+  bool all_day = false;
+  long length = 0; // minutes from each start to its end (all-day items: whole days)
+  std::vector<IcsTrigger> triggers;
+  std::vector<long> starts; // local minutes since 1970, in time order
+
+  int days() const; // all-day items: the days each occurrence covers, 1 to 366
+  // Its occurrence at starts[i], with the alarms on their days.
+  Occurrence occurrence(std::size_t i) const;
+};
+
+struct IcsEvents {
+  std::vector<IcsEvent> events; // in file order; those without an occurrence too
+  std::vector<Notice> notices;
+  int read = 0; // VEVENTs read
+};
+
+// Throws InputError for a file that is no iCalendar file or has a broken structure (a line
+// that is no content line, a component without its end). An event whose DTSTART cannot be
+// read is left out; a DTEND, DURATION or TRIGGER that cannot be read is passed over; each
+// is told. `done_before`, when given, is told how far the text has been read (what lies
+// before is not looked at again), so that the caller can give those pages back.
+IcsEvents read_ics_events(std::string_view text, const IcsRange &range,
+                          const std::function<void(std::size_t)> &done_before = {});
+// The same with every occurrence made.
 IcsRead read_ics(std::string_view text, const IcsRange &range);
 
 } // namespace mirvo_data

@@ -94,8 +94,10 @@ TEST(RealExports, TimesMatchAnIndependentReaderOnOutlookLotusAndAppleZones) {
   TempDir scratch;
   // Outlook's zone with a comma in its name and a UTC RECURRENCE-ID, Lotus Notes' zone rule
   // with BYHOUR and BYMINUTE, Apple's series with a UTC EXDATE and a structured location
-  // that cannot be read, and a Google export.
-  for (const char *name : {"outlook_zone.ics", "lotus_zone.ics", "apple_zone.ics", "calendar.ics"})
+  // that cannot be read, a Google export, and events whose own rules give their hours and
+  // minutes (BYHOUR, BYMINUTE) in a zone, across its change to summer time, floating and in UTC.
+  for (const char *name :
+       {"outlook_zone.ics", "lotus_zone.ics", "apple_zone.ics", "calendar.ics", "rule_hours.ics"})
     for (const char *zone : {"Europe/Copenhagen", "America/Los_Angeles"}) {
       SCOPED_TRACE(std::string(name) + " in " + zone);
       const fs::path file = kFixtures / name;
@@ -164,6 +166,33 @@ TEST(RealExports, AnIcalendarPropertyReadOnlyInPartIsPassedOverWithANote) {
        {"2027-01-04 10:00 x"},
        5,
        "DTSTART: a parameter value without its closing quote; its value is read as it stands"},
+      {"a DTSTART that is no date",
+       "DTSTART:2027-01-04\n",
+       {},
+       5,
+       "DTSTART \"2027-01-04\" is not a date or a date-time; the event is left out"},
+      {"30 February", "DTSTART;VALUE=DATE:20270230\n", {}, 5, "the event is left out"},
+      {"a DTEND that is no date",
+       "DTSTART:20270104T100000\nDTEND:tomorrow\n",
+       {"2027-01-04 10:00 x"},
+       6,
+       "DTEND \"tomorrow\" is not a date or a date-time; read as no end"},
+      {"a DURATION that is none",
+       "DTSTART;VALUE=DATE:20270104\nDURATION:1H\n",
+       {"2027-01-04 all-day x"},
+       6,
+       "DURATION \"1H\" is not a duration; read as no end"},
+      {"a TRIGGER that is no duration",
+       "DTSTART:20270104T100000\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:soon\nEND:VALARM\n",
+       {"2027-01-04 10:00 x"},
+       8,
+       "TRIGGER \"soon\" is not a duration; the alarm is left out"},
+      {"a RECURRENCE-ID that is no date",
+       "DTSTART:20270104T100000\nRECURRENCE-ID:20270104T1000\n",
+       {},
+       6,
+       "RECURRENCE-ID \"20270104T1000\" is not a date or a date-time; the changed occurrence "
+       "is left out"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -174,6 +203,44 @@ TEST(RealExports, AnIcalendarPropertyReadOnlyInPartIsPassedOverWithANote) {
     EXPECT_EQ(occurrences(read), c.want);
     EXPECT_TRUE(has_notice(read.notices, c.line, c.says)) << notices_text(read.notices);
   }
+}
+
+// One broken time leaves out its event at most, never the file; the same import again adds
+// nothing.
+TEST(RealExports, AnEventWithABrokenTimeIsLeftOutAndTheRestImportedOnce) {
+  TempDir files;
+  DriveDir drive;
+  const fs::path file = files.path() / "broken.ics";
+  write_text(file, "BEGIN:VCALENDAR\r\n"
+                   "BEGIN:VEVENT\r\nUID:a\r\nSUMMARY:Morgenmøde\r\nDTSTART:20270104T090000\r\n"
+                   "DURATION:en time\r\nEND:VEVENT\r\n"
+                   "BEGIN:VEVENT\r\nUID:b\r\nSUMMARY:Tandlæge\r\nDTSTART:20270105T250000\r\n"
+                   "END:VEVENT\r\n"
+                   "BEGIN:VEVENT\r\nUID:c\r\nSUMMARY:Frokost\r\nDTSTART:20270106T120000\r\n"
+                   "DTEND:20270106T1300\r\nEND:VEVENT\r\n"
+                   "END:VCALENDAR\r\n");
+  const std::vector<std::string> import = {"import", "agenda",  "STANDARD", file.string(),
+                                           "--from", "2027-01", "--to",     "2027-01"};
+  Ran r = data_tool(import, drive.path(), files.path());
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  for (const std::string &said :
+       {file.string() + ":6: DURATION \"en time\" is not a duration; read as no end",
+        file.string() + ":11: DTSTART \"20270105T250000\" is not a date or a date-time; the "
+                        "event is left out",
+        file.string() + ":17: DTEND \"20270106T1300\" is not a date or a date-time; read as no "
+                        "end",
+        std::string("Added 2 items on 2 days")})
+    EXPECT_NE(r.out.find(said), std::string::npos) << said << "\n" << r.out;
+  Ran shown = data_tool({"agenda", "STANDARD"}, drive.path(), files.path());
+  EXPECT_NE(shown.out.find("Morgenmøde"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("Frokost"), std::string::npos) << shown.out;
+  EXPECT_EQ(shown.out.find("Tandlæge"), std::string::npos) << shown.out;
+  r = data_tool(import, drive.path(), files.path());
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Adding 0 items from 3 events"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("; 2 already there"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Added"), std::string::npos) << r.out;
+  EXPECT_EQ(data_tool({"agenda", "STANDARD"}, drive.path(), files.path()).out, shown.out);
 }
 
 TEST(RealExports, AVcardPropertyOrACsvRowReadOnlyInPartIsReadWithANote) {

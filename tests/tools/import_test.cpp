@@ -398,9 +398,9 @@ TEST(ImportSafety, BadInputIsRefusedWithItsFileAndLineAndTheDriveStaysAsItWas) {
       {"a vCard file for an agenda", "agenda", "STANDARD", "BEGIN:VCARD\r\nEND:VCARD\r\n",
        ":1: a vCard file; import it with mirvo-data import cards"},
       {"a broken iCalendar line", "agenda", "STANDARD",
-       "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:1\r\nDTSTART:2027031\r\nEND:VEVENT\r\nEND:"
+       "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:1\r\nDTSTART 20270310\r\nEND:VEVENT\r\nEND:"
        "VCALENDAR\r\n",
-       ":4: DTSTART \"2027031\" is not a date or a date-time"},
+       ":4: not a property line"},
       {"a device name", "cards", "con", "title\nA\n", ""},
       {"a name that is no file name", "cards", "A/B", "title\nA\n", ""},
   };
