@@ -11,7 +11,11 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <queue>
 #include <set>
+#include <span>
+#include <sstream>
 
 #include "layouts/card_file_names.h"
 #include "layouts/title_key.h"
@@ -309,10 +313,37 @@ std::vector<std::uint8_t> encode_day_record(const DayPage &page, const ScrambleK
 
 namespace {
 
+bool in_years(long day) {
+  return year_of(day) >= kFirstYear && year_of(day) <= kLastYear;
+}
+
+// An alarm of an item, on the local day it falls on.
+struct ItemAlarm {
+  long day = 0;
+  int minute = 0;
+  bool slot_alarm = false; // an alarm of a line without text, as the export writes them
+};
+
+// An occurrence as the day pages take it; its texts are its event's.
+struct Item {
+  int line = 0;
+  const std::string *uid = nullptr, *summary = nullptr, *description = nullptr;
+  bool all_day = false;
+  long day = 0;   // local day of the start
+  int minute = 0; // of the start; 0 for all-day items
+  int days = 1;   // all-day items: the days they cover
+  std::span<const ItemAlarm> alarms;
+};
+
+struct DayItem {
+  const Item *o;
+  bool first_day;
+};
+
 // The slot an item exported by mirvo-data came from: its UID reads
 // "YYYYMMDD-slotNN-aN@mirvo-data".
-int slot_of_own_uid(const Occurrence &o) {
-  const std::string &u = o.uid;
+int slot_of_own_uid(const Item &o) {
+  const std::string &u = *o.uid;
   if (u.size() < 15 || u.compare(8, 5, "-slot") != 0 || u.find("@mirvo-data") == std::string::npos)
     return -1;
   if (u.substr(0, 8) != [&] {
@@ -328,14 +359,14 @@ int slot_of_own_uid(const Occurrence &o) {
 // The note lines of an all-day item: its summary and its description, the summary once
 // when the description begins with it. The export writes a day that has only reminders as
 // an item "Reminder" without a description; that item carries no note.
-std::vector<std::string> note_lines_of(const Occurrence &o) {
+std::vector<std::string> note_lines_of(const Item &o) {
   std::vector<std::string> desc;
-  if (!o.description.empty()) desc = split_lines(o.description);
+  if (!o.description->empty()) desc = split_lines(*o.description);
   while (!desc.empty() && desc.back().empty())
     desc.pop_back();
   if (desc.empty()) {
-    if (o.summary.empty() || (o.summary == "Reminder" && !o.alarms.empty())) return {};
-    return {o.summary};
+    if (o.summary->empty() || (*o.summary == "Reminder" && !o.alarms.empty())) return {};
+    return {*o.summary};
   }
   std::string first;
   for (const std::string &l : desc)
@@ -343,14 +374,14 @@ std::vector<std::string> note_lines_of(const Occurrence &o) {
       first = l;
       break;
     }
-  if (o.summary.empty() || first == o.summary) return desc;
-  desc.insert(desc.begin(), o.summary);
+  if (o.summary->empty() || first == *o.summary) return desc;
+  desc.insert(desc.begin(), *o.summary);
   return desc;
 }
 
-std::string title_of(const Occurrence &o) {
-  if (!o.summary.empty()) return o.summary;
-  for (const std::string &l : split_lines(o.description))
+std::string title_of(const Item &o) {
+  if (!o.summary->empty()) return *o.summary;
+  for (const std::string &l : split_lines(*o.description))
     if (!l.empty()) return l;
   return kUntitled;
 }
@@ -367,8 +398,272 @@ struct AlarmRequest {
   int minute = 0;
   int line = 0;
   std::string label;
-  bool slot_alarm = false; // an alarm of a line without text, as the export writes them
+  bool slot_alarm = false;
 };
+
+// Puts items onto their day pages, a day at a time, and then the alarms they leave for the
+// reminders onto the pages of the days those fall on. A day's items are its page's only
+// changes before its alarms; the alarms of a page are put in the order they were left.
+class Placer {
+public:
+  using Tell = std::function<void(Notice)>;
+  // `tell` gets what is told of the items, `tell_alarm` what is told of their alarms.
+  Placer(int &added, int &already_there, int &left_out, Tell tell, Tell tell_alarm)
+      : added_(added), already_there_(already_there), left_out_(left_out),
+        notices_(std::move(tell)), alarm_notices_(std::move(tell_alarm)) {}
+
+  // An occurrence on a day the agenda files cannot hold: told and counted.
+  void outside_years(const Item &o) {
+    ++left_out_;
+    notices_.push_back(Notice{o.line, "\"" + title_of(o) + "\" on " + iso_day(o.day) +
+                                          " left out: agenda files hold the years " +
+                                          std::to_string(kFirstYear) + " to " +
+                                          std::to_string(kLastYear)});
+  }
+
+  // Whether the page changed; the alarms left for reminders are added to `requests` (those
+  // on days outside the agenda's years told and left out).
+  bool place_day(long day, const std::vector<DayItem> &list, DayPage &page,
+                 std::vector<AlarmRequest> &requests);
+  // Whether the page changed.
+  bool place_alarm(const AlarmRequest &r, DayPage &page);
+
+private:
+  const Converted &convert(std::string text, std::size_t width) {
+    // Kept to a size: most texts come again within a few days.
+    if (converted_.size() >= 1024) converted_.clear();
+    auto [it, fresh] = converted_.try_emplace({width, std::move(text)});
+    if (fresh) it->second = to_program_text(it->first.second, width);
+    return it->second;
+  }
+  void told_conversion(const Converted &c, const std::string &what, std::size_t width, int line) {
+    if (c.cut == 0 && c.replaced == 0) return;
+    std::vector<Notice> told;
+    tell_conversion(c, what, width, line, told);
+    for (Notice &n : told)
+      notices_.push_back(std::move(n));
+  }
+  void request(AlarmRequest r, std::vector<AlarmRequest> &requests) {
+    if (in_years(r.day)) {
+      requests.push_back(std::move(r));
+      return;
+    }
+    ++left_out_;
+    alarm_notices_.push_back(
+        Notice{r.line, r.label + ": the alarm on " + iso_day(r.day) + " left out"});
+  }
+
+  int &added_, &already_there_, &left_out_;
+  // Each Notice pushed is told at once.
+  struct Sink {
+    Tell tell;
+    void push_back(Notice n) { tell(std::move(n)); }
+  } notices_, alarm_notices_;
+  // The occurrences of a recurring event share their texts: each is converted once.
+  std::map<std::pair<std::size_t, std::string>, Converted> converted_;
+};
+
+bool Placer::place_day(long day, const std::vector<DayItem> &list, DayPage &page,
+                       std::vector<AlarmRequest> &requests) {
+  bool changed = false;
+  auto slot_free = [&](int s) {
+    return page.appointments[static_cast<std::size_t>(s)].empty() &&
+           page.alarms[static_cast<std::size_t>(s)].empty();
+  };
+  struct Timed {
+    const Item *o;
+    std::string text8;
+    int slot = -1; // where it went; -1 not yet
+  };
+  std::vector<Timed> timed;
+  for (const DayItem &it : list) {
+    if (it.o->all_day) continue;
+    const Item &o = *it.o;
+    const std::string title = title_of(o);
+    const Converted &c = convert(title, cf::kTextChars);
+    if (c.cut > 0 || c.replaced > 0)
+      told_conversion(c, "\"" + title + "\" on " + iso_day(day), cf::kTextChars, o.line);
+    bool there = false;
+    for (int s = 0; s < calfile::kSlotsPerDay && !there; ++s) {
+      const auto i = static_cast<std::size_t>(s);
+      there = page.appointments[i] == c.text8 && time_text(page.slot_times[i]).minutes == o.minute;
+    }
+    if (there) {
+      ++already_there_;
+      continue;
+    }
+    timed.push_back(Timed{&o, c.text8, -1});
+  }
+  auto put = [&](Timed &t, int s) {
+    const auto i = static_cast<std::size_t>(s);
+    page.appointments[i] = t.text8;
+    if (time_text(page.slot_times[i]).minutes != t.o->minute)
+      page.slot_times[i] = hhmm(t.o->minute);
+    t.slot = s;
+    changed = true;
+  };
+  // Back to the slot an exported item came from; a whole hour from 8 to 18 to its own
+  // slot; other times to the free slot nearest their hour.
+  for (Timed &t : timed) {
+    const int s = slot_of_own_uid(*t.o);
+    if (s >= 0 && slot_free(s)) put(t, s);
+  }
+  for (Timed &t : timed) {
+    const int m = t.o->minute;
+    if (t.slot < 0 && m % 60 == 0 && m >= 8 * 60 && m <= 18 * 60 && slot_free(m / 60 - 8))
+      put(t, m / 60 - 8);
+  }
+  std::vector<Timed *> rest;
+  for (Timed &t : timed)
+    if (t.slot < 0) rest.push_back(&t);
+  std::stable_sort(rest.begin(), rest.end(),
+                   [](const Timed *a, const Timed *b) { return a->o->minute < b->o->minute; });
+  for (Timed *t : rest) {
+    const int home = std::clamp(t->o->minute / 60 - 8, 0, calfile::kSlotsPerDay - 1);
+    for (int d = 0; d < 2 * calfile::kSlotsPerDay && t->slot < 0; ++d) {
+      const int s = home + (d % 2 == 1 ? (d + 1) / 2 : -(d / 2)); // later lines first
+      if (s >= 0 && s < calfile::kSlotsPerDay && slot_free(s)) put(*t, s);
+    }
+  }
+  for (Timed &t : timed) {
+    const Item &o = *t.o;
+    // Made only for a notice or an alarm request: most occurrences need neither.
+    auto label = [&] { return "\"" + title_of(o) + "\" on " + iso_day(day); };
+    std::size_t first_alarm = 0;
+    if (t.slot >= 0) {
+      ++added_;
+      // The first alarm of the same day is the line's own; the others become reminders.
+      for (std::size_t a = 0; a < o.alarms.size(); ++a)
+        if (o.alarms[a].day == day) {
+          page.alarms[static_cast<std::size_t>(t.slot)] = hhmm(o.alarms[a].minute);
+          // A new alarm is still to come, whatever mark an earlier one of the line left.
+          page.given[static_cast<std::size_t>(t.slot)] = 0;
+          first_alarm = a + 1;
+          break;
+        }
+    } else {
+      // A full page: the day's notes take it, with its time.
+      const Converted &c =
+          convert(shown_hhmm(o.minute) + " " + title_of(o), calfile::kNoteFieldBytes);
+      const int at = last_note(page) + 1;
+      bool there = false;
+      for (const std::string &n : page.notes)
+        there = there || n == c.text8;
+      if (there) {
+        ++already_there_;
+        continue;
+      }
+      if (at >= calfile::kNoteLines) {
+        ++left_out_;
+        notices_.push_back(Notice{o.line, label() + " at " + shown_hhmm(o.minute) +
+                                              " left out: the day page is full"});
+        continue;
+      }
+      page.notes[static_cast<std::size_t>(at)] = c.text8;
+      ++added_;
+      notices_.push_back(Notice{o.line, label() + " at " + shown_hhmm(o.minute) +
+                                            " goes into the day's notes: no line is free"});
+      first_alarm = 0;
+    }
+    changed = true;
+    for (std::size_t a = 0; a < o.alarms.size(); ++a) {
+      if (t.slot >= 0 && a + 1 == first_alarm) continue;
+      request(AlarmRequest{o.alarms[a].day, o.alarms[a].minute, o.line, label(), false}, requests);
+    }
+  }
+
+  // All-day items: their lines go into the notes after those already written.
+  for (const DayItem &it : list) {
+    if (!it.o->all_day) continue;
+    const Item &o = *it.o;
+    const std::string label = "\"" + title_of(o) + "\" on " + iso_day(day);
+    std::vector<std::string> lines8;
+    for (const std::string &l : note_lines_of(o)) {
+      const Converted &c = convert(l, calfile::kNoteFieldBytes);
+      told_conversion(c, label + ": a note line", calfile::kNoteFieldBytes, o.line);
+      lines8.push_back(c.text8);
+    }
+    // There already: every line of it somewhere in the notes, or its lines from some
+    // note line on as far as the notes go (an item that did not fit).
+    bool there = !lines8.empty();
+    for (const std::string &l : lines8)
+      if (!l.empty() && std::find(page.notes.begin(), page.notes.end(), l) == page.notes.end())
+        there = false;
+    for (int p = 0; p < calfile::kNoteLines && !there && !lines8.empty(); ++p) {
+      bool same = true, text = false;
+      for (std::size_t k = 0; k < lines8.size() && p + static_cast<int>(k) < calfile::kNoteLines;
+           ++k) {
+        same = same && page.notes[static_cast<std::size_t>(p) + k] == lines8[k];
+        text = text || !lines8[k].empty();
+      }
+      there = same && text;
+    }
+    if (there) {
+      if (it.first_day) ++already_there_;
+    } else if (!lines8.empty()) {
+      int at = last_note(page) + 1;
+      std::size_t k = 0;
+      for (; k < lines8.size() && at < calfile::kNoteLines; ++k, ++at)
+        page.notes[static_cast<std::size_t>(at)] = lines8[k];
+      if (k < lines8.size()) {
+        ++left_out_;
+        notices_.push_back(Notice{o.line, label + ": " +
+                                              plural(lines8.size() - k, "note line", "note lines") +
+                                              " left out: the day has 6"});
+      }
+      if (k > 0) {
+        if (it.first_day) ++added_;
+        changed = true;
+      }
+    } else if (it.first_day && o.alarms.empty()) {
+      ++left_out_;
+      notices_.push_back(
+          Notice{o.line, label + ": an all-day item without text or alarm; left out"});
+    }
+    if (!it.first_day) continue;
+    for (const ItemAlarm &a : o.alarms)
+      request(AlarmRequest{a.day, a.minute, o.line, label, a.slot_alarm}, requests);
+  }
+  return changed;
+}
+
+bool Placer::place_alarm(const AlarmRequest &r, DayPage &page) {
+  const std::string at = shown_hhmm(r.minute);
+  if (r.slot_alarm) {
+    for (int s = 0; s < calfile::kSlotsPerDay; ++s) {
+      const auto i = static_cast<std::size_t>(s);
+      if (page.appointments[i].empty() && time_text(page.alarms[i]).minutes == r.minute)
+        return false;
+    }
+    for (int s = 0; s < calfile::kSlotsPerDay; ++s) {
+      const auto i = static_cast<std::size_t>(s);
+      if (page.appointments[i].empty() && page.alarms[i].empty()) {
+        page.alarms[i] = hhmm(r.minute);
+        page.given[i] = 0;
+        return true;
+      }
+    }
+  }
+  for (int k = 0; k < calfile::kReminders; ++k)
+    if (time_text(page.reminders[static_cast<std::size_t>(k)]).minutes == r.minute) return false;
+  for (int k = 0; k < calfile::kReminders; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    if (page.reminders[i].empty()) {
+      page.reminders[i] = hhmm(r.minute);
+      page.given[calfile::kSlotsPerDay + i] = 0;
+      return true;
+    }
+  }
+  ++left_out_;
+  alarm_notices_.push_back(Notice{r.line, r.label + ": the alarm at " + at + " on " +
+                                              iso_day(r.day) +
+                                              " left out: the day's three reminders are taken"});
+  return false;
+}
+
+bool is_slot_alarm(const std::string &description) {
+  return description.rfind("Alarm", 0) == 0;
+}
 
 } // namespace
 
@@ -380,244 +675,34 @@ void place_occurrences(const std::vector<Occurrence> &items, AgendaPlan &plan,
     if (it == plan.pages.end()) it = plan.pages.emplace(day, empty_day_page()).first;
     return it->second;
   };
-  auto in_years = [](long day) { return year_of(day) >= kFirstYear && year_of(day) <= kLastYear; };
-
-  struct DayItem {
-    const Occurrence *o;
-    bool first_day;
-  };
+  std::vector<Notice> alarm_notices;
+  Placer placer(
+      plan.added, plan.already_there, plan.left_out,
+      [&](Notice n) { notices.push_back(std::move(n)); },
+      [&](Notice n) { alarm_notices.push_back(std::move(n)); });
+  std::vector<std::vector<ItemAlarm>> alarms(items.size());
+  std::vector<Item> views(items.size());
   std::map<long, std::vector<DayItem>> by_day;
-  for (const Occurrence &o : items) {
+  for (std::size_t n = 0; n < items.size(); ++n) {
+    const Occurrence &o = items[n];
+    for (const AlarmAt &a : o.alarms)
+      alarms[n].push_back(ItemAlarm{a.day, a.minute, is_slot_alarm(a.description)});
+    views[n] = Item{o.line, &o.uid,   &o.summary, &o.description, o.all_day,
+                    o.day,  o.minute, o.days,     alarms[n]};
     if (!in_years(o.day)) {
-      ++plan.left_out;
-      notices.push_back(Notice{o.line, "\"" + title_of(o) + "\" on " + iso_day(o.day) +
-                                           " left out: agenda files hold the years " +
-                                           std::to_string(kFirstYear) + " to " +
-                                           std::to_string(kLastYear)});
+      placer.outside_years(views[n]);
       continue;
     }
     const int days = o.all_day ? o.days : 1;
     for (int d = 0; d < days; ++d)
-      if (in_years(o.day + d)) by_day[o.day + d].push_back(DayItem{&o, d == 0});
+      if (in_years(o.day + d)) by_day[o.day + d].push_back(DayItem{&views[n], d == 0});
   }
-
   std::vector<AlarmRequest> requests;
-  // The occurrences of a recurring event share their texts: each is converted once.
-  std::map<std::pair<std::size_t, std::string>, Converted> converted;
-  auto convert = [&](std::string text, std::size_t width) -> const Converted & {
-    auto [it, fresh] = converted.try_emplace({width, std::move(text)});
-    if (fresh) it->second = to_program_text(it->first.second, width);
-    return it->second;
-  };
-  for (auto &entry : by_day) {
-    const long day = entry.first; // named, for the lambdas below
-    std::vector<DayItem> &list = entry.second;
-    DayPage &page = page_for(day);
-    auto slot_free = [&](int s) {
-      return page.appointments[static_cast<std::size_t>(s)].empty() &&
-             page.alarms[static_cast<std::size_t>(s)].empty();
-    };
-    struct Timed {
-      const Occurrence *o;
-      std::string text8;
-      int slot = -1; // where it went; -1 not yet
-    };
-    std::vector<Timed> timed;
-    for (const DayItem &it : list) {
-      if (it.o->all_day) continue;
-      const Occurrence &o = *it.o;
-      const std::string title = title_of(o);
-      const Converted &c = convert(title, cf::kTextChars);
-      if (c.cut > 0 || c.replaced > 0)
-        tell_conversion(c, "\"" + title + "\" on " + iso_day(day), cf::kTextChars, o.line, notices);
-      bool there = false;
-      for (int s = 0; s < calfile::kSlotsPerDay && !there; ++s) {
-        const auto i = static_cast<std::size_t>(s);
-        there =
-            page.appointments[i] == c.text8 && time_text(page.slot_times[i]).minutes == o.minute;
-      }
-      if (there) {
-        ++plan.already_there;
-        continue;
-      }
-      timed.push_back(Timed{&o, c.text8, -1});
-    }
-    auto put = [&](Timed &t, int s) {
-      const auto i = static_cast<std::size_t>(s);
-      page.appointments[i] = t.text8;
-      if (time_text(page.slot_times[i]).minutes != t.o->minute)
-        page.slot_times[i] = hhmm(t.o->minute);
-      t.slot = s;
-      changed.insert(day);
-    };
-    // Back to the slot an exported item came from; a whole hour from 8 to 18 to its own
-    // slot; other times to the free slot nearest their hour.
-    for (Timed &t : timed) {
-      const int s = slot_of_own_uid(*t.o);
-      if (s >= 0 && slot_free(s)) put(t, s);
-    }
-    for (Timed &t : timed) {
-      const int m = t.o->minute;
-      if (t.slot < 0 && m % 60 == 0 && m >= 8 * 60 && m <= 18 * 60 && slot_free(m / 60 - 8))
-        put(t, m / 60 - 8);
-    }
-    std::vector<Timed *> rest;
-    for (Timed &t : timed)
-      if (t.slot < 0) rest.push_back(&t);
-    std::stable_sort(rest.begin(), rest.end(),
-                     [](const Timed *a, const Timed *b) { return a->o->minute < b->o->minute; });
-    for (Timed *t : rest) {
-      const int home = std::clamp(t->o->minute / 60 - 8, 0, calfile::kSlotsPerDay - 1);
-      for (int d = 0; d < 2 * calfile::kSlotsPerDay && t->slot < 0; ++d) {
-        const int s = home + (d % 2 == 1 ? (d + 1) / 2 : -(d / 2)); // later lines first
-        if (s >= 0 && s < calfile::kSlotsPerDay && slot_free(s)) put(*t, s);
-      }
-    }
-    for (Timed &t : timed) {
-      const Occurrence &o = *t.o;
-      // Made only for a notice or an alarm request: most occurrences need neither.
-      auto label = [&] { return "\"" + title_of(o) + "\" on " + iso_day(day); };
-      std::size_t first_alarm = 0;
-      if (t.slot >= 0) {
-        ++plan.added;
-        // The first alarm of the same day is the line's own; the others become reminders.
-        for (std::size_t a = 0; a < o.alarms.size(); ++a)
-          if (o.alarms[a].day == day) {
-            page.alarms[static_cast<std::size_t>(t.slot)] = hhmm(o.alarms[a].minute);
-            // A new alarm is still to come, whatever mark an earlier one of the line left.
-            page.given[static_cast<std::size_t>(t.slot)] = 0;
-            first_alarm = a + 1;
-            break;
-          }
-      } else {
-        // A full page: the day's notes take it, with its time.
-        const Converted &c =
-            convert(shown_hhmm(o.minute) + " " + title_of(o), calfile::kNoteFieldBytes);
-        const int at = last_note(page) + 1;
-        bool there = false;
-        for (const std::string &n : page.notes)
-          there = there || n == c.text8;
-        if (there) {
-          ++plan.already_there;
-          continue;
-        }
-        if (at >= calfile::kNoteLines) {
-          ++plan.left_out;
-          notices.push_back(Notice{o.line, label() + " at " + shown_hhmm(o.minute) +
-                                               " left out: the day page is full"});
-          continue;
-        }
-        page.notes[static_cast<std::size_t>(at)] = c.text8;
-        ++plan.added;
-        notices.push_back(Notice{o.line, label() + " at " + shown_hhmm(o.minute) +
-                                             " goes into the day's notes: no line is free"});
-        first_alarm = 0;
-      }
-      changed.insert(day);
-      for (std::size_t a = 0; a < o.alarms.size(); ++a) {
-        if (t.slot >= 0 && a + 1 == first_alarm) continue;
-        requests.push_back(
-            AlarmRequest{o.alarms[a].day, o.alarms[a].minute, o.line, label(), false});
-      }
-    }
-
-    // All-day items: their lines go into the notes after those already written.
-    for (const DayItem &it : list) {
-      if (!it.o->all_day) continue;
-      const Occurrence &o = *it.o;
-      const std::string label = "\"" + title_of(o) + "\" on " + iso_day(day);
-      std::vector<std::string> lines8;
-      for (const std::string &l : note_lines_of(o)) {
-        const Converted &c = convert(l, calfile::kNoteFieldBytes);
-        tell_conversion(c, label + ": a note line", calfile::kNoteFieldBytes, o.line, notices);
-        lines8.push_back(c.text8);
-      }
-      // There already: every line of it somewhere in the notes, or its lines from some
-      // note line on as far as the notes go (an item that did not fit).
-      bool there = !lines8.empty();
-      for (const std::string &l : lines8)
-        if (!l.empty() && std::find(page.notes.begin(), page.notes.end(), l) == page.notes.end())
-          there = false;
-      for (int p = 0; p < calfile::kNoteLines && !there && !lines8.empty(); ++p) {
-        bool same = true, text = false;
-        for (std::size_t k = 0; k < lines8.size() && p + static_cast<int>(k) < calfile::kNoteLines;
-             ++k) {
-          same = same && page.notes[static_cast<std::size_t>(p) + k] == lines8[k];
-          text = text || !lines8[k].empty();
-        }
-        there = same && text;
-      }
-      if (there) {
-        if (it.first_day) ++plan.already_there;
-      } else if (!lines8.empty()) {
-        int at = last_note(page) + 1;
-        std::size_t k = 0;
-        for (; k < lines8.size() && at < calfile::kNoteLines; ++k, ++at)
-          page.notes[static_cast<std::size_t>(at)] = lines8[k];
-        if (k < lines8.size()) {
-          ++plan.left_out;
-          notices.push_back(
-              Notice{o.line, label + ": " + plural(lines8.size() - k, "note line", "note lines") +
-                                 " left out: the day has 6"});
-        }
-        if (k > 0) {
-          if (it.first_day) ++plan.added;
-          changed.insert(day);
-        }
-      } else if (it.first_day && o.alarms.empty()) {
-        ++plan.left_out;
-        notices.push_back(
-            Notice{o.line, label + ": an all-day item without text or alarm; left out"});
-      }
-      if (!it.first_day) continue;
-      for (const AlarmAt &a : o.alarms)
-        requests.push_back(
-            AlarmRequest{a.day, a.minute, o.line, label, a.description.rfind("Alarm", 0) == 0});
-    }
-  }
-
-  // Reminders and the alarms of lines without text, on the days they fall on.
-  for (const AlarmRequest &r : requests) {
-    if (!in_years(r.day)) {
-      ++plan.left_out;
-      notices.push_back(Notice{r.line, r.label + ": the alarm on " + iso_day(r.day) + " left out"});
-      continue;
-    }
-    DayPage &page = page_for(r.day);
-    const std::string at = shown_hhmm(r.minute);
-    bool done = false;
-    if (r.slot_alarm) {
-      for (int s = 0; s < calfile::kSlotsPerDay && !done; ++s) {
-        const auto i = static_cast<std::size_t>(s);
-        done = page.appointments[i].empty() && time_text(page.alarms[i]).minutes == r.minute;
-      }
-      for (int s = 0; s < calfile::kSlotsPerDay && !done; ++s) {
-        const auto i = static_cast<std::size_t>(s);
-        if (page.appointments[i].empty() && page.alarms[i].empty()) {
-          page.alarms[i] = hhmm(r.minute);
-          page.given[i] = 0;
-          changed.insert(r.day);
-          done = true;
-        }
-      }
-    }
-    for (int k = 0; k < calfile::kReminders && !done; ++k)
-      done = time_text(page.reminders[static_cast<std::size_t>(k)]).minutes == r.minute;
-    for (int k = 0; k < calfile::kReminders && !done; ++k) {
-      const auto i = static_cast<std::size_t>(k);
-      if (page.reminders[i].empty()) {
-        page.reminders[i] = hhmm(r.minute);
-        page.given[calfile::kSlotsPerDay + i] = 0;
-        changed.insert(r.day);
-        done = true;
-      }
-    }
-    if (!done) {
-      ++plan.left_out;
-      notices.push_back(Notice{r.line, r.label + ": the alarm at " + at + " on " + iso_day(r.day) +
-                                           " left out: the day's three reminders are taken"});
-    }
-  }
+  for (const auto &[day, list] : by_day)
+    if (placer.place_day(day, list, page_for(day), requests)) changed.insert(day);
+  for (const AlarmRequest &r : requests)
+    if (placer.place_alarm(r, page_for(r.day))) changed.insert(r.day);
+  notices.insert(notices.end(), alarm_notices.begin(), alarm_notices.end());
   plan.changed.assign(changed.begin(), changed.end());
 }
 
@@ -769,16 +854,33 @@ bool refuse_damage(const Reader &r, std::ostream &err) {
   return true;
 }
 
-void print_notices(const std::vector<Notice> &notices, const std::string &file, std::ostream &out) {
-  std::size_t cut = 0, replaced = 0;
-  for (const Notice &n : notices) {
-    out << (n.line > 0 ? file + ":" + std::to_string(n.line) : file) << ": " << n.text << "\n";
-    cut += n.cut ? 1 : 0;
-    replaced += n.replaced;
+// Notices as they come, each with the file and line, and at the end what was cut and
+// replaced in all.
+class NoticePrinter {
+public:
+  NoticePrinter(const std::string &file, std::ostream &out) : file_(file), out_(out) {}
+  void operator()(const Notice &n) {
+    out_ << (n.line > 0 ? file_ + ":" + std::to_string(n.line) : file_) << ": " << n.text << "\n";
+    cut_ += n.cut ? 1 : 0;
+    replaced_ += n.replaced;
   }
-  if (cut > 0 || replaced > 0)
-    out << "In all: " << plural(cut, "text", "texts") << " cut, "
-        << plural(replaced, "character", "characters") << " replaced.\n";
+  void totals() {
+    if (cut_ > 0 || replaced_ > 0)
+      out_ << "In all: " << plural(cut_, "text", "texts") << " cut, "
+           << plural(replaced_, "character", "characters") << " replaced.\n";
+  }
+
+private:
+  const std::string &file_;
+  std::ostream &out_;
+  std::size_t cut_ = 0, replaced_ = 0;
+};
+
+void print_notices(const std::vector<Notice> &notices, const std::string &file, std::ostream &out) {
+  NoticePrinter print(file, out);
+  for (const Notice &n : notices)
+    print(n);
+  print.totals();
 }
 
 // Before the input is read: the drive's two folders, made as the program makes them at its
@@ -1211,6 +1313,24 @@ std::string month_file_name(int agenda, int year, int month) {
   return b;
 }
 
+// A day page as a dry run shows it.
+void list_page(std::ostream &out, long day, const DayPage &p) {
+  out << "  " << iso_day(day) << "\n";
+  for (int s = 0; s < calfile::kSlotsPerDay; ++s) {
+    const auto i = static_cast<std::size_t>(s);
+    if (p.appointments[i].empty() && p.alarms[i].empty()) continue;
+    auto t = time_text(p.slot_times[i]);
+    out << "    " << (t.minutes ? shown_hhmm(*t.minutes) : utf8(p.slot_times[i])) << "  "
+        << utf8(p.appointments[i]);
+    if (auto a = time_text(p.alarms[i]).minutes) out << "  [alarm " << shown_hhmm(*a) << "]";
+    out << "\n";
+  }
+  for (const std::string &n : p.notes)
+    if (!n.empty()) out << "    note: " << utf8(n) << "\n";
+  for (const std::string &rem : p.reminders)
+    if (auto a = time_text(rem).minutes) out << "    reminder " << shown_hhmm(*a) << "\n";
+}
+
 int import_agenda(Reader &r, const ImportRequest &q, std::ostream &out, std::ostream &err) {
   IcsRange range;
   range.singles_too = q.from.has_value() || q.to.has_value();
@@ -1236,12 +1356,12 @@ int import_agenda(Reader &r, const ImportRequest &q, std::ostream &out, std::ost
     return kExitProblems;
   }
   const std::string_view text = input.text();
-  IcsRead read;
+  IcsEvents read;
   try {
     const std::string first = first_line_upper(text);
     if (first.rfind("BEGIN:VCARD", 0) == 0)
       throw InputError(1, "a vCard file; import it with mirvo-data import cards");
-    read = read_ics(text, range);
+    read = read_ics_events(text, range, [&](std::size_t offset) { input.done_before(offset); });
   } catch (const InputError &e) {
     err << "mirvo-data: " << q.file << (e.line > 0 ? ":" + std::to_string(e.line) : "") << ": "
         << e.what() << "\n";
@@ -1278,119 +1398,254 @@ int import_agenda(Reader &r, const ImportRequest &q, std::ostream &out, std::ost
   }
   const int number = entry + 1;
 
-  // The pages as they stand in this agenda's files (a new agenda takes over the files its
-  // entry left, as the program's own new agenda does).
-  AgendaPlan plan;
-  struct MonthState {
-    std::vector<std::uint8_t> bytes;
-    std::map<int, int> slot_of_day;
-    std::string dos_name;
-  };
-  std::map<int, MonthState> months; // year * 12 + month - 1
+  // The agenda's month files, each checked (one at a time: the import adds nothing to a
+  // damaged agenda) and read again when its month is changed. A new agenda takes over the
+  // files its entry left, as the program's own new agenda does.
+  std::map<int, Reader::MonthFile> existing; // year * 12 + month - 1
   for (const auto &m : r.month_files()) {
     if (m.agenda != number) continue;
-    MonthState state;
-    auto month = r.month(m, nullptr, &state.bytes);
-    if (!month) continue;
-    for (const DayPage &p : month->days) {
-      plan.pages[days_from_civil(month->year, month->month, p.day)] = p;
-      state.slot_of_day[p.day] = p.slot;
-    }
-    state.dos_name = m.entry.dos_name;
-    months[month->year * 12 + month->month - 1] = std::move(state);
+    if (auto month = r.month(m)) existing[month->year * 12 + month->month - 1] = m;
   }
   if (refuse_damage(r, err)) return kExitProblems;
-  if (new_agenda && !months.empty())
+  if (new_agenda && !existing.empty())
     out << "Agenda entry " << number
         << " has files from an agenda deleted before; its pages are kept\n";
 
-  std::vector<Notice> notices = read.notices;
-  place_occurrences(read.items, plan, notices);
+  // What is told is printed as it is found, the totals after it: an import of many items
+  // that do not fit keeps none of its notices.
+  NoticePrinter tell(q.file, out);
+  for (const Notice &n : read.notices)
+    tell(n);
+  read.notices = {};
+  int added = 0, already_there = 0, left_out = 0;
+  std::size_t changed_days = 0;
+  Placer placer(added, already_there, left_out, std::ref(tell), std::ref(tell));
+  std::vector<IcsEvent> &events = read.events;
+  auto day_of = [](long minutes) { return minutes / 1440 - (minutes % 1440 < 0 ? 1 : 0); };
 
-  out << (q.dry_run ? "Would add " : "Adding ")
-      << plural(static_cast<std::size_t>(plan.added), "item", "items") << " from "
-      << plural(static_cast<std::size_t>(read.events), "event", "events") << " to agenda "
-      << utf8(name8) << " (agenda " << number << (new_agenda ? ", new" : "") << "), "
-      << iso_day(range.first_day) << " to " << iso_day(range.last_day)
-      << (range.singles_too ? "" : " for recurring events");
-  if (plan.already_there > 0) out << "; " << plan.already_there << " already there";
-  if (plan.left_out > 0) out << "; " << plan.left_out << " left out";
-  out << "\n";
-  if (q.dry_run)
-    for (long day : plan.changed) {
-      const DayPage &p = plan.pages[day];
-      out << "  " << iso_day(day) << "\n";
-      for (int s = 0; s < calfile::kSlotsPerDay; ++s) {
-        const auto i = static_cast<std::size_t>(s);
-        if (p.appointments[i].empty() && p.alarms[i].empty()) continue;
-        auto t = time_text(p.slot_times[i]);
-        out << "    " << (t.minutes ? shown_hhmm(*t.minutes) : utf8(p.slot_times[i])) << "  "
-            << utf8(p.appointments[i]);
-        if (auto a = time_text(p.alarms[i]).minutes) out << "  [alarm " << shown_hhmm(*a) << "]";
-        out << "\n";
-      }
-      for (const std::string &n : p.notes)
-        if (!n.empty()) out << "    note: " << utf8(n) << "\n";
-      for (const std::string &rem : p.reminders)
-        if (auto a = time_text(rem).minutes) out << "    reminder " << shown_hhmm(*a) << "\n";
+  // The items of one occurrence, its alarms in `alarms`.
+  std::vector<ItemAlarm> alarms;
+  auto item_of = [&](const IcsEvent &e, long start) {
+    Item o{e.line, &e.uid, &e.summary, &e.description, e.all_day, 0, 0, 1, {}};
+    const long end = start + e.length;
+    o.day = day_of(start);
+    o.minute = e.all_day ? 0 : static_cast<int>(start - o.day * 1440);
+    o.days = e.all_day ? e.days() : 1;
+    for (const IcsTrigger &t : e.triggers) {
+      const long when = t.absolute ? t.at : (t.from_end ? end : start) + t.at;
+      const long day = day_of(when);
+      alarms.push_back(
+          ItemAlarm{day, static_cast<int>(when - day * 1440), is_slot_alarm(t.description)});
     }
-  print_notices(notices, q.file, out);
-  if (q.dry_run || (plan.changed.empty() && !new_agenda)) return kExitOk;
-
-  // The month files in full under hidden names, then each renamed into place; the
-  // settings last for a new agenda.
-  std::map<int, std::vector<long>> changed_months;
-  for (long day : plan.changed) {
-    int y = 0, m = 0, d = 0;
-    civil_from_days(day, y, m, d);
-    changed_months[y * 12 + m - 1].push_back(day);
+    return o;
+  };
+  // Occurrences outside the agenda's years are told first, in the order of the file.
+  long lead = 0; // how far before its start an alarm can fall, in minutes
+  for (IcsEvent &e : events) {
+    std::erase_if(e.starts, [&](long start) {
+      if (in_years(day_of(start))) return false;
+      alarms.clear();
+      placer.outside_years(item_of(e, start));
+      return true;
+    });
+    for (const IcsTrigger &t : e.triggers)
+      lead = std::max(lead, t.absolute ? (e.starts.empty() ? 0 : e.starts.back() - t.at)
+                                       : -(t.at + (t.from_end ? e.length : 0)));
   }
+  // A month is done when the days after it can leave no more alarms on it.
+  const long lead_days = lead / 1440 + 2;
+
+  // The months being changed: their pages as found, the days changed, the alarms left on
+  // them; each is written out when done, and nothing of it kept but its file's names.
+  struct Month {
+    std::vector<std::uint8_t> bytes;
+    std::map<int, int> slot_of_day;
+    std::map<int, DayPage> pages; // by day of the month
+    std::set<int> changed;
+    std::vector<AlarmRequest> requests;
+    std::string dos_name;
+  };
   struct Write {
     std::string temp, target;
   };
   std::vector<Write> writes;
-  remove_leftovers(folder);
+  std::ostringstream listing; // a dry run's pages
+  std::string failure;        // why a month cannot be written
+  std::map<int, Month> open;
+  auto month_index = [](long day) {
+    int y = 0, m = 0, d = 0;
+    civil_from_days(day, y, m, d);
+    return y * 12 + m - 1;
+  };
+  auto month_of = [&](int index) -> Month & {
+    auto it = open.find(index);
+    if (it != open.end()) return it->second;
+    Month w;
+    if (auto f = existing.find(index); f != existing.end()) {
+      w.dos_name = f->second.entry.dos_name;
+      if (auto month = r.month(f->second, nullptr, &w.bytes)) {
+        for (DayPage &p : month->days) {
+          w.slot_of_day[p.day] = p.slot;
+          w.pages.emplace(p.day, std::move(p));
+        }
+      } else if (failure.empty()) {
+        failure = w.dos_name + ": cannot be read again";
+      }
+    } else {
+      w.dos_name = month_file_name(number, index / 12, index % 12 + 1);
+    }
+    return open.emplace(index, std::move(w)).first->second;
+  };
+  auto page_of = [](Month &w, long day) -> DayPage & {
+    int y = 0, m = 0, d = 0;
+    civil_from_days(day, y, m, d);
+    auto it = w.pages.find(d);
+    if (it == w.pages.end()) it = w.pages.emplace(d, empty_day_page()).first;
+    return it->second;
+  };
+
+  if (!q.dry_run) remove_leftovers(folder);
+  // The month's alarms onto its pages, then its file in full under a hidden name.
+  auto finish_month = [&](int index) {
+    Month &w = open[index];
+    const int year = index / 12, month = index % 12 + 1;
+    for (const AlarmRequest &a : w.requests)
+      if (placer.place_alarm(a, page_of(w, a.day))) {
+        int y = 0, m = 0, d = 0;
+        civil_from_days(a.day, y, m, d);
+        w.changed.insert(d);
+      }
+    changed_days += w.changed.size();
+    if (q.dry_run) {
+      for (int d : w.changed)
+        list_page(listing, days_from_civil(year, month, d), w.pages[d]);
+    } else if (!w.changed.empty() && failure.empty()) {
+      std::vector<std::uint8_t> &image = w.bytes;
+      if (image.size() < static_cast<std::size_t>(calfile::kDirectoryBytes))
+        image.resize(calfile::kDirectoryBytes, 0);
+      calfile::SlotDirectory directory = calfile::decode_directory(
+          std::span<const std::uint8_t>(image).first<calfile::kDirectoryBytes>());
+      for (int d : w.changed) {
+        int slot = -1;
+        if (auto it = w.slot_of_day.find(d); it != w.slot_of_day.end()) slot = it->second;
+        for (int e = 0; e < calfile::kDirectoryEntries && slot < 0; ++e)
+          if (directory.day[e] == 0) slot = e;
+        if (slot < 0) {
+          failure = w.dos_name + ": no free slot in its directory";
+          break;
+        }
+        directory.day[slot] = static_cast<std::uint16_t>(d);
+        calfile::encode_directory(directory,
+                                  std::span<std::uint8_t>(image).first<calfile::kDirectoryBytes>());
+        w.slot_of_day[d] = slot;
+        const std::vector<std::uint8_t> record = encode_day_record(w.pages[d], r.key);
+        const std::size_t at = calfile::slot_offset(slot);
+        if (image.size() < at + record.size()) image.resize(at + record.size(), 0);
+        std::copy(record.begin(), record.end(), image.begin() + static_cast<std::ptrdiff_t>(at));
+      }
+      bool listed = true;
+      const std::string target =
+          failure.empty() ? host_name_for(folder, w.dos_name, listed) : std::string();
+      std::optional<std::uint64_t> size;
+      if (!failure.empty()) {
+      } else if (!listed) {
+        failure = "cannot read the folder";
+      } else if (!folder.plain_file_size(target, size, error)) {
+        failure = error;
+      } else {
+        Write wr{std::string(kTempPrefix) + target, target};
+        writes.push_back(wr);
+        if (!folder.write_new(wr.temp, image, error))
+          failure = target + error.substr(wr.temp.size());
+      }
+    }
+    open.erase(index);
+  };
+
+  // The days in order, each with the items of the events that fall on it, in the order of
+  // the file; an event's occurrences are walked once, from the first to the last.
+  std::vector<std::size_t> next(events.size(), 0); // each event's first occurrence not past
+  auto last_day = [&](const IcsEvent &e, std::size_t k) {
+    return day_of(e.starts[k]) + (e.all_day ? e.days() - 1 : 0);
+  };
+  using Due = std::pair<long, std::size_t>; // a day, an event
+  std::priority_queue<Due, std::vector<Due>, std::greater<Due>> due;
+  for (std::size_t e = 0; e < events.size(); ++e)
+    if (!events[e].starts.empty()) due.emplace(day_of(events[e].starts[0]), e);
+  std::vector<std::size_t> here;
+  std::vector<Item> items;
+  std::vector<std::pair<std::size_t, std::size_t>> item_alarms; // each item's, in `alarms`
+  std::vector<DayItem> list;
+  std::vector<AlarmRequest> requests;
+  while (!due.empty() && failure.empty()) {
+    const long day = due.top().first;
+    here.clear();
+    while (!due.empty() && due.top().first == day) {
+      here.push_back(due.top().second);
+      due.pop();
+    }
+    std::sort(here.begin(), here.end());
+    while (!open.empty() && month_index(day - lead_days) > open.begin()->first)
+      finish_month(open.begin()->first);
+    items.clear();
+    item_alarms.clear();
+    alarms.clear();
+    list.clear();
+    std::vector<bool> first_day;
+    for (std::size_t e : here) {
+      const IcsEvent &ev = events[e];
+      std::size_t &k = next[e];
+      for (std::size_t i = k; i < ev.starts.size() && day_of(ev.starts[i]) <= day; ++i)
+        if (last_day(ev, i) >= day) {
+          const std::size_t from = alarms.size();
+          items.push_back(item_of(ev, ev.starts[i]));
+          item_alarms.emplace_back(from, alarms.size() - from);
+          first_day.push_back(items.back().day == day);
+        }
+      while (k < ev.starts.size() && last_day(ev, k) <= day)
+        ++k;
+      if (k < ev.starts.size()) due.emplace(std::max(day + 1, day_of(ev.starts[k])), e);
+    }
+    if (items.empty() || !in_years(day)) continue;
+    for (std::size_t n = 0; n < items.size(); ++n) {
+      items[n].alarms =
+          std::span<const ItemAlarm>(alarms).subspan(item_alarms[n].first, item_alarms[n].second);
+      list.push_back(DayItem{&items[n], first_day[n]});
+    }
+    Month &w = month_of(month_index(day));
+    requests.clear();
+    if (placer.place_day(day, list, page_of(w, day), requests)) {
+      int y = 0, m = 0, d = 0;
+      civil_from_days(day, y, m, d);
+      w.changed.insert(d);
+    }
+    for (AlarmRequest &a : requests)
+      month_of(month_index(a.day)).requests.push_back(std::move(a));
+  }
+  while (!open.empty())
+    finish_month(open.begin()->first);
+
   auto fail = [&](const std::string &message) {
     for (const Write &w : writes)
       folder.remove(w.temp);
     err << "mirvo-data: " << kAgendas << "\\" << message << "; nothing imported\n";
     return kExitProblems;
   };
-  for (const auto &[index, days] : changed_months) {
-    const int year = index / 12, month = index % 12 + 1;
-    MonthState &state = months[index];
-    if (state.dos_name.empty()) state.dos_name = month_file_name(number, year, month);
-    std::vector<std::uint8_t> &image = state.bytes;
-    if (image.size() < static_cast<std::size_t>(calfile::kDirectoryBytes))
-      image.resize(calfile::kDirectoryBytes, 0);
-    calfile::SlotDirectory directory = calfile::decode_directory(
-        std::span<const std::uint8_t>(image).first<calfile::kDirectoryBytes>());
-    for (long day : days) {
-      int y = 0, m = 0, d = 0;
-      civil_from_days(day, y, m, d);
-      int slot = -1;
-      if (auto it = state.slot_of_day.find(d); it != state.slot_of_day.end()) slot = it->second;
-      for (int e = 0; e < calfile::kDirectoryEntries && slot < 0; ++e)
-        if (directory.day[e] == 0) slot = e;
-      if (slot < 0) return fail(state.dos_name + ": no free slot in its directory");
-      directory.day[slot] = static_cast<std::uint16_t>(d);
-      calfile::encode_directory(directory,
-                                std::span<std::uint8_t>(image).first<calfile::kDirectoryBytes>());
-      state.slot_of_day[d] = slot;
-      const std::vector<std::uint8_t> record = encode_day_record(plan.pages[day], r.key);
-      const std::size_t at = calfile::slot_offset(slot);
-      if (image.size() < at + record.size()) image.resize(at + record.size(), 0);
-      std::copy(record.begin(), record.end(), image.begin() + static_cast<std::ptrdiff_t>(at));
-    }
-    bool listed = true;
-    const std::string target = host_name_for(folder, state.dos_name, listed);
-    if (!listed) return fail("cannot read the folder");
-    std::optional<std::uint64_t> size;
-    if (!folder.plain_file_size(target, size, error)) return fail(error);
-    Write w{std::string(kTempPrefix) + target, target};
-    writes.push_back(w);
-    if (!folder.write_new(w.temp, image, error)) return fail(target + error.substr(w.temp.size()));
-  }
+  tell.totals();
+  out << (q.dry_run ? "Would add " : "Adding ")
+      << plural(static_cast<std::size_t>(added), "item", "items") << " from "
+      << plural(static_cast<std::size_t>(read.read), "event", "events") << " to agenda "
+      << utf8(name8) << " (agenda " << number << (new_agenda ? ", new" : "") << "), "
+      << iso_day(range.first_day) << " to " << iso_day(range.last_day)
+      << (range.singles_too ? "" : " for recurring events");
+  if (already_there > 0) out << "; " << already_there << " already there";
+  if (left_out > 0) out << "; " << left_out << " left out";
+  out << "\n" << listing.str();
+  if (!failure.empty()) return fail(failure);
+  if (q.dry_run || (changed_days == 0 && !new_agenda)) return kExitOk;
+
+  // The month files are written in full under hidden names, then each renamed into place;
+  // the settings last for a new agenda.
   if (new_agenda) {
     std::vector<std::uint8_t> image;
     if (settings_file && settings_file->bytes.size() == calfile::kSettingsBytes) {
@@ -1436,8 +1691,8 @@ int import_agenda(Reader &r, const ImportRequest &q, std::ostream &out, std::ost
     err << "mirvo-data: " << kAgendas << "\\" << error << "\n";
     return kExitProblems;
   }
-  out << "Added " << plural(static_cast<std::size_t>(plan.added), "item", "items") << " on "
-      << plural(plan.changed.size(), "day", "days") << " to agenda " << utf8(name8) << ".\n";
+  out << "Added " << plural(static_cast<std::size_t>(added), "item", "items") << " on "
+      << plural(changed_days, "day", "days") << " to agenda " << utf8(name8) << ".\n";
   return kExitOk;
 }
 

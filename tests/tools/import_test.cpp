@@ -179,6 +179,48 @@ TEST(ImportFixtures, ACalendarExportBecomesDayPagesInLocalTime) {
             std::string::npos);
 }
 
+// The months are written one after the other: an alarm that falls in the month before its
+// appointment or after it, and an all-day item over a month's end, land on their days, the
+// month already on the drive keeps its page, and a second import adds nothing.
+TEST(ImportFixtures, AlarmsAndDaysAcrossTheEndsOfMonthsLandOnTheirDays) {
+  UsedDrive drive;
+  TempDir files;
+  const fs::path file = files.path() / "ends.ics";
+  write_text(file, "BEGIN:VCALENDAR\r\n"
+                   "BEGIN:VEVENT\r\nUID:midnat\r\nSUMMARY:Natmøde\r\nDTSTART:20270301T000500\r\n"
+                   "BEGIN:VALARM\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\n"
+                   "BEGIN:VALARM\r\nTRIGGER:-P35D\r\nEND:VALARM\r\nEND:VEVENT\r\n"
+                   "BEGIN:VEVENT\r\nUID:tur\r\nSUMMARY:Skitur\r\nDTSTART;VALUE=DATE:20270130\r\n"
+                   "DTEND;VALUE=DATE:20270203\r\nEND:VEVENT\r\n"
+                   "BEGIN:VEVENT\r\nUID:sen\r\nSUMMARY:Sen vagt\r\nDTSTART:20270331T220000\r\n"
+                   "DTEND:20270331T230000\r\nBEGIN:VALARM\r\nTRIGGER;RELATED=END:PT2H\r\n"
+                   "END:VALARM\r\nEND:VEVENT\r\n"
+                   "END:VCALENDAR\r\n");
+  const std::vector<std::string> import = {"import", "agenda",  "STANDARD", file.string(),
+                                           "--from", "2027-01", "--to",     "2027-04"};
+  Ran r = data_tool(import, drive.path(), files.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Added 3 items on 9 days"), std::string::npos) << r.out;
+  const std::string want = "Agenda STANDARD (agenda 1)\n\n"
+                           "Monday 2027-01-25\n  Reminders: 00:05\n\n"
+                           "Saturday 2027-01-30\n  Notes:\n    Skitur\n\n"
+                           "Sunday 2027-01-31\n  Notes:\n    Skitur\n\n"
+                           "Monday 2027-02-01\n  Notes:\n    Skitur\n\n"
+                           "Tuesday 2027-02-02\n  Notes:\n    Skitur\n\n"
+                           "Sunday 2027-02-28\n  Reminders: 23:50\n\n"
+                           "Monday 2027-03-01\n  00:05  Natmøde\n\n"
+                           "Wednesday 2027-03-10\n  09:00  Tandlæge\n  Notes:\n    Husk kortet\n\n"
+                           "Wednesday 2027-03-31\n  22:00  Sen vagt\n\n"
+                           "Thursday 2027-04-01\n  Reminders: 01:00\n";
+  EXPECT_EQ(data_tool({"agenda", "STANDARD"}, drive.path(), files.path()).out, want);
+  EXPECT_EQ(data_tool({"check"}, drive.path(), files.path()).status, 0);
+  const auto before = visible(drive.path());
+  r = data_tool(import, drive.path(), files.path());
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Adding 0 items from 3 events"), std::string::npos) << r.out;
+  EXPECT_EQ(visible(drive.path()), before);
+}
+
 TEST(ImportFixtures, AnExportOfTheProgramsCardsImportsBackInTheSameOrder) {
   // Titles of equal keys typed through the card window one after the other stand in the
   // order the program gives them; exported, imported into an empty drive and exported again,
