@@ -58,79 +58,38 @@ std::size_t colon_from(std::string_view s, std::size_t i) {
   return std::string_view::npos;
 }
 
-void parse_line(std::string_view s, int line, ContentLine &c) {
-  c.line = line;
-  c.params.clear();
-  c.problem.clear();
-  std::size_t i = 0;
-  while (i < s.size() && (name_char(s[i]) || s[i] == '.'))
-    ++i;
-  std::string_view name = s.substr(0, i);
-  if (name.empty() || i == s.size() || (s[i] != ':' && s[i] != ';'))
-    throw InputError(line, "not a property line (NAME:value expected)");
-  if (auto dot = name.rfind('.'); dot != std::string_view::npos) name = name.substr(dot + 1);
-  if (name.empty()) throw InputError(line, "a property without a name");
-  c.name.assign(name);
-  for (char &ch : c.name)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  // What cannot be read of the parameters is told, and the value taken after the next colon.
-  auto give_up = [&](std::string problem, std::size_t from) {
-    c.problem = std::move(problem);
-    const std::size_t colon = s.find(':', from);
-    c.value.assign(colon == std::string_view::npos ? std::string_view() : s.substr(colon + 1));
-  };
-  while (i < s.size() && s[i] == ';') {
-    ++i;
-    if (i < s.size() && (s[i] == ';' || s[i] == ':')) continue; // an empty parameter
-    std::size_t start = i;
-    while (i < s.size() && name_char(s[i]))
-      ++i;
-    if (i == start) {
-      const std::size_t colon = colon_from(s, i);
-      give_up("a parameter without a name", colon == std::string_view::npos ? i : colon);
-      return;
-    }
-    std::string pname = upper_ascii(s.substr(start, i - start));
-    if (i < s.size() && s[i] == '=') {
-      ++i;
-      // Values separated by commas, each perhaps in double quotes.
-      std::string pvalue;
-      for (;;) {
-        if (i < s.size() && s[i] == '"') {
-          std::size_t end = s.find('"', i + 1);
-          if (end == std::string_view::npos) {
-            give_up("a parameter value without its closing quote", i);
-            return;
-          }
-          pvalue.append(s.substr(i + 1, end - i - 1));
-          i = end + 1;
-        } else {
-          std::size_t start_value = i;
-          while (i < s.size() && s[i] != ';' && s[i] != ':' && s[i] != ',')
-            ++i;
-          pvalue.append(s.substr(start_value, i - start_value));
-        }
-        if (i < s.size() && s[i] == ',') {
-          pvalue += ',';
-          ++i;
-          continue;
-        }
-        break;
-      }
-      c.params.emplace_back(std::move(pname), std::move(pvalue));
-    } else if (i < s.size() && s[i] != ';' && s[i] != ':') {
-      const std::size_t colon = colon_from(s, i);
-      give_up("a parameter that cannot be read", colon == std::string_view::npos ? i : colon);
-      return;
-    } else {
-      c.params.emplace_back("TYPE", std::move(pname)); // vCard 2.1: ";CELL;VOICE"
+// Whether a parameter list holds `name_upper` with a value equal to `value_upper` in any
+// letter case; for ContentLine's and ContentLineView's lists alike.
+bool same_upper(std::string_view v, std::string_view upper) {
+  if (v.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    char c = v[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != upper[i]) return false;
+  }
+  return true;
+}
+
+template <typename Params>
+bool any_param_is(const Params &params, std::string_view name_upper, std::string_view value_upper) {
+  for (const auto &[n, v] : params)
+    if (n == name_upper && same_upper(v, value_upper)) return true;
+  return false;
+}
+
+template <typename Params> bool any_type(const Params &params, std::string_view type_upper) {
+  for (const auto &[n, v] : params) {
+    if (n != "TYPE") continue;
+    const std::string_view all(v);
+    std::size_t start = 0;
+    while (start <= all.size()) {
+      std::size_t end = all.find(',', start);
+      if (end == std::string_view::npos) end = all.size();
+      if (same_upper(all.substr(start, end - start), type_upper)) return true;
+      start = end + 1;
     }
   }
-  if (i >= s.size() || s[i] != ':') {
-    give_up("no ':' before its value", s.size());
-    return;
-  }
-  c.value.assign(s.substr(i + 1));
+  return false;
 }
 
 } // namespace
@@ -178,39 +137,118 @@ std::string ContentLine::param(std::string_view name_upper) const {
 }
 
 bool ContentLine::param_is(std::string_view name_upper, std::string_view value_upper) const {
-  for (const auto &[n, v] : params) {
-    if (n != name_upper || v.size() != value_upper.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < v.size() && same; ++i) {
-      char c = v[i];
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      same = c == value_upper[i];
-    }
-    if (same) return true;
-  }
-  return false;
+  return any_param_is(params, name_upper, value_upper);
 }
 
 bool ContentLine::has_type(std::string_view type_upper) const {
-  for (const auto &[n, v] : params) {
-    if (n != "TYPE") continue;
-    std::size_t start = 0;
-    while (start <= v.size()) {
-      std::size_t end = v.find(',', start);
-      if (end == std::string::npos) end = v.size();
-      if (end - start == type_upper.size()) {
-        bool same = true;
-        for (std::size_t i = 0; i < type_upper.size() && same; ++i) {
-          char c = v[start + i];
-          if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-          same = c == type_upper[i];
+  return any_type(params, type_upper);
+}
+
+std::string_view ContentLineView::param(std::string_view name_upper) const {
+  for (const auto &[n, v] : params)
+    if (n == name_upper) return v;
+  return {};
+}
+
+bool ContentLineView::param_is(std::string_view name_upper, std::string_view value_upper) const {
+  return any_param_is(params, name_upper, value_upper);
+}
+
+bool ContentLineView::has_type(std::string_view type_upper) const {
+  return any_type(params, type_upper);
+}
+
+void ContentLineReader::parse(std::string_view s, int line, ContentLineView &c) {
+  c.line = line;
+  c.params.clear();
+  c.problem = {};
+  // Every byte of the line goes into the room at most once, so that the room, made as large
+  // as the line, never moves under the views into it.
+  room_.clear();
+  if (room_.capacity() < s.size()) room_.reserve(s.size());
+  auto upper = [&](std::string_view t) {
+    if (std::none_of(t.begin(), t.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; }))
+      return t;
+    const std::size_t at = room_.size();
+    for (char ch : t)
+      room_ += (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;
+    return std::string_view(room_).substr(at);
+  };
+  std::size_t i = 0;
+  while (i < s.size() && (name_char(s[i]) || s[i] == '.'))
+    ++i;
+  std::string_view name = s.substr(0, i);
+  if (name.empty() || i == s.size() || (s[i] != ':' && s[i] != ';'))
+    throw InputError(line, "not a property line (NAME:value expected)");
+  if (auto dot = name.rfind('.'); dot != std::string_view::npos) name = name.substr(dot + 1);
+  if (name.empty()) throw InputError(line, "a property without a name");
+  c.name = upper(name);
+  // What cannot be read of the parameters is told, and the value taken after the next colon.
+  auto give_up = [&](const char *problem, std::size_t from) {
+    c.problem = problem;
+    const std::size_t colon = s.find(':', from);
+    c.value = colon == std::string_view::npos ? std::string_view() : s.substr(colon + 1);
+  };
+  while (i < s.size() && s[i] == ';') {
+    ++i;
+    if (i < s.size() && (s[i] == ';' || s[i] == ':')) continue; // an empty parameter
+    std::size_t start = i;
+    while (i < s.size() && name_char(s[i]))
+      ++i;
+    if (i == start) {
+      const std::size_t colon = colon_from(s, i);
+      give_up("a parameter without a name", colon == std::string_view::npos ? i : colon);
+      return;
+    }
+    const std::string_view pname = upper(s.substr(start, i - start));
+    if (i < s.size() && s[i] == '=') {
+      ++i;
+      // Values separated by commas, each perhaps in double quotes: as written when none is
+      // quoted, else put together without the quotes.
+      const std::size_t value_start = i;
+      std::size_t at = std::string_view::npos;
+      for (;;) {
+        if (i < s.size() && s[i] == '"') {
+          std::size_t end = s.find('"', i + 1);
+          if (end == std::string_view::npos) {
+            give_up("a parameter value without its closing quote", i);
+            return;
+          }
+          if (at == std::string_view::npos) {
+            at = room_.size();
+            room_.append(s.substr(value_start, i - value_start));
+          }
+          room_.append(s.substr(i + 1, end - i - 1));
+          i = end + 1;
+        } else {
+          std::size_t start_value = i;
+          while (i < s.size() && s[i] != ';' && s[i] != ':' && s[i] != ',')
+            ++i;
+          if (at != std::string_view::npos) room_.append(s.substr(start_value, i - start_value));
         }
-        if (same) return true;
+        if (i < s.size() && s[i] == ',') {
+          if (at != std::string_view::npos) room_ += ',';
+          ++i;
+          continue;
+        }
+        break;
       }
-      start = end + 1;
+      c.params.push_back({pname, at == std::string_view::npos
+                                     ? s.substr(value_start, i - value_start)
+                                     : std::string_view(room_).substr(at)});
+    } else if (i < s.size() && s[i] != ';' && s[i] != ':') {
+      const std::size_t colon = colon_from(s, i);
+      give_up("a parameter that cannot be read", colon == std::string_view::npos ? i : colon);
+      return;
+    } else {
+      c.params.push_back({"TYPE", pname}); // vCard 2.1: ";CELL;VOICE"
     }
   }
-  return false;
+  if (i >= s.size() || s[i] != ':') {
+    give_up("no ':' before its value", s.size());
+    return;
+  }
+  c.value = s.substr(i + 1);
 }
 
 ContentLineReader::ContentLineReader(std::string_view text) : text_(text) {
@@ -250,6 +288,20 @@ std::string_view ContentLineReader::peek_physical() {
 }
 
 bool ContentLineReader::next(ContentLine &out) {
+  if (!next(view_)) return false;
+  out.line = view_.line;
+  out.name.assign(view_.name);
+  out.params.resize(view_.params.size());
+  for (std::size_t k = 0; k < view_.params.size(); ++k) {
+    out.params[k].first.assign(view_.params[k].name);
+    out.params[k].second.assign(view_.params[k].value);
+  }
+  out.value.assign(view_.value);
+  out.problem.assign(view_.problem);
+  return true;
+}
+
+bool ContentLineReader::next(ContentLineView &out) {
   std::string_view first;
   int line = 0;
   for (;;) {
@@ -270,7 +322,7 @@ bool ContentLineReader::next(ContentLine &out) {
   const bool qp = is_quoted_printable(head);
   const bool base64 = is_old_base64(head);
   if (!folded && !(qp && first.back() == '=') && !base64) {
-    parse_line(first, line, out);
+    parse(first, line, out);
     return true;
   }
   logical_.assign(first);
@@ -288,7 +340,7 @@ bool ContentLineReader::next(ContentLine &out) {
     }
     physical(n);
   }
-  parse_line(logical_, line, out);
+  parse(logical_, line, out);
   return true;
 }
 

@@ -25,6 +25,23 @@ struct ContentLine {
   bool has_type(std::string_view type_upper) const; // TYPE=a,b or TYPE=a;TYPE=b or ;A
 };
 
+// A content line as ContentLine has it, its texts seen in the text being read or in the
+// reader's own room: valid until the reader's next line, and only while that text is.
+struct ContentLineView {
+  struct Param {
+    std::string_view name, value; // name upper case; the value without its quotes
+  };
+  int line = 0;
+  std::string_view name;
+  std::vector<Param> params;
+  std::string_view value;
+  std::string_view problem;
+
+  std::string_view param(std::string_view name_upper) const;
+  bool param_is(std::string_view name_upper, std::string_view value_upper) const;
+  bool has_type(std::string_view type_upper) const;
+};
+
 // The content lines of a text one after the other, without holding them all: the same
 // rules as read_content_lines. `next` gives false at the end; `offset` is how far the text
 // has been read (what lies before it is not looked at again).
@@ -32,17 +49,22 @@ class ContentLineReader {
 public:
   explicit ContentLineReader(std::string_view text);
   bool next(ContentLine &out);
+  // The same without copying: `out` sees the text (or the reader's room) until the next call.
+  bool next(ContentLineView &out);
   std::size_t offset() const { return pos_; }
 
 private:
   bool physical(std::string_view &line); // the next physical line, without its line end
   std::string_view peek_physical();
+  void parse(std::string_view logical, int line, ContentLineView &out);
   std::string_view text_;
   std::size_t pos_ = 0;
   std::size_t next_end_ = std::string_view::npos; // the line end after pos_, once looked for
   std::size_t nul_free_ = 0;                      // the text before this holds no NUL
   int line_ = 1;
   std::string logical_;
+  std::string room_; // names put in upper case and values put together, for the views
+  ContentLineView view_;
 };
 
 // Unfolds and splits a whole file. A physical line that starts with a blank or a tab goes

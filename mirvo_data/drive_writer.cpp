@@ -135,13 +135,45 @@ bool FolderWriter::write_at(const std::string &name, std::uint64_t offset,
   return write_file(name, 0, offset, bytes, error);
 }
 
-bool FolderWriter::write_part(const std::string &name, std::uint64_t offset,
-                              std::span<const std::uint8_t> bytes, std::string &error) {
-  return write_file(name, 0, offset, bytes, error, false);
+bool FolderWriter::open_parts(const std::string &name, bool fresh, PartFile &file,
+                              std::string &error) {
+  const int fd = ::openat(dir_fd_, name.c_str(),
+                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (fresh ? O_TRUNC : 0), 0666);
+  if (fd < 0) {
+    error = name + ": " + write_error_text(errno);
+    return false;
+  }
+  if (file.fd_ >= 0) ::close(file.fd_);
+  file.fd_ = fd;
+  file.name_ = name;
+  return true;
 }
 
-bool FolderWriter::sync_file(const std::string &name, std::string &error) {
-  return write_file(name, 0, 0, {}, error, true);
+PartFile::~PartFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool PartFile::write(std::uint64_t offset, std::span<const std::uint8_t> bytes,
+                     std::string &error) {
+  int e = 0;
+  if (!write_all(fd_, bytes, offset, e)) {
+    error = name_ + ": " + write_error_text(e);
+    return false;
+  }
+  // The disk's writing started now, while the next part is made; a file system that cannot
+  // (or a failure here) leaves it all to the fsync in finish.
+  (void)::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(bytes.size()),
+                          SYNC_FILE_RANGE_WRITE);
+  return true;
+}
+
+bool PartFile::finish(std::string &error) {
+  int e = 0;
+  if (::fsync(fd_) != 0) e = errno;
+  if (::close(fd_) != 0 && e == 0) e = errno;
+  fd_ = -1;
+  if (e != 0) error = name_ + ": " + write_error_text(e);
+  return e == 0;
 }
 
 bool FolderWriter::write_file(const std::string &name, int flags, std::uint64_t offset,

@@ -31,6 +31,27 @@ private:
   int fd_ = -1;
 };
 
+// A file of a folder written in parts through one descriptor. Each part is handed to the
+// disk as it is written, without waiting for it, so that the fsync after the last part has
+// little left to wait for.
+class PartFile {
+public:
+  PartFile() = default;
+  PartFile(const PartFile &) = delete;
+  PartFile &operator=(const PartFile &) = delete;
+  ~PartFile();
+  bool is_open() const { return fd_ >= 0; }
+  // Bytes at an offset, not yet forced to the disk.
+  bool write(std::uint64_t offset, std::span<const std::uint8_t> bytes, std::string &error);
+  // Everything written on the disk (fsync), and the file closed.
+  bool finish(std::string &error);
+
+private:
+  friend class FolderWriter;
+  int fd_ = -1;
+  std::string name_;
+};
+
 class FolderWriter {
 public:
   FolderWriter() = default;
@@ -54,11 +75,8 @@ public:
   // Bytes at an offset of a file, created when missing.
   bool write_at(const std::string &name, std::uint64_t offset, std::span<const std::uint8_t> bytes,
                 std::string &error);
-  // Bytes at an offset of a file, created when missing, without waiting for the disk: for
-  // a file written in parts, put on the disk with sync_file after its last part.
-  bool write_part(const std::string &name, std::uint64_t offset,
-                  std::span<const std::uint8_t> bytes, std::string &error);
-  bool sync_file(const std::string &name, std::string &error);
+  // A file to write in parts (created when missing, emptied first when `fresh`).
+  bool open_parts(const std::string &name, bool fresh, PartFile &file, std::string &error);
   bool truncate(const std::string &name, std::uint64_t size);
   // Replaces `to` (if there is one) by `from` in one step.
   bool rename(const std::string &from, const std::string &to, std::string &error);

@@ -998,7 +998,7 @@ public:
   // The rest out, and all of it on the disk.
   bool finish(std::string &error) {
     if (!write_) return true;
-    return flush(error) && (!written_ || folder_.sync_file(name_, error));
+    return flush(error) && (!file_.is_open() || file_.finish(error));
   }
 
 private:
@@ -1006,10 +1006,9 @@ private:
 
   bool flush(std::string &error) {
     if (buffer_.empty()) return true;
-    const bool ok = fresh_ && !written_ ? folder_.write_new(name_, {}, error) : true;
-    if (!ok || !folder_.write_part(name_, offset_, buffer_, error)) return false;
+    if (!file_.is_open() && !folder_.open_parts(name_, fresh_, file_, error)) return false;
+    if (!file_.write(offset_, buffer_, error)) return false;
     offset_ += buffer_.size();
-    written_ = true;
     buffer_.clear();
     return true;
   }
@@ -1017,7 +1016,8 @@ private:
   FolderWriter &folder_;
   std::string name_;
   std::uint64_t offset_;
-  bool fresh_, write_, written_ = false;
+  bool fresh_, write_;
+  PartFile file_; // open from the first part on
   std::vector<std::uint8_t> buffer_;
 };
 

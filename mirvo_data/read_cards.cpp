@@ -18,6 +18,24 @@ std::string trimmed(std::string_view s) {
   return std::string(s.substr(first, last - first + 1));
 }
 
+// The same as a view, for comparing and copying without a string of its own.
+std::string_view trim(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// Whether a text is `upper` (upper case) in any letter case.
+bool is_word(std::string_view text, std::string_view upper) {
+  if (text.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != upper[i]) return false;
+  }
+  return true;
+}
+
 std::string joined(const std::vector<std::string> &parts, const char *separator) {
   std::string out;
   for (const std::string &p : parts) {
@@ -51,23 +69,45 @@ template <typename F> void for_each_line(std::string_view text, F &&each) {
 
 // [SECTION] Contacts: what a vCard or an address book's row holds, made into a card.
 
+// A list whose items keep their room when it is emptied: `add` gives the next item as the
+// last contact that had one left it (a string to assign, parts to fill).
+template <typename T> class Kept {
+public:
+  T &add() {
+    if (count_ == items_.size()) items_.emplace_back();
+    return items_[count_++];
+  }
+  template <typename U> void push_back(U &&item) { add() = std::forward<U>(item); }
+  void clear() { count_ = 0; }
+  void clear_last() { --count_; } // the item last added is not one after all
+  bool empty() const { return count_ == 0; }
+  const T &front() const { return items_.front(); }
+  auto begin() const { return items_.begin(); }
+  auto end() const { return items_.begin() + static_cast<std::ptrdiff_t>(count_); }
+
+private:
+  std::vector<T> items_;
+  std::size_t count_ = 0;
+};
+
 struct Contact {
   int line = 0;
   bool has_fn = false;
   std::string fn;
   std::string n_value; // a vCard's N as written, split only when no FN names the contact
   std::vector<std::string> n;
-  std::vector<std::string> orgs; // each ORG joined: "Firma, Afdeling"
-  std::vector<std::string> titles, tels, emails, urls, notes;
-  std::vector<std::vector<std::string>> adrs;
+  Kept<std::string> orgs; // each ORG joined: "Firma, Afdeling"
+  Kept<std::string> titles, tels, emails, urls, notes;
+  Kept<std::vector<std::string>> adrs;
 
-  // Emptied for the next contact, keeping what its lists hold room for.
+  // Emptied for the next contact, keeping the room its texts had.
   void clear() {
     line = 0;
     has_fn = false;
     fn.clear();
     n_value.clear();
-    for (auto *list : {&n, &orgs, &titles, &tels, &emails, &urls, &notes})
+    n.clear();
+    for (auto *list : {&orgs, &titles, &tels, &emails, &urls, &notes})
       list->clear();
     adrs.clear();
   }
@@ -86,7 +126,7 @@ bool make_card(const Contact &c, ReadCard &card, std::vector<Notice> &notices) {
       card.lines.emplace_back(text);
     ++count;
   };
-  if (c.has_fn && !trimmed(c.fn).empty()) card.title = c.fn;
+  if (c.has_fn && !trim(c.fn).empty()) card.title = c.fn;
   if (card.title.empty() && (!c.n.empty() || !c.n_value.empty())) {
     // N: family; given; additional; prefix; suffix.
     const std::vector<std::string> n = c.n.empty() ? split_unescaped(c.n_value, ';') : c.n;
@@ -100,9 +140,9 @@ bool make_card(const Contact &c, ReadCard &card, std::vector<Notice> &notices) {
     const auto last = line.find_last_not_of(" \t\r\n");
     put(line.substr(first, last - first + 1));
   };
-  const std::string title = trimmed(card.title);
+  const std::string_view title = trim(card.title); // card.title stays as it is until the end
   for (const std::string &o : c.orgs)
-    if (trimmed(o) != title) add(o);
+    if (trim(o) != title) add(o);
   for (const std::string &t : c.titles)
     add(t);
   for (const std::string &t : c.tels)
@@ -139,10 +179,10 @@ bool make_card(const Contact &c, ReadCard &card, std::vector<Notice> &notices) {
   if (card.title.empty() && !c.has_fn) {
     // Nothing names the contact: its first e-mail address does, else its first line.
     std::size_t first = 0;
-    while (first < card.lines.size() && trimmed(card.lines[first]).empty())
+    while (first < card.lines.size() && trim(card.lines[first]).empty())
       ++first;
     for (std::size_t k = 0; k < card.lines.size() && !c.emails.empty(); ++k)
-      if (card.lines[k] == trimmed(c.emails.front())) {
+      if (card.lines[k] == trim(c.emails.front())) {
         first = k;
         break;
       }
@@ -160,32 +200,80 @@ bool make_card(const Contact &c, ReadCard &card, std::vector<Notice> &notices) {
 
 // [SECTION] vCard
 
-// The value as UTF-8 text: quoted-printable decoded, its character set converted.
-std::string decoded(const ContentLine &c) {
-  if (c.params.empty()) return as_utf8(c.value);
-  const bool qp = c.param_is("ENCODING", "QUOTED-PRINTABLE") || c.has_type("QUOTED-PRINTABLE");
-  const std::string qp_value = qp ? decode_quoted_printable(c.value) : std::string();
-  const std::string_view v = qp ? std::string_view(qp_value) : std::string_view(c.value);
-  if (c.param_is("CHARSET", "ISO-8859-1") || c.param_is("CHARSET", "LATIN1") ||
-      c.param_is("CHARSET", "ISO8859-1"))
-    return latin1_to_utf8(v);
-  if (c.param_is("CHARSET", "WINDOWS-1252") || c.param_is("CHARSET", "CP1252"))
-    return cp1252_to_utf8(v);
-  return as_utf8(v);
+// The value as UTF-8 text into `out`: quoted-printable decoded, its character set converted.
+void decode_into(const ContentLineView &c, std::string &out) {
+  std::string qp_value;
+  std::string_view v = c.value;
+  if (!c.params.empty()) {
+    if (c.param_is("ENCODING", "QUOTED-PRINTABLE") || c.has_type("QUOTED-PRINTABLE")) {
+      qp_value = decode_quoted_printable(v);
+      v = qp_value;
+    }
+    if (c.param_is("CHARSET", "ISO-8859-1") || c.param_is("CHARSET", "LATIN1") ||
+        c.param_is("CHARSET", "ISO8859-1")) {
+      out = latin1_to_utf8(v);
+      return;
+    }
+    if (c.param_is("CHARSET", "WINDOWS-1252") || c.param_is("CHARSET", "CP1252")) {
+      out = cp1252_to_utf8(v);
+      return;
+    }
+  }
+  if (is_valid_utf8(v))
+    out.assign(v);
+  else
+    out = cp1252_to_utf8(v);
 }
 
-// A TEXT value as UTF-8, unescaped: the common case (plain UTF-8) in one copy.
-std::string text_value(const ContentLine &c) {
+// TEXT values: \n and \N a line end, \\ \, \; \: the character itself; into `out`.
+void unescape_into(std::string_view v, std::string &out) {
+  out.clear();
+  std::size_t i = 0;
+  for (;;) {
+    // The text up to the next backslash in one piece.
+    const std::size_t slash = v.find('\\', i);
+    if (slash == std::string_view::npos || slash + 1 >= v.size()) {
+      out.append(v.substr(i));
+      return;
+    }
+    out.append(v.substr(i, slash - i));
+    const char n = v[slash + 1];
+    out += (n == 'n' || n == 'N') ? '\n' : n;
+    i = slash + 2;
+  }
+}
+
+// A structured value split at its unescaped separators, each part unescaped, into `parts`
+// (whose strings keep their room).
+void split_into(std::string_view v, char separator, std::vector<std::string> &parts) {
+  std::size_t count = 0, start = 0;
+  for (std::size_t i = 0; i <= v.size(); ++i) {
+    if (i + 1 < v.size() && v[i] == '\\') {
+      ++i; // the escaped character is no separator
+      continue;
+    }
+    if (i == v.size() || v[i] == separator) {
+      if (count == parts.size()) parts.emplace_back();
+      unescape_into(v.substr(start, i - start), parts[count++]);
+      start = i + 1;
+    }
+  }
+  parts.resize(count);
+}
+
+// A TEXT value as UTF-8, unescaped, into `out`: the common case (plain UTF-8) in one copy.
+void text_into(const ContentLineView &c, std::string &out, std::string &room) {
   bool plain = !c.has_type("QUOTED-PRINTABLE");
   for (const auto &[n, v] : c.params)
     plain = plain && n != "ENCODING" && n != "CHARSET";
-  if (plain && is_valid_utf8(c.value)) return unescape_text(c.value);
-  return unescape_text(decoded(c));
+  if (plain && is_valid_utf8(c.value)) return unescape_into(c.value, out);
+  decode_into(c, room);
+  unescape_into(room, out);
 }
 
 enum class Property { fn, n, org, title, tel, email, adr, url, note, other };
 
-Property property_of(const std::string &name) {
+Property property_of(std::string_view name) {
   auto is = [&](const char *n) { return std::memcmp(name.data(), n, name.size()) == 0; };
   switch (name.size()) {
     case 1:
@@ -207,10 +295,6 @@ Property property_of(const std::string &name) {
   }
 }
 
-bool used_by_cards(const std::string &name) {
-  return property_of(name) != Property::other;
-}
-
 } // namespace
 
 void read_vcards(std::string_view text, const EachCard &each, std::vector<Notice> &notices) {
@@ -219,9 +303,11 @@ void read_vcards(std::string_view text, const EachCard &each, std::vector<Notice
   Contact contact;
   ReadCard card;
   ContentLineReader reader(text);
-  ContentLine c;
+  ContentLineView c;
+  std::string value, room;         // a value on its way, kept from line to line
+  std::vector<std::string> parts; // the parts of an ORG
   while (reader.next(c)) {
-    if (c.name == "BEGIN" && upper_ascii(trimmed(c.value)) == "VCARD") {
+    if (c.name == "BEGIN" && is_word(trim(c.value), "VCARD")) {
       if (open)
         throw InputError(c.line, "BEGIN:VCARD inside the vCard that begins at line " +
                                      std::to_string(contact.line));
@@ -235,8 +321,8 @@ void read_vcards(std::string_view text, const EachCard &each, std::vector<Notice
                                     : "a line outside any vCard (BEGIN:VCARD expected)");
     }
     if (c.name == "END") {
-      if (upper_ascii(trimmed(c.value)) != "VCARD")
-        throw InputError(c.line, "END:" + trimmed(c.value) + " inside a vCard");
+      if (!is_word(trim(c.value), "VCARD"))
+        throw InputError(c.line, "END:" + std::string(trim(c.value)) + " inside a vCard");
       open = false;
       any = true;
       if (make_card(contact, card, notices)) {
@@ -246,53 +332,63 @@ void read_vcards(std::string_view text, const EachCard &each, std::vector<Notice
       continue;
     }
     if (c.name == "BEGIN")
-      throw InputError(c.line, "BEGIN:" + trimmed(c.value) + " inside a vCard");
+      throw InputError(c.line, "BEGIN:" + std::string(trim(c.value)) + " inside a vCard");
+    const Property property = property_of(c.name);
     if (!c.problem.empty()) {
-      const bool used = used_by_cards(c.name);
-      notices.push_back(Notice{c.line, c.name + ": " + c.problem +
+      const bool used = property != Property::other;
+      notices.push_back(Notice{c.line, std::string(c.name) + ": " + std::string(c.problem) +
                                            (used ? "; its value is read as it stands"
                                                  : "; the property is passed over")});
       if (!used) continue;
     }
-    switch (property_of(c.name)) {
+    switch (property) {
       case Property::fn:
-        if (!contact.has_fn) contact.fn = text_value(c);
+        if (!contact.has_fn) text_into(c, contact.fn, room);
         contact.has_fn = true;
         break;
       case Property::n:
-        if (contact.n_value.empty()) contact.n_value = decoded(c);
+        if (contact.n_value.empty()) decode_into(c, contact.n_value);
         break;
       case Property::org: {
-        std::string org = joined(split_unescaped(decoded(c), ';'), ", ");
-        if (!org.empty()) contact.orgs.push_back(std::move(org));
+        decode_into(c, value);
+        split_into(value, ';', parts);
+        // The parts that are not blank, trimmed, between ", ".
+        std::string &org = contact.orgs.add();
+        org.clear();
+        for (const std::string &p : parts)
+          if (const std::string_view t = trim(p); !t.empty()) {
+            if (!org.empty()) org += ", ";
+            org += t;
+          }
+        if (org.empty()) contact.orgs.clear_last();
         break;
       }
       case Property::title:
-        contact.titles.push_back(text_value(c));
+        text_into(c, contact.titles.add(), room);
         break;
       case Property::tel: {
-        std::string number = trimmed(text_value(c));
+        text_into(c, value, room);
+        std::string_view number = trim(value);
         if (number.size() >= 4 && (number[0] | 0x20) == 't' && (number[1] | 0x20) == 'e' &&
             (number[2] | 0x20) == 'l' && number[3] == ':')
-          number.erase(0, 4);
-        if (c.has_type("CELL"))
-          number.insert(0, "Mobil ");
-        else if (c.has_type("FAX"))
-          number.insert(0, "Fax ");
-        contact.tels.push_back(std::move(number));
+          number.remove_prefix(4);
+        std::string &tel = contact.tels.add();
+        tel.assign(c.has_type("CELL") ? "Mobil " : c.has_type("FAX") ? "Fax " : "");
+        tel.append(number);
         break;
       }
       case Property::email:
-        contact.emails.push_back(text_value(c));
+        text_into(c, contact.emails.add(), room);
         break;
       case Property::adr:
-        contact.adrs.push_back(split_unescaped(decoded(c), ';'));
+        decode_into(c, value);
+        split_into(value, ';', contact.adrs.add());
         break;
       case Property::url:
-        contact.urls.push_back(decoded(c));
+        decode_into(c, contact.urls.add());
         break;
       case Property::note:
-        contact.notes.push_back(text_value(c));
+        text_into(c, contact.notes.add(), room);
         break;
       case Property::other:
         break;
