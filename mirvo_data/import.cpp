@@ -212,31 +212,42 @@ std::vector<std::uint8_t> merged_index_image(const std::vector<Card> &existing,
   constexpr std::uint32_t kNew = 0x80000000u;
   std::vector<std::uint32_t> order;
   {
-    struct Key {
-      TitleKey key;
+    // A title key as four words, most significant byte first, with zeros after its NUL:
+    // the words compare as compare_title_keys compares the keys.
+    using Words = std::array<std::uint64_t, 4>;
+    auto words_of = [](const char *title) {
+      std::uint8_t bytes[sizeof(Words)] = {};
+      build_title_key(title, bytes);
+      Words w;
+      for (std::size_t k = 0; k < w.size(); ++k) {
+        std::memcpy(&w[k], bytes + 8 * k, 8);
+        w[k] = __builtin_bswap64(w[k]);
+      }
+      return w;
     };
-    std::vector<Key> keys(added.size());
-    std::vector<std::uint32_t> news(added.size());
-    for (std::size_t i = 0; i < added.size(); ++i) {
-      build_title_key(added[i].title, keys[i].key);
-      news[i] = static_cast<std::uint32_t>(i);
-    }
+    struct New {
+      Words key;
+      std::uint32_t index; // into `added`
+    };
+    std::vector<New> news(added.size());
+    for (std::size_t i = 0; i < added.size(); ++i)
+      news[i] = New{words_of(added[i].title), static_cast<std::uint32_t>(i)};
     // As merged_index: equal keys keep the file's order, before the entries there already.
-    std::stable_sort(news.begin(), news.end(), [&](std::uint32_t a, std::uint32_t b) {
-      return compare_title_keys(keys[a].key, keys[b].key) < 0;
+    std::sort(news.begin(), news.end(), [](const New &a, const New &b) {
+      return a.key != b.key ? a.key < b.key : a.index < b.index;
     });
     order.reserve(existing.size() + added.size());
     std::size_t i = 0, j = 0;
-    TitleKey old_key;
+    Words old_key{};
     bool old_keyed = false;
     while (i < existing.size() || j < news.size()) {
       if (i < existing.size() && !old_keyed) {
-        build_title_key(existing[i].title.c_str(), old_key);
+        old_key = words_of(existing[i].title.c_str());
         old_keyed = true;
       }
-      if (j < news.size() &&
-          (i == existing.size() || new_card_goes_before_key(old_key, keys[news[j]].key))) {
-        order.push_back(kNew | news[j++]);
+      // The insert rule: before the first entry whose key is equal or greater.
+      if (j < news.size() && (i == existing.size() || old_key >= news[j].key)) {
+        order.push_back(kNew | news[j++].index);
       } else {
         order.push_back(static_cast<std::uint32_t>(i++));
         old_keyed = false;

@@ -11,18 +11,19 @@ namespace {
 
 // [SECTION] Texts
 
-std::string trimmed(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return "";
-  const auto last = s.find_last_not_of(" \t\r\n");
-  return std::string(s.substr(first, last - first + 1));
+// A text without the blanks, tabs and line ends at its ends, as a view.
+std::string_view trim(std::string_view s) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  std::size_t first = 0, end = s.size();
+  while (first < end && blank(s[first]))
+    ++first;
+  while (end > first && blank(s[end - 1]))
+    --end;
+  return s.substr(first, end - first);
 }
 
-// The same as a view, for comparing and copying without a string of its own.
-std::string_view trim(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
+std::string trimmed(std::string_view s) {
+  return std::string(trim(s));
 }
 
 // Whether a text is `upper` (upper case) in any letter case.
@@ -39,10 +40,10 @@ bool is_word(std::string_view text, std::string_view upper) {
 std::string joined(const std::vector<std::string> &parts, const char *separator) {
   std::string out;
   for (const std::string &p : parts) {
-    const auto first = p.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) continue;
+    const std::string_view t = trim(p);
+    if (t.empty()) continue;
     if (!out.empty()) out += separator;
-    out.append(p, first, p.find_last_not_of(" \t\r\n") - first + 1);
+    out.append(t);
   }
   return out;
 }
@@ -135,10 +136,8 @@ bool make_card(const Contact &c, ReadCard &card, std::vector<Notice> &notices) {
   }
   if (card.title.empty() && !c.orgs.empty()) card.title = trimmed(c.orgs.front());
   auto add = [&](std::string_view line) {
-    const auto first = line.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return;
-    const auto last = line.find_last_not_of(" \t\r\n");
-    put(line.substr(first, last - first + 1));
+    const std::string_view t = trim(line);
+    if (!t.empty()) put(t);
   };
   const std::string_view title = trim(card.title); // card.title stays as it is until the end
   for (const std::string &o : c.orgs)
@@ -153,11 +152,7 @@ bool make_card(const Contact &c, ReadCard &card, std::vector<Notice> &notices) {
   for (const auto &a : c.adrs) {
     // ADR: post office box; extended address; street; locality; region; postal code; country.
     auto part = [&](std::size_t i) -> std::string_view {
-      if (i >= a.size()) return {};
-      std::string_view v = a[i];
-      const auto first = v.find_first_not_of(" \t\r\n");
-      if (first == std::string_view::npos) return {};
-      return v.substr(first, v.find_last_not_of(" \t\r\n") - first + 1);
+      return i < a.size() ? trim(a[i]) : std::string_view();
     };
     auto two = [&](std::string_view x, std::string_view y, const char *between) {
       pair.assign(x);
@@ -909,16 +904,25 @@ void read_csv_cards(std::string_view text, const std::string &columns, const Eac
       continue;
     }
     card.line = line;
-    card.lines.clear();
-    auto field = [&](std::size_t t) {
+    // The export's columns give each field one column of its own, whose string changes
+    // places with the card's (the row's strings are filled anew for the next row).
+    auto field = [&](std::size_t t, std::string &out) {
+      if (columns.empty()) {
+        if (sources[t].empty())
+          out.clear();
+        else
+          out.swap(row[sources[t][0]]);
+        return;
+      }
       std::vector<std::string> parts;
       for (std::size_t col : sources[t])
         parts.push_back(row[col]);
-      return columns.empty() ? (parts.empty() ? std::string() : parts[0]) : joined(parts, " ");
+      out = joined(parts, " ");
     };
-    card.title = field(0);
+    field(0, card.title);
+    card.lines.resize(last);
     for (std::size_t t = 1; t <= last; ++t)
-      card.lines.push_back(field(t));
+      field(t, card.lines[t - 1]);
     each(card);
   }
 }
