@@ -167,8 +167,7 @@ void ContentLineReader::parse(std::string_view s, int line, ContentLineView &c) 
   room_.clear();
   if (room_.capacity() < s.size()) room_.reserve(s.size());
   auto upper = [&](std::string_view t) {
-    if (std::none_of(t.begin(), t.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; }))
-      return t;
+    if (std::none_of(t.begin(), t.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; })) return t;
     const std::size_t at = room_.size();
     for (char ch : t)
       room_ += (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;

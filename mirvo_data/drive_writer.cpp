@@ -137,8 +137,9 @@ bool FolderWriter::write_at(const std::string &name, std::uint64_t offset,
 
 bool FolderWriter::open_parts(const std::string &name, bool fresh, PartFile &file,
                               std::string &error) {
-  const int fd = ::openat(dir_fd_, name.c_str(),
-                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (fresh ? O_TRUNC : 0), 0666);
+  const int fd =
+      ::openat(dir_fd_, name.c_str(),
+               O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (fresh ? O_TRUNC : 0), 0666);
   if (fd < 0) {
     error = name + ": " + write_error_text(errno);
     return false;

@@ -299,7 +299,7 @@ void read_vcards(std::string_view text, const EachCard &each, std::vector<Notice
   ReadCard card;
   ContentLineReader reader(text);
   ContentLineView c;
-  std::string value, room;         // a value on its way, kept from line to line
+  std::string value, room;        // a value on its way, kept from line to line
   std::vector<std::string> parts; // the parts of an ORG
   while (reader.next(c)) {
     if (c.name == "BEGIN" && is_word(trim(c.value), "VCARD")) {
