@@ -69,6 +69,10 @@ std::vector<IndexEntry> merged_index(const std::vector<Card> &existing,
 
 // The bytes of an index file and of data records.
 std::vector<std::uint8_t> index_image(const std::vector<IndexEntry> &entries);
+// The bytes of the index after adding the entries of `added` (in file order) to `existing`:
+// index_image of merged_index, made without a copy of the titles, as an import writes it.
+std::vector<std::uint8_t> merged_index_image(const std::vector<Card> &existing,
+                                             const std::vector<card_files::IndexEntry> &added);
 std::vector<std::uint8_t> data_records(const std::vector<NewCard> &cards);
 
 // An empty day page: no texts, the default slot times.

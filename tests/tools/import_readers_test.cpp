@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "mirvo_data/import.h"
@@ -178,6 +179,13 @@ TEST(ImportVcard, FoldingQuotedPrintableAndCharacterSetsOfEveryVersion) {
        "BEGIN:VCARD\nVERSION:4.0\nFN:X\nTEL;VALUE=uri;TYPE=\"voice,cell\":tel:+48-601\nEND:VCARD\n",
        "X",
        {"Mobil +48-601"}},
+      {"names and parameters in any letter case, quoted values, folded",
+       "BEGIN:VCARD\nVERSION:3.0\nfn:Åse\nitem1.tel;type=\"work\",\"cell\";x-label=\"a;b:c\";\n"
+       " value=text;x-note=\"en lang tekst i "
+       "anførselstegn\":5555\nitem2.email;type=\"internet,pref\""
+       ":a@b.dk\nEND:VCARD\n",
+       "Åse",
+       {"Mobil 5555", "a@b.dk"}},
       {"a note's empty lines keep their places",
        "BEGIN:VCARD\nVERSION:4.0\nFN:\nNOTE:kun linjer\\n\\n\\n\\n\\n\\n\nEND:VCARD\n",
        "",
@@ -315,6 +323,44 @@ TEST(ImportCards, NewCardsStandWhereTheProgramsAddPutsThemOneAfterTheOther) {
   EXPECT_EQ(card_files::get_le16(image, 0), 8);
   EXPECT_EQ(image[2 * 33], 'a');
   EXPECT_EQ(card_files::get_le16(image, 2 * 33 + 31), 4);
+
+  // The image an import writes, ordered its own way, is that one; also with titles that
+  // begin alike, of all 30 characters, of bytes above the letters, and equal keys again.
+  auto entries = [](const std::vector<NewCard> &cards, std::uint16_t first) {
+    std::vector<card_files::IndexEntry> out(cards.size());
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+      std::memcpy(out[i].title, cards[i].title.data(),
+                  std::min<std::size_t>(cards[i].title.size(), 30));
+      out[i].record = static_cast<std::uint16_t>(first + i);
+    }
+    return out;
+  };
+  EXPECT_EQ(merged_index_image(existing, entries(adding, 4)), image);
+  const char *more[] = {"Annabel",
+                        "Ann",
+                        "ann",
+                        "Anna ",
+                        ""
+                        "ster",
+                        "Z",
+                        "[",
+                        "anna",
+                        "á",
+                        "Carl Carlsen Carlsen Carlsen 01",
+                        "Carl Carlsen Carlsen Carlsen 0",
+                        "Carl Carlsen Carlsen Carlsen 02",
+                        "a",
+                        "A"};
+  std::vector<NewCard> many;
+  for (const char *t : more) {
+    many.emplace_back();
+    many.back().title = t;
+  }
+  std::vector<Card> there = existing;
+  there.insert(there.begin() + 1, Card{});
+  there[1].title = "Anna";
+  there[1].record = 3;
+  EXPECT_EQ(merged_index_image(there, entries(many, 4)), index_image(merged_index(there, many, 4)));
 }
 
 TEST(ImportCards, CardsOfMoreThanSevenLinesAreToldWhatWasLeftOut) {
