@@ -442,7 +442,7 @@ public:
 private:
   const Converted &convert(std::string text, std::size_t width) {
     // Kept to a size: most texts come again within a few days.
-    if (converted_.size() >= 1024) converted_.clear();
+    if (converted_.size() >= 256) converted_.clear();
     auto [it, fresh] = converted_.try_emplace({width, std::move(text)});
     if (fresh) it->second = to_program_text(it->first.second, width);
     return it->second;
@@ -827,6 +827,13 @@ public:
     if (end < released_ + (256u << 10)) return; // a quarter of a megabyte at a time
     ::madvise(static_cast<char *>(map_) + released_, end - released_, MADV_DONTNEED);
     released_ = end;
+  }
+  // The reader is done with the text: all of it goes back.
+  void done() {
+    if (map_ != nullptr) ::munmap(map_, size_);
+    map_ = nullptr;
+    text_ = {};
+    decoded_ = std::string();
   }
 
 private:
@@ -1373,6 +1380,7 @@ int import_agenda(Reader &r, const ImportRequest &q, std::ostream &out, std::ost
     if (first.rfind("BEGIN:VCARD", 0) == 0)
       throw InputError(1, "a vCard file; import it with mirvo-data import cards");
     read = read_ics_events(text, range, [&](std::size_t offset) { input.done_before(offset); });
+    input.done(); // the events hold what they need of it
   } catch (const InputError &e) {
     err << "mirvo-data: " << q.file << (e.line > 0 ? ":" + std::to_string(e.line) : "") << ": "
         << e.what() << "\n";

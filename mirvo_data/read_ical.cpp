@@ -761,14 +761,14 @@ public:
   // out of their series, and the appointments counted against the limit.
   void finish() {
     std::size_t day_entries = 0; // the day pages' entries the items make
-    for (Read &e : events) {
-      if (!e.has_recurrence_id)
-        if (auto it = replaced_.find(e.event.uid); it != replaced_.end())
-          std::erase_if(e.event.starts, [&](long s) { return it->second.count(s) != 0; });
+    for (std::size_t n = 0; n < result_.events.size(); ++n) {
+      IcsEvent &e = result_.events[n];
+      if (!is_change_[n])
+        if (auto it = replaced_.find(e.uid); it != replaced_.end())
+          std::erase_if(e.starts, [&](long s) { return it->second.count(s) != 0; });
       // An all-day item goes onto every day it covers: each of them counts.
-      day_entries +=
-          e.event.starts.size() * static_cast<std::size_t>(e.event.all_day ? e.event.days() : 1);
-      if (day_entries > range_.max_items) throw too_many(e.event.line);
+      day_entries += e.starts.size() * static_cast<std::size_t>(e.all_day ? e.days() : 1);
+      if (day_entries > range_.max_items) throw too_many(e.line);
     }
     if (cancelled_ > 0)
       result_.notices.push_back(
@@ -780,11 +780,6 @@ public:
 
   bool add_zones = true;
   bool late_zone = false;
-
-  struct Read {
-    IcsEvent event;
-    bool has_recurrence_id = false;
-  };
 
 private:
   InputError too_many(int line) const {
@@ -823,8 +818,7 @@ private:
   int cancelled_ = 0, without_start_ = 0;
   std::size_t taken_ = 0; // occurrences taken so far, before the replaced ones go
 
-public:
-  std::vector<Read> events;
+  std::vector<bool> is_change_; // for each event read: whether it has a RECURRENCE-ID
 };
 
 void EventReader::event(const Component &e) {
@@ -848,9 +842,7 @@ void EventReader::event(const Component &e) {
   const auto read_start = when_of(*start_line, "DTSTART", "the event is left out");
   if (!read_start) return;
   const When start = *read_start;
-  Read out;
-  out.has_recurrence_id = rid != nullptr;
-  IcsEvent &ev = out.event;
+  IcsEvent ev;
   ev.line = e.line;
   ev.uid = text_of(e, "UID");
   ev.summary = text_of(e, "SUMMARY");
@@ -1008,7 +1000,8 @@ void EventReader::event(const Component &e) {
   taken_ += ev.starts.size() * static_cast<std::size_t>(ev.all_day ? ev.days() : 1);
   if (taken_ > 2 * range_.max_items + 1000) throw too_many(ev.line);
   ev.starts.shrink_to_fit();
-  events.push_back(std::move(out));
+  result_.events.push_back(std::move(ev));
+  is_change_.push_back(rid != nullptr);
 }
 
 } // namespace
@@ -1061,13 +1054,9 @@ IcsEvents read_ics_events(std::string_view text, const IcsRange &range,
     again.add_zones = false;
     read_components(text, result.notices, [&](const Component &c) { again.component(c); }, {});
     again.finish();
-    for (auto &r : again.events)
-      result.events.push_back(std::move(r.event));
     return result;
   }
   rd.finish();
-  for (auto &r : rd.events)
-    result.events.push_back(std::move(r.event));
   return result;
 }
 
