@@ -1420,11 +1420,11 @@ int import_agenda(Reader &r, const ImportRequest &q, std::ostream &out, std::ost
   // The agenda's month files, each checked (one at a time: the import adds nothing to a
   // damaged agenda) and read again when its month is changed. A new agenda takes over the
   // files its entry left, as the program's own new agenda does.
-  std::map<int, Reader::MonthFile> existing; // year * 12 + month - 1
-  for (const auto &m : r.month_files()) {
-    if (m.agenda != number) continue;
-    if (auto month = r.month(m)) existing[month->year * 12 + month->month - 1] = m;
-  }
+  std::vector<Reader::MonthFile> files = r.month_files();
+  std::erase_if(files, [&](const Reader::MonthFile &m) { return m.agenda != number; });
+  std::map<int, const Reader::MonthFile *> existing; // by year * 12 + month - 1
+  for (const Reader::MonthFile &m : files)
+    if (auto month = r.month(m)) existing[month->year * 12 + month->month - 1] = &m;
   if (refuse_damage(r, err)) return kExitProblems;
   if (new_agenda && !existing.empty())
     out << "Agenda entry " << number
@@ -1501,8 +1501,8 @@ int import_agenda(Reader &r, const ImportRequest &q, std::ostream &out, std::ost
     if (it != open.end()) return it->second;
     Month w;
     if (auto f = existing.find(index); f != existing.end()) {
-      w.dos_name = f->second.entry.dos_name;
-      if (auto month = r.month(f->second, nullptr, &w.bytes)) {
+      w.dos_name = f->second->entry.dos_name;
+      if (auto month = r.month(*f->second, nullptr, &w.bytes)) {
         for (DayPage &p : month->days) {
           w.slot_of_day[p.day] = p.slot;
           w.pages.emplace(p.day, std::move(p));
