@@ -234,7 +234,9 @@ std::vector<std::uint8_t> merged_index_image(const std::vector<Card> &existing,
       news[i] = New{words_of(added[i].title), static_cast<std::uint32_t>(i)};
     // As merged_index: equal keys keep the file's order, before the entries there already.
     std::sort(news.begin(), news.end(), [](const New &a, const New &b) {
-      return a.key != b.key ? a.key < b.key : a.index < b.index;
+      for (std::size_t k = 0; k < a.key.size(); ++k)
+        if (a.key[k] != b.key[k]) return a.key[k] < b.key[k];
+      return a.index < b.index;
     });
     order.reserve(existing.size() + added.size());
     std::size_t i = 0, j = 0;
@@ -246,7 +248,7 @@ std::vector<std::uint8_t> merged_index_image(const std::vector<Card> &existing,
         old_keyed = true;
       }
       // The insert rule: before the first entry whose key is equal or greater.
-      if (j < news.size() && (i == existing.size() || old_key >= news[j].key)) {
+      if (j < news.size() && (i == existing.size() || !(old_key < news[j].key))) {
         order.push_back(kNew | news[j++].index);
       } else {
         order.push_back(static_cast<std::uint32_t>(i++));

@@ -427,6 +427,10 @@ class RowReader {
 public:
   RowReader(std::string_view text, char sep) : text_(text), sep_(sep) {
     if (text_.substr(0, 3) == "\xEF\xBB\xBF") i_ = 3; // a byte-order mark
+    for (unsigned char c : {static_cast<unsigned char>(sep), static_cast<unsigned char>('\r'),
+                            static_cast<unsigned char>('\n'), static_cast<unsigned char>('"'),
+                            static_cast<unsigned char>(0)})
+      stops_[c] = true;
   }
 
   // The next row's fields (UTF-8) and its first line; false at the end.
@@ -436,7 +440,9 @@ public:
       row_line = line_;
       read_row(fields);
       if (fields.size() == 1 && fields[0].empty()) continue; // an empty line
-      for (std::string &f : fields) {
+      for (std::size_t k = 0; k < fields.size(); ++k) {
+        if (ascii_[k]) continue; // neither NUL nor anything but ASCII
+        std::string &f = fields[k];
         if (f.find('\0') != std::string::npos)
           throw InputError(row_line, "not a text file (it holds NUL bytes)");
         if (!is_valid_utf8(f)) f = cp1252_to_utf8(f);
@@ -453,6 +459,8 @@ private:
     std::size_t used = 0;
     for (;;) {
       if (used == fields.size()) fields.emplace_back();
+      if (used == ascii_.size()) ascii_.push_back(false);
+      ascii_[used] = false;
       std::string &field = fields[used++];
       field.clear();
       if (i_ < text_.size() && text_[i_] == '"') {
@@ -477,11 +485,19 @@ private:
           throw InputError(line_, "characters after the closing quote of a field");
       } else {
         std::size_t k = i_;
-        while (k < text_.size() && text_[k] != sep_ && text_[k] != '\r' && text_[k] != '\n') {
-          if (text_[k] == '"') throw InputError(line_, "a quote inside a field that is not quoted");
-          ++k;
+        unsigned char bytes = 0; // every byte's bits, for the ASCII test
+        bool nul = false;
+        for (; k < text_.size(); ++k) {
+          const auto b = static_cast<unsigned char>(text_[k]);
+          if (stops_[b]) {
+            if (b == '"') throw InputError(line_, "a quote inside a field that is not quoted");
+            if (b != 0) break;
+            nul = true; // part of the field; next() refuses it
+          }
+          bytes |= b;
         }
         field.assign(text_.substr(i_, k - i_));
+        ascii_[used - 1] = !nul && bytes < 0x80;
         i_ = k;
       }
       if (i_ < text_.size() && text_[i_] == sep_) {
@@ -498,6 +514,8 @@ private:
 
   std::string_view text_;
   char sep_;
+  bool stops_[256] = {};      // the bytes that end an unquoted field, the quote and NUL
+  std::vector<bool> ascii_;   // by field of the row: ASCII without NUL, so nothing to check
   std::size_t i_ = 0;
   int line_ = 1;
 };
