@@ -1,6 +1,7 @@
 #include "mirvo_data/content_lines.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "mirvo_data/import_text.h"
@@ -8,9 +9,16 @@
 namespace mirvo_data {
 namespace {
 
+constexpr auto kNameChars = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c)
+    t[static_cast<std::size_t>(c)] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                     (c >= '0' && c <= '9') || c == '-' || c == '_';
+  return t;
+}();
+
 bool name_char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '_';
+  return kNameChars[static_cast<unsigned char>(c)];
 }
 
 // The part of a logical line before its value, for the encoding checks.
@@ -23,29 +31,35 @@ std::string_view head_of(std::string_view logical) {
   return logical;
 }
 
-// Whether `text` holds `upper` (upper case) in any letter case.
-bool holds(std::string_view text, std::string_view upper) {
-  if (text.size() < upper.size()) return false;
-  for (std::size_t i = 0; i + upper.size() <= text.size(); ++i) {
-    std::size_t k = 0;
-    while (k < upper.size()) {
-      char c = text[i + k];
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      if (c != upper[k]) break;
-      ++k;
-    }
-    if (k == upper.size()) return true;
+// Whether `text` holds `upper` (upper case) at `at`, in any letter case.
+bool holds_at(std::string_view text, std::size_t at, std::string_view upper) {
+  if (text.size() - at < upper.size()) return false;
+  for (std::size_t k = 0; k < upper.size(); ++k) {
+    char c = text[at + k];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != upper[k]) return false;
   }
-  return false;
+  return true;
 }
 
-bool is_quoted_printable(std::string_view head) {
-  return head.find(';') != std::string_view::npos && holds(head, "QUOTED-PRINTABLE");
-}
-
-bool is_old_base64(std::string_view head) {
-  return head.find(';') != std::string_view::npos &&
-         (holds(head, "ENCODING=BASE64") || holds(head, ";BASE64"));
+// Whether a line's head (with parameters: a ';') names quoted-printable, or the base64 of
+// vCard 2.1 (ENCODING=BASE64 or a bare ;BASE64), in one pass.
+void encodings_of(std::string_view head, bool &qp, bool &base64) {
+  qp = base64 = false;
+  bool params = false;
+  for (std::size_t i = 0; i < head.size(); ++i) {
+    const char c = head[i];
+    if (c == ';') {
+      params = true;
+      base64 = base64 || holds_at(head, i, ";BASE64");
+    } else if (c == 'Q' || c == 'q') {
+      qp = qp || holds_at(head, i, "QUOTED-PRINTABLE");
+    } else if (c == 'E' || c == 'e') {
+      base64 = base64 || holds_at(head, i, "ENCODING=BASE64");
+    }
+  }
+  qp = qp && params;
+  base64 = base64 && params;
 }
 
 // The first colon from `i` on that is outside double quotes, or npos.
@@ -317,9 +331,14 @@ bool ContentLineReader::next(ContentLineView &out) {
   std::string_view n = peek_physical();
   const bool more = pos_ < text_.size();
   const bool folded = more && !n.empty() && (n.front() == ' ' || n.front() == '\t');
-  const std::string_view head = head_of(first);
-  const bool qp = is_quoted_printable(head);
-  const bool base64 = is_old_base64(head);
+  // A name and its colon (most lines) leave no parameters to look at for an encoding.
+  std::size_t name_end = 0;
+  while (name_end < first.size() && (name_char(first[name_end]) || first[name_end] == '.'))
+    ++name_end;
+  bool qp = false, base64 = false;
+  if (name_end == first.size() || first[name_end] != ':') {
+    encodings_of(head_of(first), qp, base64);
+  }
   if (!folded && !(qp && first.back() == '=') && !base64) {
     parse(first, line, out);
     return true;

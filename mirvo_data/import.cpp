@@ -11,11 +11,14 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <functional>
 #include <queue>
 #include <set>
 #include <span>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
 #include "layouts/card_file_names.h"
 #include "layouts/title_key.h"
@@ -98,7 +101,7 @@ void convert_card(const ReadCard &rc, NewCard &card, std::vector<Notice> &notice
   to_program_text(rc.title, cf::kTextChars, c);
   if (c.cut > 0 || c.replaced > 0)
     tell_conversion(c, label() + ": the title", cf::kTextChars, rc.line, notices);
-  card.title.assign(c.text8);
+  card.title.swap(c.text8); // c's text is made anew for the next
   std::size_t left_out = 0;
   std::string list;
   for (std::size_t k = 0; k < card.lines.size(); ++k) {
@@ -110,7 +113,7 @@ void convert_card(const ReadCard &rc, NewCard &card, std::vector<Notice> &notice
     if (c.cut > 0 || c.replaced > 0)
       tell_conversion(c, label() + ": line " + std::to_string(k + 1), cf::kTextChars, rc.line,
                       notices);
-    card.lines[k].assign(c.text8);
+    card.lines[k].swap(c.text8);
   }
   for (std::size_t k = card.lines.size(); k < rc.lines.size(); ++k)
     if (!rc.lines[k].empty()) {
@@ -1228,7 +1231,28 @@ int import_cards(Reader &r, const ImportRequest &q, std::ostream &out, std::ostr
         << " it can hold; nothing imported\n";
     return kExitProblems;
   }
-  if (write_failed || !records.finish(error)) return refused(error, false);
+  if (write_failed) return refused(error, false);
+  // The new index is sorted and made (which neither writes nor tells anything) while the
+  // data file is forced to the disk: all else comes after, as before.
+  std::vector<std::uint8_t> index;
+  const bool index_needed = !q.dry_run && (adding > 0 || new_file);
+  bool synced = true;
+  std::exception_ptr failed; // what the sorting thread threw, thrown again here
+  try {
+    const std::jthread sorting([&] {
+      try {
+        if (index_needed) index = merged_index_image(existing.cards, added);
+      } catch (...) {
+        failed = std::current_exception();
+      }
+    }); // joined at the block's end
+    synced = records.finish(error);
+  } catch (const std::system_error &) { // no thread to be had: one after the other
+    synced = records.finish(error);
+    if (index_needed) index = merged_index_image(existing.cards, added);
+  }
+  if (failed) std::rethrow_exception(failed);
+  if (!synced) return refused(error, false);
 
   out << (q.dry_run ? "Would add " : "Adding ") << plural(adding, "card", "cards")
       << " to card file " << utf8(name8) << " (slot " << slot << (new_file ? ", new" : "") << ")";
@@ -1248,8 +1272,6 @@ int import_cards(Reader &r, const ImportRequest &q, std::ostream &out, std::ostr
     }
     return kExitOk;
   }
-  const std::vector<std::uint8_t> index = merged_index_image(existing.cards, added);
-
   std::vector<std::uint8_t> catalogue_image;
   if (new_file) {
     auto e = r.drive.find(*r.kartotek, cf::kInfofileName);

@@ -514,8 +514,8 @@ private:
 
   std::string_view text_;
   char sep_;
-  bool stops_[256] = {};      // the bytes that end an unquoted field, the quote and NUL
-  std::vector<bool> ascii_;   // by field of the row: ASCII without NUL, so nothing to check
+  bool stops_[256] = {};    // the bytes that end an unquoted field, the quote and NUL
+  std::vector<bool> ascii_; // by field of the row: ASCII without NUL, so nothing to check
   std::size_t i_ = 0;
   int line_ = 1;
 };

@@ -23,11 +23,23 @@ std::size_t sequence(std::string_view s, std::size_t i, char32_t &cp) {
   return n;
 }
 
-std::string escape(std::string_view text, bool keep_lines) {
-  std::string out;
-  out.reserve(text.size());
+// Appends `text` escaped to `out`.
+void escape_into(std::string_view text, bool keep_lines, std::string &out) {
+  out.reserve(out.size() + text.size());
   char hex[16];
   for (std::size_t i = 0; i < text.size();) {
+    // Printable ASCII (and the tab, and the line end when kept) in one piece: most of a text.
+    std::size_t run = i;
+    while (run < text.size()) {
+      const auto c = static_cast<unsigned char>(text[run]);
+      if (!((c >= 0x20 && c < 0x7F) || c == '\t' || (keep_lines && c == '\n'))) break;
+      ++run;
+    }
+    if (run > i) {
+      out.append(text.substr(i, run - i));
+      i = run;
+      continue;
+    }
     const auto b = static_cast<unsigned char>(text[i]);
     if (b < 0x80) {
       if ((b < 0x20 && b != '\t' && !(keep_lines && b == '\n')) || b == 0x7F) {
@@ -54,6 +66,11 @@ std::string escape(std::string_view text, bool keep_lines) {
       i += n;
     }
   }
+}
+
+std::string escape(std::string_view text, bool keep_lines) {
+  std::string out;
+  escape_into(text, keep_lines, out);
   return out;
 }
 
@@ -77,7 +94,9 @@ EscapingStream::~EscapingStream() {
 
 int EscapingStream::Buffer::sync() {
   if (!pending_.empty()) {
-    to_ << escaped_lines(pending_);
+    escaped_.clear();
+    escape_into(pending_, true, escaped_);
+    to_.write(escaped_.data(), static_cast<std::streamsize>(escaped_.size()));
     pending_.clear();
   }
   to_.flush();
@@ -95,7 +114,9 @@ std::streamsize EscapingStream::Buffer::xsputn(const char *s, std::streamsize n)
   pending_.append(s, static_cast<std::size_t>(n));
   const std::size_t end = pending_.rfind('\n');
   if (end != std::string::npos) {
-    to_ << escaped_lines(std::string_view(pending_).substr(0, end + 1));
+    escaped_.clear();
+    escape_into(std::string_view(pending_).substr(0, end + 1), true, escaped_);
+    to_.write(escaped_.data(), static_cast<std::streamsize>(escaped_.size()));
     pending_.erase(0, end + 1);
   }
   return n;

@@ -36,6 +36,7 @@ private:
   private:
     std::ostream &to_;
     std::string pending_;
+    std::string escaped_; // kept from line to line, for its room
   };
   Buffer buffer_;
 };
