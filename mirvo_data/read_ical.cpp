@@ -804,9 +804,13 @@ private:
     try {
       return parse_when_list(c, what).front();
     } catch (const InputError &e) {
+      unread(c.line, e.what());
       result_.notices.push_back(Notice{c.line, std::string(e.what()) + "; " + then});
       return std::nullopt;
     }
+  }
+  void unread(int line, const std::string &what) {
+    if (!result_.unread_time) result_.unread_time = Notice{line, what};
   }
 
   void event(const Component &e);
@@ -860,11 +864,13 @@ void EventReader::event(const Component &e) {
         length = local(*end, end_line->line) - local(start, start_line->line);
     }
   } else if (const ContentLine *dur = e.prop("DURATION")) {
-    if (auto d = parse_duration(dur->value))
+    if (auto d = parse_duration(dur->value)) {
       length = *d;
-    else
-      result_.notices.push_back(
-          Notice{dur->line, "DURATION \"" + dur->value + "\" is not a duration; read as no end"});
+    } else {
+      const std::string what = "DURATION \"" + dur->value + "\" is not a duration";
+      unread(dur->line, what);
+      result_.notices.push_back(Notice{dur->line, what + "; read as no end"});
+    }
   }
   ev.length = std::max(0L, length);
 
@@ -883,8 +889,9 @@ void EventReader::event(const Component &e) {
     } else {
       auto d = parse_duration(t->value);
       if (!d) {
-        result_.notices.push_back(Notice{
-            t->line, "TRIGGER \"" + t->value + "\" is not a duration; the alarm is left out"});
+        const std::string what = "TRIGGER \"" + t->value + "\" is not a duration";
+        unread(t->line, what);
+        result_.notices.push_back(Notice{t->line, what + "; the alarm is left out"});
         continue;
       }
       tr.at = *d;
@@ -1065,6 +1072,7 @@ IcsRead read_ics(std::string_view text, const IcsRange &range) {
   IcsRead read;
   read.notices = std::move(events.notices);
   read.events = events.read;
+  read.unread_time = std::move(events.unread_time);
   for (const IcsEvent &e : events.events)
     for (std::size_t i = 0; i < e.starts.size(); ++i)
       read.items.push_back(e.occurrence(i));

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,9 @@ struct IcsRead {
   std::vector<Occurrence> items; // in file order, each event's occurrences in time order
   std::vector<Notice> notices;
   int events = 0; // VEVENTs read
+  // The first time (DTSTART, DTEND, DURATION, TRIGGER, RECURRENCE-ID) that could not be
+  // read, if any: what the import passes over, a sync leaves as it is.
+  std::optional<Notice> unread_time;
 };
 
 // An alarm of an event: at a time of its own, or minutes from each occurrence's start or end.
@@ -87,7 +91,8 @@ struct IcsEvent {
 struct IcsEvents {
   std::vector<IcsEvent> events; // in file order; those without an occurrence too
   std::vector<Notice> notices;
-  int read = 0; // VEVENTs read
+  int read = 0;                      // VEVENTs read
+  std::optional<Notice> unread_time; // as IcsRead's
 };
 
 // Throws InputError for a file that is no iCalendar file or has a broken structure (a line

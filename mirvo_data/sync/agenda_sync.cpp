@@ -594,6 +594,8 @@ int sync_agenda(Reader &r, const PairRun &p, std::ostream &out, std::ostream &er
     }
     try {
       IcsRead read = read_ics(text, range);
+      // An item whose time cannot be read would look changed or gone: it stays as it is.
+      if (read.unread_time) throw InputError(read.unread_time->line, read.unread_time->text);
       units_of(f, read, is_recurring(text), units, vitems);
       texts[f] = std::move(text);
     } catch (const InputError &e) {

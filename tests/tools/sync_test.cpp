@@ -508,6 +508,35 @@ TEST_F(SyncFixture, HostileVdirItemsAreLeftAsTheyAreAndDeleteNothing) {
   EXPECT_EQ(read_text(outside.path() / "secret.ics").find("Stays"), std::string::npos);
 }
 
+// An import passes over a time it cannot read; a sync does not: the item would look gone
+// or changed, and the drive's appointment would go with it. It is left as it is, and told.
+TEST_F(SyncFixture, AnItemWhoseTimeCannotBeReadIsLeftAsItIs) {
+  const Day d = next_month(9);
+  for (const char *name : {"start.ics", "alarm.ics"})
+    write_text(cal.path() / name,
+               vevent(name, d.ics() + (name[0] == 's' ? "T100000" : "T140000"), name,
+                      "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT10M\r\nEND:VALARM\r\n"));
+  ASSERT_EQ(sync_agenda().status, 0);
+  const std::string shown = agenda_text();
+  ASSERT_NE(shown.find("start.ics"), std::string::npos) << shown;
+  ASSERT_NE(shown.find("alarm.ics  [alarm 13:50]"), std::string::npos) << shown;
+  auto broken = [&](const char *name, const std::string &from, const std::string &to) {
+    std::string text = read_text(cal.path() / name);
+    const auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << text;
+    write_text(cal.path() / name, text.replace(at, from.size(), to));
+  };
+  broken("start.ics", "DTSTART:" + d.ics() + "T100000", "DTSTART:" + d.ics() + "T1000");
+  broken("alarm.ics", "TRIGGER:-PT10M", "TRIGGER:ten minutes before");
+  const auto drive_before = snapshot(drive.path() / "ZODIREDE");
+  Ran a = sync_agenda();
+  EXPECT_EQ(a.status, 0) << a.err;
+  for (const char *said : {"start.ics:7: DTSTART", "alarm.ics:12: TRIGGER"})
+    EXPECT_NE(a.err.find(said), std::string::npos) << said << "\n" << a.err;
+  EXPECT_EQ(snapshot(drive.path() / "ZODIREDE"), drive_before);
+  EXPECT_EQ(agenda_text(), shown);
+}
+
 TEST_F(SyncFixture, ADriveThatNamesAVdirsyncerConfigurationOfItsOwnDoesNotGetItRun) {
   // A drive from elsewhere says it was set up with a configuration in it: vdirsyncer would
   // run that configuration's commands. A vdirsyncer that tells when it runs stands in.
