@@ -425,8 +425,8 @@ public:
   using Tell = std::function<void(Notice)>;
   // `tell` gets what is told of the items, `tell_alarm` what is told of their alarms.
   Placer(int &added, int &already_there, int &left_out, Tell tell, Tell tell_alarm)
-      : added_(added), already_there_(already_there), left_out_(left_out),
-        notices_(std::move(tell)), alarm_notices_(std::move(tell_alarm)) {}
+      : added_(added), already_there_(already_there),
+        left_out_(left_out), notices_{std::move(tell)}, alarm_notices_{std::move(tell_alarm)} {}
 
   // An occurrence on a day the agenda files cannot hold: told and counted.
   void outside_years(const Item &o) {
