@@ -518,7 +518,7 @@ TEST(ImportIcal, AChangedOccurrenceReplacesItsOriginalAndCancelledEventsAreLeftO
 TEST(ImportIcal, ZonedAndUtcTimesBecomeTheComputersLocalTime) {
   // The file's own zone (with summer time from the last Sunday of March), the system's
   // database (by name, and by a name with a prefix), UTC and floating times.
-  const std::string calendar =
+  std::string calendar =
       "BEGIN:VCALENDAR\n"
       "BEGIN:VTIMEZONE\nTZID:Romance Standard Time\n"
       "BEGIN:STANDARD\nDTSTART:16011028T030000\nTZOFFSETFROM:+0200\n"
@@ -567,6 +567,16 @@ TEST(ImportIcal, ZonedAndUtcTimesBecomeTheComputersLocalTime) {
   EXPECT_EQ(local("Europe/Copenhagen"),
             (std::vector<std::string>{"winter 26 09:00", "summer 29 09:00", "new york 16 14:00",
                                       "prefixed 16 01:00", "utc 17 00:50", "floating 16 09:00",
+                                      "unknown 16 09:00"}));
+  // A zone written after the events that use it is theirs all the same.
+  const std::size_t from = calendar.find("BEGIN:VTIMEZONE");
+  const std::size_t to = calendar.find("END:VTIMEZONE\n") + 14;
+  const std::string zone = calendar.substr(from, to - from);
+  calendar.erase(from, to - from);
+  calendar.insert(calendar.find("END:VCALENDAR"), zone);
+  EXPECT_EQ(local("UTC"),
+            (std::vector<std::string>{"winter 26 08:00", "summer 29 07:00", "new york 16 13:00",
+                                      "prefixed 16 00:00", "utc 16 23:50", "floating 16 09:00",
                                       "unknown 16 09:00"}));
 }
 
