@@ -165,6 +165,15 @@ void to_program_text(std::string_view utf8_text, std::size_t width, Converted &c
     const auto ascii = static_cast<unsigned char>(utf8_text[i]);
     if (ascii >= 0x20 && ascii < 0x7F) {
       std::size_t end = i + 1;
+      // Eight bytes at a time while all are printable: none has its high bit, none falls
+      // below 0x20 (taking 0x20 from each sets a high bit then), none is 0x7F (adding 1).
+      constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+      while (end + 8 <= utf8_text.size()) {
+        std::uint64_t w;
+        std::memcpy(&w, utf8_text.data() + end, 8);
+        if (((w | (w - 0x20 * kOnes) | (w + kOnes)) & kHighs) != 0) break;
+        end += 8;
+      }
       while (end < utf8_text.size() && static_cast<unsigned char>(utf8_text[end]) >= 0x20 &&
              static_cast<unsigned char>(utf8_text[end]) < 0x7F)
         ++end;
