@@ -883,7 +883,11 @@ class NoticePrinter {
 public:
   NoticePrinter(const std::string &file, std::ostream &out) : file_(file), out_(out) {}
   void operator()(const Notice &n) {
-    out_ << (n.line > 0 ? file_ + ":" + std::to_string(n.line) : file_) << ": " << n.text << "\n";
+    // The line put together in kept room, and given to the stream in one piece.
+    line_.assign(file_);
+    if (n.line > 0) line_.append(":").append(std::to_string(n.line));
+    line_.append(": ").append(n.text).append("\n");
+    out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
     cut_ += n.cut ? 1 : 0;
     replaced_ += n.replaced;
   }
@@ -896,6 +900,7 @@ public:
 private:
   const std::string &file_;
   std::ostream &out_;
+  std::string line_;
   std::size_t cut_ = 0, replaced_ = 0;
 };
 

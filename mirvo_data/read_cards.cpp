@@ -242,6 +242,18 @@ void unescape_into(std::string_view v, std::string &out) {
 // (whose strings keep their room).
 void split_into(std::string_view v, char separator, std::vector<std::string> &parts) {
   std::size_t count = 0, start = 0;
+  if (v.find('\\') == std::string_view::npos) {
+    // Without a backslash each part is the text between two separators as it stands.
+    for (;;) {
+      const std::size_t end = v.find(separator, start);
+      if (count == parts.size()) parts.emplace_back();
+      parts[count++].assign(v.substr(start, end == std::string_view::npos ? end : end - start));
+      if (end == std::string_view::npos) break;
+      start = end + 1;
+    }
+    parts.resize(count);
+    return;
+  }
   for (std::size_t i = 0; i <= v.size(); ++i) {
     if (i + 1 < v.size() && v[i] == '\\') {
       ++i; // the escaped character is no separator
