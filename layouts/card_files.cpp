@@ -10,11 +10,9 @@ namespace {
 
 // A text into its field: the bytes up to its NUL, then zeros; the last byte is always NUL.
 void put_text(const char *text, std::uint8_t *field, int bytes) {
-  int i = 0;
-  for (; i < bytes - 1 && text[i] != 0; ++i)
-    field[i] = static_cast<std::uint8_t>(text[i]);
-  for (; i < bytes; ++i)
-    field[i] = 0;
+  const std::size_t n = ::strnlen(text, static_cast<std::size_t>(bytes - 1));
+  std::memcpy(field, text, n);
+  std::memset(field + n, 0, static_cast<std::size_t>(bytes) - n);
 }
 
 } // namespace

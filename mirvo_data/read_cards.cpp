@@ -1,6 +1,7 @@
 // [SECTION] index: Texts / Contacts / vCard / CSV rows / CSV columns / CSV
 #include "mirvo_data/read_cards.h"
 
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -499,6 +500,24 @@ private:
         std::size_t k = i_;
         unsigned char bytes = 0; // every byte's bits, for the ASCII test
         bool nul = false;
+        // Eight bytes at a time while none of them ends the field, is a quote or NUL (a
+        // zero byte in the word XOR each of those, found as in strlen).
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+        auto has = [](std::uint64_t w, unsigned char c) {
+          const std::uint64_t x = w ^ (kOnes * c);
+          return ((x - kOnes) & ~x & kHighs) != 0;
+        };
+        std::uint64_t high = 0;
+        while (k + 8 <= text_.size()) {
+          std::uint64_t w;
+          std::memcpy(&w, text_.data() + k, 8);
+          if (has(w, static_cast<unsigned char>(sep_)) || has(w, '\n') || has(w, '\r') ||
+              has(w, '"') || has(w, 0))
+            break;
+          high |= w;
+          k += 8;
+        }
+        if ((high & kHighs) != 0) bytes = 0x80;
         for (; k < text_.size(); ++k) {
           const auto b = static_cast<unsigned char>(text_[k]);
           if (stops_[b]) {
@@ -527,7 +546,7 @@ private:
   std::string_view text_;
   char sep_;
   bool stops_[256] = {};    // the bytes that end an unquoted field, the quote and NUL
-  std::vector<bool> ascii_; // by field of the row: ASCII without NUL, so nothing to check
+  std::vector<char> ascii_; // by field of the row: ASCII without NUL, so nothing to check
   std::size_t i_ = 0;
   int line_ = 1;
 };
