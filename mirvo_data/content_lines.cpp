@@ -333,11 +333,23 @@ bool ContentLineReader::next(ContentLineView &out) {
   const bool folded = more && !n.empty() && (n.front() == ' ' || n.front() == '\t');
   // A name and its colon (most lines) leave no parameters to look at for an encoding.
   std::size_t name_end = 0;
-  while (name_end < first.size() && (name_char(first[name_end]) || first[name_end] == '.'))
+  bool plain_name = true; // no group, no lower-case letter
+  while (name_end < first.size() && (name_char(first[name_end]) || first[name_end] == '.')) {
+    const char c = first[name_end];
+    plain_name = plain_name && c != '.' && !(c >= 'a' && c <= 'z');
     ++name_end;
+  }
   bool qp = false, base64 = false;
   if (name_end == first.size() || first[name_end] != ':') {
     encodings_of(head_of(first), qp, base64);
+  } else if (!folded && plain_name && name_end > 0) {
+    // NAME:value in one line, as parse gives it.
+    out.line = line;
+    out.name = first.substr(0, name_end);
+    out.params.clear();
+    out.value = first.substr(name_end + 1);
+    out.problem = {};
+    return true;
   }
   if (!folded && !(qp && first.back() == '=') && !base64) {
     parse(first, line, out);
