@@ -22,8 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (e.line < 0) std::abort(); // a row's line, or 0 for the --columns list itself
     return 0;
   }
+  // The export's columns and a --columns list give at most seven lines; an address book's
+  // row fills them as a vCard does, perhaps more than a card has (convert_cards leaves the
+  // rest out and tells so).
   for (const md::ReadCard &c : read)
-    if (c.lines.size() > card_files::kLinesPerCard || c.line < 2) std::abort();
+    if ((!columns.empty() && c.lines.size() > card_files::kLinesPerCard) || c.line < 2)
+      std::abort();
   std::vector<md::Notice> notices;
   const std::vector<md::NewCard> cards = md::convert_cards(read, notices);
   for (const md::NewCard &c : cards)
