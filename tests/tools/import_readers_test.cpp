@@ -242,6 +242,16 @@ TEST(ImportCsv, TheExportsColumnsAndQuotedFields) {
   ASSERT_EQ(some.size(), 1u);
   EXPECT_EQ(some[0].title, "Anna");
   EXPECT_EQ(some[0].lines, (std::vector<std::string>{"", "x"}));
+  // A spreadsheet's Windows-1252: a field that is no UTF-8 is read as that, wherever in it
+  // its bytes above ASCII stand (the long ones are scanned eight bytes at a time).
+  auto old = read_csv_cards("title,line1,line2,line3\n"
+                            "S\xF8ren,N\xF8rregade 12 \x96 baghuset,Vestergade 10 1. sal,K\xF8"
+                            "benhavn\n",
+                            "");
+  ASSERT_EQ(old.size(), 1u);
+  EXPECT_EQ(old[0].title, "Søren");
+  EXPECT_EQ(old[0].lines, (std::vector<std::string>{"Nørregade 12 – baghuset",
+                                                    "Vestergade 10 1. sal", "København"}));
 }
 
 TEST(ImportCsv, ColumnsByNameOrNumberJoinedWithPlus) {
