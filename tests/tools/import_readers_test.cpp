@@ -82,6 +82,14 @@ TEST(ImportTexts, UnicodeBecomesTheCharacterSetWithCountedSubstitutes) {
        "bell",
        "?bell", 1},
       {"╔═╗", "???", 3}, // the set's box characters are no text
+      // Control characters and DEL within long runs of ASCII (converted eight at a time).
+      {"Telefon 12345678\x7F"
+       "9\tslut",
+       "Telefon 12345678?9 slut", 2},
+      {"Linje med escape \x1B[31m rød",
+       "Linje med escape ?[31m r\x9B"
+       "d",
+       1},
   };
   for (const Case &c : cases) {
     Converted r = to_program_text(c.utf8, 30);
