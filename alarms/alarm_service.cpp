@@ -43,10 +43,6 @@ using namespace calfile;
 
 constexpr char kAgendaFolder[] = "C:\\ZODIREDE\\AGENDAS\\";
 
-bool failed() {
-  return dos::g_regs.error != 0;
-}
-
 // "C:\ZODIREDE\AGENDAS\AA99MMYY", or the settings file for agenda 0.
 std::string agenda_file(int agenda_number, int year, int month) {
   char name[32];
@@ -63,12 +59,12 @@ std::string agenda_file(int agenda_number, int year, int month) {
 SettingsRecord read_settings() {
   SettingsRecord record;
   const std::string path = agenda_file(0, 0, 0);
-  const std::uint16_t handle = dos::dos_open(path.c_str(), 0);
-  if (failed()) return record;
+  const dos::Result opened = dos::dos_open(path.c_str(), 0);
+  if (opened.failed) return record;
   std::uint8_t bytes[kSettingsBytes] = {};
-  dos::dos_read(handle, kSettingsBytes, bytes);
-  const bool whole = !failed() && dos::g_regs.ax == kSettingsBytes;
-  dos::dos_close(handle);
+  const dos::Result read = dos::dos_read(opened.value, kSettingsBytes, bytes);
+  const bool whole = !read.failed && read.value == kSettingsBytes;
+  dos::dos_close(opened.value);
   if (whole) record = decode_settings(bytes);
   if (record.entries[0].in_use == 0) record.entries[0].in_use = 1; // as the calendar reads it
   return record;
@@ -83,24 +79,26 @@ struct Page {
 Page read_page(const ServiceOptions &o, int agenda_number, int year, int month, int day) {
   Page page;
   const std::string path = agenda_file(agenda_number, year, month);
-  const std::uint16_t handle = dos::dos_open(path.c_str(), 0);
-  if (failed()) return page;
+  const dos::Result opened = dos::dos_open(path.c_str(), 0);
+  if (opened.failed) return page;
+  const std::uint16_t handle = opened.value;
   std::uint8_t directory[kDirectoryBytes] = {};
-  dos::dos_read(handle, kDirectoryBytes, directory);
-  if (!failed()) {
+  const dos::Result directory_read = dos::dos_read(handle, kDirectoryBytes, directory);
+  if (!directory_read.failed) {
     const SlotDirectory slots =
-        decode_directory(std::span<const std::uint8_t>(directory, dos::g_regs.ax));
+        decode_directory(std::span<const std::uint8_t>(directory, directory_read.value));
     for (int s = 0; s < kDirectoryEntries && page.slot < 0; ++s)
       if (slots.day[s] == day) page.slot = s;
   }
   if (page.slot >= 0) {
     std::uint8_t bytes[kRecordBytes] = {};
-    dos::dos_seek(handle, slot_offset(page.slot));
-    dos::dos_read(handle, kRecordBytes, bytes);
-    if (failed())
+    const bool moved = !dos::dos_seek(handle, slot_offset(page.slot)).failed;
+    const dos::Result read =
+        moved ? dos::dos_read(handle, kRecordBytes, bytes) : dos::Result{0, true};
+    if (read.failed)
       page.slot = -1;
     else
-      decode_day_record(std::span<const std::uint8_t>(bytes, dos::g_regs.ax), o.key.data(),
+      decode_day_record(std::span<const std::uint8_t>(bytes, read.value), o.key.data(),
                         page.record);
   }
   dos::dos_close(handle);
@@ -179,10 +177,11 @@ bool mark_slot(const ServiceOptions &o, const DueAlarm &a, int year, int month, 
   std::uint8_t bytes[kRecordBytes];
   encode_day_record(page.record, o.key.data(), bytes);
   const std::string path = agenda_file(a.agenda + 1, year, month);
-  const std::uint16_t handle = dos::dos_open(path.c_str(), 2);
-  if (failed()) return true; // a read-only file: announced once while the service runs
-  dos::dos_seek(handle, slot_offset(page.slot));
-  if (!failed()) dos::dos_write(handle, kRecordBytes, bytes);
+  const dos::Result opened = dos::dos_open(path.c_str(), 2);
+  if (opened.failed) return true; // a read-only file: announced once while the service runs
+  const std::uint16_t handle = opened.value;
+  if (!dos::dos_seek(handle, slot_offset(page.slot)).failed)
+    static_cast<void>(dos::dos_write(handle, kRecordBytes, bytes));
   dos::dos_close(handle);
   return true;
 }
@@ -199,12 +198,11 @@ bool mark_daily(int month, int day, std::uint16_t now, std::uint16_t time) {
   encode_settings(settings, bytes);
   // Overwritten in place with one write, as the calendar writes it.
   const std::string path = agenda_file(0, 0, 0);
-  std::uint16_t handle = dos::dos_open(path.c_str(), 2);
-  if (failed() && dos::g_regs.ax == dos::ERROR_FILE_NOT_FOUND)
-    handle = dos::dos_create(path.c_str(), 0);
-  if (failed()) return true;
-  dos::dos_write(handle, kSettingsBytes, bytes);
-  dos::dos_close(handle);
+  dos::Result opened = dos::dos_open(path.c_str(), 2);
+  if (opened.error() == dos::ERROR_FILE_NOT_FOUND) opened = dos::dos_create(path.c_str(), 0);
+  if (opened.failed) return true;
+  static_cast<void>(dos::dos_write(opened.value, kSettingsBytes, bytes));
+  dos::dos_close(opened.value);
   return true;
 }
 

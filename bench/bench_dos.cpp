@@ -38,11 +38,11 @@ private:
 };
 
 std::uint16_t make_index(const char *name) {
-  std::uint16_t h = dos::dos_create(name, 0);
+  std::uint16_t h = dos::dos_create(name, 0).value;
   std::uint8_t entry[kEntryBytes] = {};
   for (std::uint32_t i = 0; i < kEntries; ++i) {
     entry[0] = static_cast<std::uint8_t>(i);
-    dos::dos_write(h, kEntryBytes, entry);
+    static_cast<void>(dos::dos_write(h, kEntryBytes, entry));
   }
   return h;
 }
@@ -53,8 +53,8 @@ void BM_SeekAndRead33(benchmark::State &state) {
   std::uint8_t entry[kEntryBytes];
   std::uint32_t i = 0;
   for (auto _ : state) {
-    dos::dos_seek(h, (i++ % kEntries) * kEntryBytes);
-    dos::dos_read(h, kEntryBytes, entry);
+    static_cast<void>(dos::dos_seek(h, (i++ % kEntries) * kEntryBytes));
+    static_cast<void>(dos::dos_read(h, kEntryBytes, entry));
     benchmark::DoNotOptimize(entry);
   }
   state.SetItemsProcessed(state.iterations());
@@ -71,8 +71,8 @@ void BM_ScatteredSeekAndRead33(benchmark::State &state) {
   std::uint32_t i = 0;
   for (auto _ : state) {
     i = (i * 1103515245u + 12345u) & 0x7FFFFFFFu;
-    dos::dos_seek(h, (i % kEntries) * kEntryBytes);
-    dos::dos_read(h, kEntryBytes, entry);
+    static_cast<void>(dos::dos_seek(h, (i % kEntries) * kEntryBytes));
+    static_cast<void>(dos::dos_read(h, kEntryBytes, entry));
     benchmark::DoNotOptimize(entry);
   }
   state.SetItemsProcessed(state.iterations());
@@ -86,8 +86,8 @@ void BM_SeekAndWrite33(benchmark::State &state) {
   std::uint8_t entry[kEntryBytes] = {};
   std::uint32_t i = 0;
   for (auto _ : state) {
-    dos::dos_seek(h, (i++ % kEntries) * kEntryBytes);
-    dos::dos_write(h, kEntryBytes, entry);
+    static_cast<void>(dos::dos_seek(h, (i++ % kEntries) * kEntryBytes));
+    static_cast<void>(dos::dos_write(h, kEntryBytes, entry));
   }
   state.SetItemsProcessed(state.iterations());
   dos::dos_close(h);
@@ -100,11 +100,11 @@ void BM_CopyFullIndex(benchmark::State &state) {
   std::uint16_t from = make_index("1.NDX");
   std::uint8_t entry[kEntryBytes];
   for (auto _ : state) {
-    std::uint16_t to = dos::dos_create("1.TMP", 0);
+    std::uint16_t to = dos::dos_create("1.TMP", 0).value;
     for (std::uint32_t i = 0; i < kEntries; ++i) {
-      dos::dos_seek(from, i * kEntryBytes);
-      dos::dos_read(from, kEntryBytes, entry);
-      dos::dos_write(to, kEntryBytes, entry);
+      static_cast<void>(dos::dos_seek(from, i * kEntryBytes));
+      static_cast<void>(dos::dos_read(from, kEntryBytes, entry));
+      static_cast<void>(dos::dos_write(to, kEntryBytes, entry));
     }
     dos::dos_close(to);
   }
@@ -122,11 +122,11 @@ void BM_OpenClose(benchmark::State &state) {
   for (int i = 0; i < 200; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "%02d99%04d", 1 + i % 6, i);
-    std::uint16_t h = dos::dos_create((std::string("ZODIREDE\\AGENDAS\\") + name).c_str(), 0);
+    std::uint16_t h = dos::dos_create((std::string("ZODIREDE\\AGENDAS\\") + name).c_str(), 0).value;
     dos::dos_close(h);
   }
   for (auto _ : state) {
-    std::uint16_t h = dos::dos_open("C:\\ZODIREDE\\AGENDAS\\03990152", 2);
+    std::uint16_t h = dos::dos_open("C:\\ZODIREDE\\AGENDAS\\03990152", 2).value;
     dos::dos_close(h);
   }
   state.SetItemsProcessed(state.iterations());

@@ -11,7 +11,6 @@
 #include "platform/dos/dos.h"
 #include "resource/resource.h"
 #include "shell/dialogs.h"
-#include "shell/dos_calls.h"
 #include "shell/helpers.h"
 #include "shell/shell.h"
 
@@ -194,14 +193,13 @@ char *archive_path(const char *name, int copy) {
 bool move_to_archive(const char *name) {
   for (int copy = 0; copy <= kArchiveCopies; ++copy) {
     const char *target = archive_path(name, copy);
-    const std::uint16_t handle = dos::dos_open(target, 0);
-    if (!dos_failed()) {
-      dos::dos_close(handle);
+    const dos::Result opened = dos::dos_open(target, 0);
+    if (!opened.failed) {
+      dos::dos_close(opened.value);
       continue;
     }
-    if (dos::last_result().value != dos::ERROR_FILE_NOT_FOUND) return false;
-    dos::dos_rename(g_calendar.agenda_path, target);
-    return !dos_failed();
+    if (opened.error() != dos::ERROR_FILE_NOT_FOUND) return false;
+    return !dos::dos_rename(g_calendar.agenda_path, target).failed;
   }
   return false;
 }
@@ -227,8 +225,10 @@ void report_archive(int archived, int kept) {
   str_append(month_text, "-");
   number_to_text(number, static_cast<WORD>(month), 2, 0);
   str_append(month_text, number);
+  // A line the standard error device does not take is lost, as on DOS.
   auto say = [](const char *line) {
-    dos::dos_write(dos::kStderrHandle, static_cast<std::uint16_t>(std::strlen(line)), line);
+    static_cast<void>(
+        dos::dos_write(dos::kStderrHandle, static_cast<std::uint16_t>(std::strlen(line)), line));
   };
   char *line = g_catalogue.report;
   if (archived > 0) {
@@ -260,7 +260,7 @@ void report_archive(int archived, int kept) {
 
 void purge_files(char *pattern, WORD notice, WORD archive) {
   dos::dos_set_dta(g_alert_buffer);
-  if (dos::dos_find_first(pattern, 0) == 0) return;
+  if (dos::dos_find_first(pattern, 0).failed) return;
   // The folder is made once; an existing one refuses with 5, which is as good.
   if (archive == 1) dos::dos_mkdir(archive_path(nullptr, 0));
   int archived = 0, kept = 0;
@@ -281,7 +281,7 @@ void purge_files(char *pattern, WORD notice, WORD archive) {
     } else {
       dos::dos_delete(g_calendar.agenda_path);
     }
-  } while (dos::dos_find_next() != 0);
+  } while (!dos::dos_find_next().failed);
   if (notice == 1) form_dial(FMD_FINISH, 0, 0, 0, 0, area.g_x, area.g_y, area.g_w, area.g_h);
   if (archive == 1) report_archive(archived, kept);
 }

@@ -144,10 +144,10 @@ WORD transfer_day_record(WORD handle, WORD direction) {
     // A failed or short write has been reported by guarded_write.
     return guarded_write(handle, kRecordBytes, image) != 0 ? 1 : 0;
   }
-  const WORD bytes_read = guarded_read(handle, kRecordBytes, image);
-  if (dos_failed()) return 0;
+  const dos::Result read = guarded_read(handle, kRecordBytes, image);
+  if (read.failed) return 0;
   // A record cut short by the end of the file keeps its whole fields; the rest is empty.
-  std::uint16_t got = bytes_read < kRecordBytes ? bytes_read : kRecordBytes;
+  std::uint16_t got = read.value < kRecordBytes ? read.value : kRecordBytes;
   if (got < kRecordBytes) clear_day_page();
   DayRecord record = day_page_record();
   decode_day_record(std::span<const std::uint8_t>(image, got), g_scramble_key.data(), record);
@@ -192,8 +192,7 @@ WORD load_page(WORD handle, WORD day) {
     clear_day_page();
     return 1;
   }
-  guarded_seek(handle, slot_offset(slot));
-  if (dos_failed() || transfer_day_record(handle, 1) == 0) {
+  if (!guarded_seek(handle, slot_offset(slot)) || transfer_day_record(handle, 1) == 0) {
     clear_day_page();
     return 0;
   }
@@ -227,18 +226,15 @@ WORD store_page(WORD handle, WORD day) {
       changed = true;
     }
   } else {
-    guarded_seek(handle, slot_offset(slot));
     // Nothing is named in the directory unless its record is on the disk.
-    if (dos_failed() || transfer_day_record(handle, 0) == 0) return 0;
+    if (!guarded_seek(handle, slot_offset(slot)) || transfer_day_record(handle, 0) == 0) return 0;
   }
   if (!directory_empty() && (changed || !empty)) {
     static std::uint8_t bytes[kDirectoryBytes];
     SlotDirectory directory;
     std::memcpy(directory.day, g_storage.directory, sizeof directory.day);
     encode_directory(directory, bytes);
-    guarded_seek(handle, 0);
-    if (dos_failed()) return 0;
-    if (guarded_write(handle, kDirectoryBytes, bytes) == 0) return 0;
+    if (!guarded_seek(handle, 0) || guarded_write(handle, kDirectoryBytes, bytes) == 0) return 0;
   }
   return 1;
 }
@@ -262,16 +258,15 @@ WORD access_day_page(WORD year, WORD month, WORD day, WORD agenda, WORD directio
   };
 
   make_agenda_file_name(year, month, day, agenda);
-  WORD handle = static_cast<WORD>(dos::dos_open(g_calendar.agenda_path, 2));
-  bool open = !dos_failed();
-  if (!open && direction == 1 && dos::last_result().value == dos::ERROR_ACCESS_DENIED) {
+  dos::Result opened = dos::dos_open(g_calendar.agenda_path, 2);
+  if (direction == 1 && opened.error() == dos::ERROR_ACCESS_DENIED) {
     // A read-only file or drive: the page can still be shown.
-    handle = static_cast<WORD>(dos::dos_open(g_calendar.agenda_path, 0));
-    open = !dos_failed();
+    opened = dos::dos_open(g_calendar.agenda_path, 0);
   }
+  bool open = !opened.failed;
   bool existed = open;
   if (!open) {
-    std::uint16_t code = dos::last_result().value;
+    std::uint16_t code = opened.error();
     if (code != dos::ERROR_FILE_NOT_FOUND) {
       form_error(static_cast<WORD>(code));
       // The page shown is empty, never the day shown before under this date.
@@ -280,23 +275,24 @@ WORD access_day_page(WORD year, WORD month, WORD day, WORD agenda, WORD directio
       return 0;
     }
     if (direction == 0 && !day_page_is_empty()) {
-      handle = static_cast<WORD>(dos::dos_create(g_calendar.agenda_path, 0));
-      open = !dos_failed();
+      opened = dos::dos_create(g_calendar.agenda_path, 0);
+      open = !opened.failed;
       // The page was not stored; say so rather than lose it quietly.
-      if (!open) form_error(static_cast<WORD>(dos::last_result().value));
+      report_dos_error(opened);
     }
     std::memset(g_storage.directory, 0, sizeof g_storage.directory);
   }
+  const WORD handle = static_cast<WORD>(opened.value);
 
   bool directory_read = true;
   if (existed) {
     static std::uint8_t bytes[kDirectoryBytes];
-    const WORD bytes_read = guarded_read(handle, kDirectoryBytes, bytes);
-    if (dos_failed()) {
+    const dos::Result read = guarded_read(handle, kDirectoryBytes, bytes);
+    if (read.failed) {
       directory_read = false;
     } else {
       // A file cut short (a crash right after its creation) has free entries from there on.
-      std::uint16_t got = bytes_read < kDirectoryBytes ? bytes_read : kDirectoryBytes;
+      std::uint16_t got = read.value < kDirectoryBytes ? read.value : kDirectoryBytes;
       const SlotDirectory directory = decode_directory(std::span<const std::uint8_t>(bytes, got));
       std::memcpy(g_storage.directory, directory.day, sizeof g_storage.directory);
     }
@@ -310,8 +306,7 @@ WORD access_day_page(WORD year, WORD month, WORD day, WORD agenda, WORD directio
 
   WORD result = direction == 1 ? load_page(handle, day) : store_page(handle, day);
   if (result == 0) mark_unreadable();
-  guarded_close(handle);
-  if (dos_failed()) result = 0;
+  if (!guarded_close(handle)) result = 0;
   if (directory_empty()) {
     dos::dos_delete(g_calendar.agenda_path);
   }
@@ -322,9 +317,8 @@ WORD access_day_page(WORD year, WORD month, WORD day, WORD agenda, WORD directio
 
 bool read_settings_from(WORD handle) {
   static std::uint8_t image[kSettingsBytes];
-  const std::uint16_t bytes_read =
-      dos::dos_read(static_cast<std::uint16_t>(handle), kSettingsBytes, image);
-  if (dos_failed() || bytes_read != kSettingsBytes) return false;
+  const dos::Result read = dos::dos_read(static_cast<std::uint16_t>(handle), kSettingsBytes, image);
+  if (read.failed || read.value != kSettingsBytes) return false;
   g_storage.settings = decode_settings(image);
   // The first agenda cannot be deleted; a file that says otherwise is damaged.
   if (g_storage.settings.entries[0].in_use == 0) g_storage.settings.entries[0].in_use = 1;
@@ -341,22 +335,22 @@ WORD write_settings() {
   make_agenda_file_name(0, 0, 0, 0);
   // Overwrite the existing file in one write: emptying it first would leave an empty
   // catalogue behind if the program stopped in between.
-  auto handle = dos::dos_open(g_calendar.agenda_path, 2);
+  dos::Result opened = dos::dos_open(g_calendar.agenda_path, 2);
   bool created = false;
-  if (dos_failed()) {
-    if (dos::last_result().value == dos::ERROR_FILE_NOT_FOUND) {
-      handle = dos::dos_create(g_calendar.agenda_path, 0);
-      created = !dos_failed();
+  if (opened.failed) {
+    if (opened.error() == dos::ERROR_FILE_NOT_FOUND) {
+      opened = dos::dos_create(g_calendar.agenda_path, 0);
+      created = !opened.failed;
     }
-    if (dos_failed()) {
+    if (opened.failed) {
       form_alert(1, kSettingsAlert);
       return 0;
     }
   }
-  const std::uint16_t bytes_written = dos::dos_write(handle, kSettingsBytes, image);
-  bool written = !dos_failed() && bytes_written == kSettingsBytes;
-  dos::dos_close(handle);
-  if (dos_failed()) written = false;
+  const std::uint16_t handle = opened.value;
+  const dos::Result write = dos::dos_write(handle, kSettingsBytes, image);
+  bool written = !write.failed && write.value == kSettingsBytes;
+  if (dos::dos_close(handle).failed) written = false;
   if (!written) {
     // A settings file made just now and not filled (a full disk) goes again: the next
     // start then finds none, as before, rather than a damaged one.
@@ -369,13 +363,13 @@ WORD write_settings() {
 
 void read_settings() {
   make_agenda_file_name(0, 0, 0, 0);
-  auto handle = dos::dos_open(g_calendar.agenda_path, 0);
-  if (dos_failed()) {
-    if (dos::last_result().value == dos::ERROR_FILE_NOT_FOUND) write_settings();
+  const dos::Result opened = dos::dos_open(g_calendar.agenda_path, 0);
+  if (opened.failed) {
+    if (opened.error() == dos::ERROR_FILE_NOT_FOUND) write_settings();
     return;
   }
-  read_settings_from(static_cast<WORD>(handle));
-  dos::dos_close(handle);
+  read_settings_from(static_cast<WORD>(opened.value));
+  dos::dos_close(opened.value);
 }
 
 namespace {

@@ -232,8 +232,9 @@ void calendar_setup() {
 
   SettingsRecord &settings = g_storage.settings;
   make_agenda_file_name(0, 0, 0, 0);
-  auto handle = dos::dos_open(g_calendar.agenda_path, 0);
-  if (!dos::last_result().failed) {
+  const dos::Result opened = dos::dos_open(g_calendar.agenda_path, 0);
+  if (!opened.failed) {
+    const std::uint16_t handle = opened.value;
     read_settings_from(static_cast<WORD>(handle));
     if (!alarm_rules::daily_alarm_given(1, settings.date_stamp, settings.alarm_time, time_of_day(),
                                         date_stamp_today()))

@@ -110,44 +110,42 @@ WORD open_or_create(CardFileKind kind, WORD &handle, bool &created, WORD &read_o
   created = false;
   read_only = 0;
   card_file_name(kind);
-  std::uint16_t h = dos::dos_open(store().name_buffer, 2);
-  if (dos_failed() && h == dos::ERROR_ACCESS_DENIED) {
-    h = dos::dos_open(store().name_buffer, 0);
-    if (!dos_failed()) read_only = 1;
-    if (dos_failed()) h = dos::ERROR_ACCESS_DENIED;
+  dos::Result opened = dos::dos_open(store().name_buffer, 2);
+  if (opened.error() == dos::ERROR_ACCESS_DENIED) {
+    opened = dos::dos_open(store().name_buffer, 0);
+    if (!opened.failed) read_only = 1;
+    if (opened.failed) opened.value = dos::ERROR_ACCESS_DENIED;
   }
-  if (dos_failed()) {
-    if (h != dos::ERROR_FILE_NOT_FOUND) {
-      form_error(static_cast<WORD>(h));
+  if (opened.failed) {
+    if (opened.error() != dos::ERROR_FILE_NOT_FOUND) {
+      form_error(static_cast<WORD>(opened.error()));
       return 0;
     }
-    h = dos::dos_create(store().name_buffer, 0);
-    if (dos_failed()) {
-      form_error(static_cast<WORD>(h));
+    opened = dos::dos_create(store().name_buffer, 0);
+    if (opened.failed) {
+      form_error(static_cast<WORD>(opened.error()));
       return 0;
     }
     created = true;
   }
-  handle = static_cast<WORD>(h);
+  handle = static_cast<WORD>(opened.value);
   return 1;
 }
 
 // 1 when the open file ends exactly at `size` bytes (size ≥ 1).
 bool file_size_is(std::uint16_t handle, std::uint32_t size) {
   std::uint8_t probe[2];
-  dos::dos_seek(handle, size - 1);
-  if (dos_failed()) return false;
-  std::uint16_t n = dos::dos_read(handle, 2, probe);
-  return !dos_failed() && n == 1;
+  if (dos::dos_seek(handle, size - 1).failed) return false;
+  const dos::Result read = dos::dos_read(handle, 2, probe);
+  return !read.failed && read.value == 1;
 }
 
 // 1 when the open file holds at least `size` bytes.
 bool file_holds(std::uint16_t handle, std::uint32_t size) {
   std::uint8_t probe[1];
-  dos::dos_seek(handle, size - 1);
-  if (dos_failed()) return false;
-  std::uint16_t n = dos::dos_read(handle, 1, probe);
-  return !dos_failed() && n == 1;
+  if (dos::dos_seek(handle, size - 1).failed) return false;
+  const dos::Result read = dos::dos_read(handle, 1, probe);
+  return !read.failed && read.value == 1;
 }
 
 // The largest count up to `claimed` of items 1 .. count that the open file holds in whole;
@@ -180,12 +178,13 @@ WORD bounded_card_count(std::uint16_t handle, std::uint16_t claimed) {
 // nothing may be made in its place.
 int recover_index_from_temporary(std::uint16_t &code) {
   card_file_name(CardFileKind::temporary);
-  std::uint16_t h = dos::dos_open(store().name_buffer, 0);
-  if (dos_failed()) return 0;
+  const dos::Result opened = dos::dos_open(store().name_buffer, 0);
+  if (opened.failed) return 0;
+  const std::uint16_t h = opened.value;
   std::uint8_t header[2] = {};
-  std::uint16_t n = dos::dos_read(h, 2, header);
+  const dos::Result read = dos::dos_read(h, 2, header);
   bool complete = false;
-  if (!dos_failed() && n == 2) {
+  if (!read.failed && read.value == 2) {
     std::uint16_t count = cf::decode_index_header(header);
     complete = count <= cf::kMaxCards && file_size_is(h, cf::index_record_offset(count + 1u));
   }
@@ -193,8 +192,9 @@ int recover_index_from_temporary(std::uint16_t &code) {
   if (!complete) return 0;
   std::memcpy(store().entry_buffer, store().name_buffer, cf::kEntryBufferBytes);
   card_file_name(CardFileKind::index);
-  code = dos::dos_rename(store().entry_buffer, store().name_buffer);
-  return dos_failed() ? -1 : 1;
+  const dos::Result renamed = dos::dos_rename(store().entry_buffer, store().name_buffer);
+  code = renamed.error();
+  return renamed.failed ? -1 : 1;
 }
 
 // A crash between the two files of an add or a delete can leave the free list's top
@@ -203,16 +203,17 @@ void check_free_list() {
   auto &s = store();
   s.free_list_check_due = 0;
   card_file_name(CardFileKind::free_list);
-  std::uint16_t h = dos::dos_open(s.name_buffer, 2);
-  if (dos_failed()) return;
+  const dos::Result opened = dos::dos_open(s.name_buffer, 2);
+  if (opened.failed) return;
+  const std::uint16_t h = opened.value;
   std::uint8_t word[2] = {};
-  dos::dos_read(h, 2, word);
+  const dos::Result count_read = dos::dos_read(h, 2, word);
   std::int16_t count = static_cast<std::int16_t>(cf::decode_free_word(word));
   bool drop = false;
-  if (!dos_failed() && count > 0) {
-    dos::dos_seek(h, cf::free_word_offset(static_cast<std::uint32_t>(count)));
-    std::uint16_t n = dos::dos_read(h, 2, word);
-    if (!dos_failed() && n == 2) {
+  if (!count_read.failed && count > 0 &&
+      !dos::dos_seek(h, cf::free_word_offset(static_cast<std::uint32_t>(count))).failed) {
+    const dos::Result top_read = dos::dos_read(h, 2, word);
+    if (!top_read.failed && top_read.value == 2) {
       WORD top = static_cast<WORD>(cf::decode_free_word(word));
       bool readable = seek_index_entry(1);
       for (int p = 1; readable && p <= s.card_count && !drop; ++p) {
@@ -223,8 +224,7 @@ void check_free_list() {
   }
   if (drop) {
     cf::encode_free_word(static_cast<std::uint16_t>(count - 1), word);
-    dos::dos_seek(h, 0);
-    if (!dos_failed()) guarded_write(static_cast<WORD>(h), 2, word);
+    if (!dos::dos_seek(h, 0).failed) guarded_write(static_cast<WORD>(h), 2, word);
   }
   dos::dos_close(h);
 }
@@ -246,17 +246,17 @@ WORD open_index_file() {
   auto &s = store();
   if (s.index_open) return 1;
   card_file_name(CardFileKind::index);
-  std::uint16_t h = dos::dos_open(s.name_buffer, 2);
+  dos::Result opened = dos::dos_open(s.name_buffer, 2);
   bool created = false;
   s.index_read_only = 0;
-  if (dos_failed() && h == dos::ERROR_ACCESS_DENIED) {
-    h = dos::dos_open(s.name_buffer, 0);
-    if (!dos_failed()) s.index_read_only = 1;
-    if (dos_failed()) h = dos::ERROR_ACCESS_DENIED;
+  if (opened.error() == dos::ERROR_ACCESS_DENIED) {
+    opened = dos::dos_open(s.name_buffer, 0);
+    if (!opened.failed) s.index_read_only = 1;
+    if (opened.failed) opened.value = dos::ERROR_ACCESS_DENIED;
   }
-  if (dos_failed()) {
-    if (h != dos::ERROR_FILE_NOT_FOUND) {
-      form_error(static_cast<WORD>(h));
+  if (opened.failed) {
+    if (opened.error() != dos::ERROR_FILE_NOT_FOUND) {
+      form_error(static_cast<WORD>(opened.error()));
       return 0;
     }
     std::uint16_t code = 0;
@@ -267,21 +267,22 @@ WORD open_index_file() {
     }
     if (recovered > 0) {
       card_file_name(CardFileKind::index);
-      h = dos::dos_open(s.name_buffer, 2);
+      opened = dos::dos_open(s.name_buffer, 2);
     } else {
       // A new index names no record, so a free list left by a deletion stopped part-way
       // would hand out records twice; it goes with the old index.
       card_file_name(CardFileKind::free_list);
       dos::dos_delete(s.name_buffer);
       card_file_name(CardFileKind::index);
-      h = dos::dos_create(s.name_buffer, 0);
+      opened = dos::dos_create(s.name_buffer, 0);
       created = true;
     }
-    if (dos_failed()) {
-      form_error(static_cast<WORD>(h));
+    if (opened.failed) {
+      form_error(static_cast<WORD>(opened.error()));
       return 0;
     }
   }
+  const std::uint16_t h = opened.value;
   s.index_handle = static_cast<WORD>(h);
   s.index_created = created ? 1 : 0;
   if (created) {
@@ -300,7 +301,7 @@ WORD open_index_file() {
   }
   WORD count = 0;
   if (guarded_seek(s.index_handle, 0)) {
-    WORD n = guarded_read(s.index_handle, cf::kIndexRecordBytes, s.entry_buffer);
+    WORD n = bytes_read(guarded_read(s.index_handle, cf::kIndexRecordBytes, s.entry_buffer));
     if (n >= 2) {
       auto raw = cf::decode_index_header(bytes_of(s.entry_buffer, 2));
       count = bounded_card_count(h, raw);
@@ -365,7 +366,7 @@ void read_card_record(WORD record) {
   if (!s.data_open || record < 0) return;
   if (!guarded_seek(s.data_handle, cf::data_record_offset(static_cast<std::uint32_t>(record))))
     return;
-  WORD n = guarded_read(s.data_handle, cf::kDataRecordBytes, s.record_buffer);
+  WORD n = bytes_read(guarded_read(s.data_handle, cf::kDataRecordBytes, s.record_buffer));
   // A record the file does not hold (in whole or in part) leaves those lines as they were.
   cf::DataRecord lines = shown_lines();
   cf::decode_data_record(std::span<const std::uint8_t>(s.record_buffer, n > 0 ? n : 0), lines);
@@ -425,18 +426,18 @@ WORD free_list_open() {
   auto &s = store();
   std::uint8_t word[2] = {};
   card_file_name(CardFileKind::free_list);
-  std::uint16_t h = dos::dos_open(s.name_buffer, 2);
-  if (dos_failed()) {
-    if (h != dos::ERROR_FILE_NOT_FOUND) {
+  dos::Result opened = dos::dos_open(s.name_buffer, 2);
+  if (opened.failed) {
+    if (opened.error() != dos::ERROR_FILE_NOT_FOUND) {
       form_alert(1, alert_free_list_unusable());
       return 0;
     }
-    h = dos::dos_create(s.name_buffer, 0);
-    if (dos_failed()) {
-      form_error(static_cast<WORD>(h));
+    opened = dos::dos_create(s.name_buffer, 0);
+    if (opened.failed) {
+      form_error(static_cast<WORD>(opened.error()));
       return 0;
     }
-    s.free_handle = static_cast<WORD>(h);
+    s.free_handle = static_cast<WORD>(opened.value);
     s.free_count = 0;
     if (!guarded_write(s.free_handle, 2, word)) {
       // No free list is better than one without its count; the next take or give makes
@@ -446,17 +447,18 @@ WORD free_list_open() {
       return 0;
     }
   }
+  const std::uint16_t h = opened.value;
   s.free_handle = static_cast<WORD>(h);
   if (!guarded_seek(s.free_handle, 0)) {
     free_list_close();
     return 0;
   }
-  std::uint16_t n = dos::dos_read(h, 2, word);
-  if (dos_failed()) {
-    report_dos_error();
+  const dos::Result read = guarded_read(s.free_handle, 2, word);
+  if (read.failed) {
     free_list_close();
     return 0;
   }
+  const std::uint16_t n = read.value;
   WORD claimed = n == 2 ? static_cast<WORD>(cf::decode_free_word(word)) : 0;
   // Counting words the file lacks would let a give leave a hole of zeros that later takes
   // hand out as record 0.
@@ -468,8 +470,7 @@ WORD free_list_open() {
     // The count the list soundly holds goes in at once, so that the file is whole again;
     // should that fail, the list is still read as above.
     cf::encode_free_word(static_cast<std::uint16_t>(s.free_count), word);
-    dos::dos_seek(h, 0);
-    if (!dos_failed()) dos::dos_write(h, 2, word);
+    if (!dos::dos_seek(h, 0).failed) static_cast<void>(dos::dos_write(h, 2, word));
   }
   return 1;
 }
@@ -486,9 +487,8 @@ WORD free_list_read_top(WORD &record) {
       free_list_close();
       return 0;
     }
-    std::uint16_t n = dos::dos_read(static_cast<std::uint16_t>(s.free_handle), 2, word);
-    if (dos_failed() || n != 2) {
-      if (dos_failed()) report_dos_error();
+    const dos::Result read = guarded_read(s.free_handle, 2, word);
+    if (read.failed || read.value != 2) {
       free_list_close();
       return 0;
     }
@@ -548,12 +548,12 @@ WORD begin_index_rebuild() {
   auto &s = store();
   card_file_name(CardFileKind::temporary);
   dos::dos_delete(s.name_buffer);
-  std::uint16_t h = dos::dos_create(s.name_buffer, 0);
-  if (dos_failed()) {
-    form_error(static_cast<WORD>(h));
+  const dos::Result created = dos::dos_create(s.name_buffer, 0);
+  if (created.failed) {
+    form_error(static_cast<WORD>(created.error()));
     return 0;
   }
-  s.temp_handle = static_cast<WORD>(h);
+  s.temp_handle = static_cast<WORD>(created.value);
   s.temp_open = 1;
   return 1;
 }
@@ -582,9 +582,9 @@ WORD commit_index_rebuild() {
   std::memcpy(s.entry_buffer, s.name_buffer, cf::kEntryBufferBytes);
   // DOS does not rename onto an existing file. An old index that cannot be deleted stays
   // the card file's index, and the new one goes.
-  std::uint16_t code = dos::dos_delete(s.entry_buffer);
-  if (dos_failed() && code != dos::ERROR_FILE_NOT_FOUND) {
-    form_error(static_cast<WORD>(code));
+  const dos::Result deleted = dos::dos_delete(s.entry_buffer);
+  if (deleted.failed && deleted.error() != dos::ERROR_FILE_NOT_FOUND) {
+    form_error(static_cast<WORD>(deleted.error()));
     card_file_name(CardFileKind::temporary);
     dos::dos_delete(s.name_buffer);
     return 0;
@@ -593,8 +593,7 @@ WORD commit_index_rebuild() {
   // the complete N.TMP is the index: the change is made, and the next opening puts N.TMP in
   // place (nothing deletes it before that).
   card_file_name(CardFileKind::temporary);
-  code = dos::dos_rename(s.name_buffer, s.entry_buffer);
-  if (dos_failed()) form_error(static_cast<WORD>(code));
+  report_dos_error(dos::dos_rename(s.name_buffer, s.entry_buffer));
   return 1;
 }
 
@@ -639,17 +638,18 @@ void encode_slot_table(std::uint8_t *bytes) {
 void catalogue_load() {
   auto &s = store();
   catalogue_file_name(s.entry_buffer);
-  std::uint16_t h = dos::dos_open(s.entry_buffer, 0); // read only: a read-only drive shows it
-  if (dos_failed()) {
+  // Read only: a read-only drive shows it.
+  const dos::Result opened = dos::dos_open(s.entry_buffer, 0);
+  if (opened.failed) {
     // Only a missing catalogue is replaced; any other failure keeps the file as it is.
-    if (h == dos::ERROR_FILE_NOT_FOUND)
+    if (opened.error() == dos::ERROR_FILE_NOT_FOUND)
       catalogue_save();
     else
-      form_error(static_cast<WORD>(h));
+      form_error(static_cast<WORD>(opened.error()));
     return;
   }
-  s.temp_handle = static_cast<WORD>(h);
-  WORD n = guarded_read(s.temp_handle, cf::kInfofileBytes, s.record_buffer);
+  s.temp_handle = static_cast<WORD>(opened.value);
+  WORD n = bytes_read(guarded_read(s.temp_handle, cf::kInfofileBytes, s.record_buffer));
   guarded_close(s.temp_handle);
   decode_slot_table(s.record_buffer, n);
 }
@@ -660,15 +660,15 @@ WORD catalogue_save() {
   catalogue_file_name(s.entry_buffer);
   // The table is written over the old one in place: a stop in the middle never leaves
   // the card files without a catalogue.
-  std::uint16_t h = dos::dos_open(s.entry_buffer, 2);
-  if (dos_failed()) {
-    if (h == dos::ERROR_FILE_NOT_FOUND) h = dos::dos_create(s.entry_buffer, 0);
-    if (dos_failed()) {
-      form_error(static_cast<WORD>(h));
+  dos::Result opened = dos::dos_open(s.entry_buffer, 2);
+  if (opened.failed) {
+    if (opened.error() == dos::ERROR_FILE_NOT_FOUND) opened = dos::dos_create(s.entry_buffer, 0);
+    if (opened.failed) {
+      form_error(static_cast<WORD>(opened.error()));
       return 0;
     }
   }
-  s.temp_handle = static_cast<WORD>(h);
+  s.temp_handle = static_cast<WORD>(opened.value);
   WORD ok = guarded_seek(s.temp_handle, 0) &&
             guarded_write(s.temp_handle, cf::kInfofileBytes, s.record_buffer);
   ok = guarded_close(s.temp_handle) && ok;

@@ -65,9 +65,9 @@ WORD card_file_writable();
 
 [[gnu::always_inline]] inline WORD read_next_index_entry() {
   auto &s = g_card_store;
-  WORD n = s.index_open
-               ? shell::guarded_read(s.index_handle, card_files::kIndexRecordBytes, s.entry_buffer)
-               : 0;
+  WORD n = s.index_open ? shell::bytes_read(shell::guarded_read(
+                              s.index_handle, card_files::kIndexRecordBytes, s.entry_buffer))
+                        : 0;
   s.entry_buffer[card_files::kTextChars] = 0; // a title without its NUL ends at 30 characters
   if (n != card_files::kIndexRecordBytes) {
     std::memset(s.entry_buffer, 0, card_files::kIndexRecordBytes);

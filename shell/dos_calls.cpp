@@ -7,9 +7,12 @@
 
 namespace shell {
 
-void report_dos_error() {
-  const dos::Result result = dos::last_result();
-  if (result.failed) form_error(static_cast<WORD>(result.value));
+void report_dos_error(dos::Result result) {
+  if (result.failed) form_error(static_cast<WORD>(result.error()));
+}
+
+void report_dos_error(dos::SeekResult result) {
+  if (result.failed) form_error(static_cast<WORD>(result.error()));
 }
 
 const char *alert_disk_full() {
@@ -17,21 +20,15 @@ const char *alert_disk_full() {
 }
 
 WORD guarded_seek(WORD handle, std::uint32_t offset) {
-  dos::dos_seek(static_cast<std::uint16_t>(handle), offset);
-  if (dos_failed()) {
-    report_dos_error();
-    return 0;
-  }
-  return 1;
+  const dos::SeekResult moved = dos::dos_seek(static_cast<std::uint16_t>(handle), offset);
+  report_dos_error(moved);
+  return moved.failed ? 0 : 1;
 }
 
 WORD guarded_close(WORD handle) {
-  dos::dos_close(static_cast<std::uint16_t>(handle));
-  if (dos_failed()) {
-    report_dos_error();
-    return 0;
-  }
-  return 1;
+  const dos::Result closed = dos::dos_close(static_cast<std::uint16_t>(handle));
+  report_dos_error(closed);
+  return closed.failed ? 0 : 1;
 }
 
 } // namespace shell

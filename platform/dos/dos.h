@@ -1,5 +1,6 @@
 // MS-DOS INT 21h, as the accessory calls it: one register image, one generic call, and
-// the operations built on it. Far addresses are host pointers beside the 16-bit words.
+// the operations built on it, each handing back a small result (value and error) taken
+// from the registers. Far addresses are host pointers beside the 16-bit words.
 #pragma once
 
 #include <cstdint>
@@ -13,49 +14,61 @@ struct Registers {
   const void *es_di = nullptr; // far address ES:DI (the new name of rename)
 };
 
-// The one register image that every DOS call of the accessory goes through.
+// The register image of INT 21h: the generic call and the DOS layer's own tests use it;
+// everything above the layer learns what a call did from the operation's result.
 extern Registers g_regs;
 
-// What the last call left for its caller: AX (a handle, a byte count, or the DOS error code
-// when the call failed) and the error flag. Callers above the DOS layer read this, never
-// the register image.
-struct Result {
-  std::uint16_t value = 0;
+// What an operation hands back: its value (a handle, a byte count, a position; 0 for a
+// call that has none) or, when DOS failed the call (carry set), the DOS error code in its
+// place. Taken from the registers inside the DOS layer as the call returns.
+template <typename Value> struct BasicResult {
+  Value value = 0;
   bool failed = false;
+  // The DOS error code of a failed call; 0 after one that succeeded.
+  std::uint16_t error() const { return failed ? static_cast<std::uint16_t>(value) : 0; }
+  friend bool operator==(const BasicResult &, const BasicResult &) = default;
 };
-inline Result last_result() {
-  return Result{g_regs.ax, g_regs.error != 0};
-}
+using Result = BasicResult<std::uint16_t>;
+using SeekResult = BasicResult<std::uint32_t>; // the new 32-bit position
 
 // Loads the registers from the image, issues INT 21h, stores all eight back and sets
 // the error flag from the carry.
 void int21(Registers &regs);
 
-// [SECTION] The operations (each through g_regs; the result as the callers use it)
-std::uint16_t dos_open(const char *name, int mode);        // 3Dh: handle or error code
-std::uint16_t dos_create(const char *name, int attribute); // 3Ch: handle or error code
-int dos_close(std::uint16_t handle);                       // 3Eh: 1 ok, 0 error
-// 3Fh and 40h: inline (fast_calls.h), as the card index makes them by the thousand.
-inline std::uint16_t dos_read(std::uint16_t handle, std::uint16_t count, void *buffer);
-inline std::uint16_t dos_write(std::uint16_t handle, std::uint16_t count, const void *buffer);
-std::uint32_t dos_seek(std::uint16_t handle, std::uint32_t offset);   // 42h method 0
-std::uint16_t dos_delete(const char *name);                           // 41h
-std::uint16_t dos_rename(const char *old_name, const char *new_name); // 56h
-std::uint16_t dos_mkdir(const char *name);                            // 39h
+// [SECTION] The operations (each through g_regs, its result taken from the registers).
+// Those whose value the caller needs are [[nodiscard]]; a close, a delete, a rename or a
+// clock setting may be made for its effect alone.
+[[nodiscard]] Result dos_open(const char *name, int mode);        // 3Dh: the handle
+[[nodiscard]] Result dos_create(const char *name, int attribute); // 3Ch: the handle
+Result dos_close(std::uint16_t handle);                           // 3Eh
+// 3Fh and 40h: the byte count; inline (fast_calls.h), as the card index makes them by the
+// thousand.
+[[nodiscard]] inline Result dos_read(std::uint16_t handle, std::uint16_t count, void *buffer);
+[[nodiscard]] inline Result dos_write(std::uint16_t handle, std::uint16_t count,
+                                      const void *buffer);
+// 42h method 0: the new position; inline (fast_calls.h) as well.
+[[nodiscard]] inline SeekResult dos_seek(std::uint16_t handle, std::uint32_t offset);
+Result dos_delete(const char *name);                           // 41h
+Result dos_rename(const char *old_name, const char *new_name); // 56h
+Result dos_mkdir(const char *name);                            // 39h
 // Handle 2, the standard error device: writes go to the host's stderr.
 inline constexpr std::uint16_t kStderrHandle = 2;
-void dos_set_dta(void *dta);                                            // 1Ah
-int dos_find_first(const char *pattern, int attribute);                 // 4Eh: 1 found, 0 none
-int dos_find_next();                                                    // 4Fh: 1 found, 0 none
-int dos_current_drive();                                                // 19h: 0 = A:
-void dos_get_date(std::uint16_t &cx_year, std::uint16_t &dx_month_day); // 2Ah
+void dos_set_dta(void *dta); // 1Ah
+// 4Eh and 4Fh: the entry found is in the DTA; failed with ERROR_NO_MORE_FILES (or the
+// path's error) when there is none.
+[[nodiscard]] Result dos_find_first(const char *pattern, int attribute);
+[[nodiscard]] Result dos_find_next();
+int dos_current_drive();                                                      // 19h: 0 = A:
+void dos_get_date(std::uint16_t &cx_year, std::uint16_t &dx_month_day);       // 2Ah
 void dos_get_time(std::uint16_t &cx_hour_minute, std::uint16_t &dx_sec_hund); // 2Ch
-int dos_set_year(int year);     // 2Bh, month and day as read just before: 1 accepted
-int dos_set_month(int month);   // 2Bh
-int dos_set_day(int day);       // 2Bh
-int dos_set_hour(int hour);     // 2Dh, minute, seconds, hundredths as read just before
-int dos_set_minute(int minute); // 2Dh
-void dos_beep();                // 02h with DL = 7
+// 2Bh and 2Dh leave the carry alone: a date or time DOS refuses fails with the value
+// 0xFF (AL), one it takes has the value 0.
+Result dos_set_year(int year);     // 2Bh, month and day as read just before
+Result dos_set_month(int month);   // 2Bh
+Result dos_set_day(int day);       // 2Bh
+Result dos_set_hour(int hour);     // 2Dh, minute, seconds, hundredths as read just before
+Result dos_set_minute(int minute); // 2Dh
+void dos_beep();                   // 02h with DL = 7
 
 // DOS error codes.
 enum : std::uint16_t {

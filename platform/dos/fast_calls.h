@@ -2,7 +2,8 @@
 // open file, nothing is armed that would have to see the call (faults, short writes, a
 // crash point, a space limit) and the file's window answers it in whole, the call is done
 // here, inline in the caller, with the same registers, counts and bytes as INT 21h would
-// leave. Everything else goes through int21.
+// leave, and a result the caller's test of it folds away. Everything else goes through
+// int21.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +14,10 @@
 
 namespace dos {
 
-// The full calls through int21 (what dos_read and dos_write fall back on).
-std::uint16_t dos_read_via_int21(std::uint16_t handle, std::uint16_t count, void *buffer);
-std::uint16_t dos_write_via_int21(std::uint16_t handle, std::uint16_t count, const void *buffer);
+// The full calls through int21 (what dos_read and dos_write fall back on; every seek).
+Result dos_read_via_int21(std::uint16_t handle, std::uint16_t count, void *buffer);
+Result dos_write_via_int21(std::uint16_t handle, std::uint16_t count, const void *buffer);
+void dos_seek_via_int21(std::uint16_t handle, std::uint32_t offset);
 
 namespace detail {
 
@@ -62,16 +64,24 @@ inline void transferred(std::uint16_t handle, std::uint16_t count, const void *b
 
 } // namespace detail
 
-[[gnu::always_inline]] inline std::uint16_t dos_read(std::uint16_t handle, std::uint16_t count,
-                                                     void *buffer) {
-  if (detail::read_at_once(handle, count, buffer)) return count;
+[[gnu::always_inline]] inline Result dos_read(std::uint16_t handle, std::uint16_t count,
+                                              void *buffer) {
+  if (detail::read_at_once(handle, count, buffer)) return Result{count, false};
   return dos_read_via_int21(handle, count, buffer);
 }
 
-[[gnu::always_inline]] inline std::uint16_t dos_write(std::uint16_t handle, std::uint16_t count,
-                                                      const void *buffer) {
-  if (detail::write_at_once(handle, count, buffer)) return count;
+[[gnu::always_inline]] inline Result dos_write(std::uint16_t handle, std::uint16_t count,
+                                               const void *buffer) {
+  if (detail::write_at_once(handle, count, buffer)) return Result{count, false};
   return dos_write_via_int21(handle, count, buffer);
+}
+
+// The seek always goes through int21; its result is read from the registers here, in the
+// caller, so that a caller that tests only the error flag pays for nothing more.
+[[gnu::always_inline]] inline SeekResult dos_seek(std::uint16_t handle, std::uint32_t offset) {
+  dos_seek_via_int21(handle, offset);
+  if (g_regs.error) return SeekResult{g_regs.ax, true};
+  return SeekResult{(static_cast<std::uint32_t>(g_regs.dx) << 16) | g_regs.ax, false};
 }
 
 } // namespace dos

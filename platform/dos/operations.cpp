@@ -1,5 +1,5 @@
-// The operations the accessory calls: each loads g_regs, issues int21 and takes its result
-// from the registers, so that last_result() tells the caller what happened.
+// The operations the accessory calls: each loads g_regs, issues int21 and hands back what
+// the registers then hold as its result.
 #include "platform/dos/dos.h"
 
 namespace dos {
@@ -15,78 +15,86 @@ std::uint16_t byte_or_invalid(int v) {
   return static_cast<std::uint16_t>(v >= 0 && v <= 255 ? v : 0xFF);
 }
 
+// AX and the error flag as the call left them.
+Result result() {
+  return Result{g_regs.ax, g_regs.error != 0};
+}
+
+// For a call that has no value (AX is not defined after it): 0, or the error code.
+Result status() {
+  return g_regs.error ? Result{g_regs.ax, true} : Result{};
+}
+
 } // namespace
 
-std::uint16_t dos_open(const char *name, int mode) {
+Result dos_open(const char *name, int mode) {
   g_regs.ax = function(0x3D, static_cast<std::uint8_t>(mode));
   g_regs.ds_dx = name;
   int21(g_regs);
-  return g_regs.ax;
+  return result();
 }
 
-std::uint16_t dos_create(const char *name, int attribute) {
+Result dos_create(const char *name, int attribute) {
   g_regs.ax = function(0x3C);
   g_regs.cx = static_cast<std::uint16_t>(attribute);
   g_regs.ds_dx = name;
   int21(g_regs);
-  return g_regs.ax;
+  return result();
 }
 
-int dos_close(std::uint16_t handle) {
+Result dos_close(std::uint16_t handle) {
   g_regs.ax = function(0x3E);
   g_regs.bx = handle;
   int21(g_regs);
-  return g_regs.error ? 0 : 1;
+  return status();
 }
 
-std::uint16_t dos_read_via_int21(std::uint16_t handle, std::uint16_t count, void *buffer) {
+Result dos_read_via_int21(std::uint16_t handle, std::uint16_t count, void *buffer) {
   g_regs.ax = function(0x3F);
   g_regs.bx = handle;
   g_regs.cx = count;
   g_regs.ds_dx = buffer;
   int21(g_regs);
-  return g_regs.ax;
+  return result();
 }
 
-std::uint16_t dos_write_via_int21(std::uint16_t handle, std::uint16_t count, const void *buffer) {
+Result dos_write_via_int21(std::uint16_t handle, std::uint16_t count, const void *buffer) {
   g_regs.ax = function(0x40);
   g_regs.bx = handle;
   g_regs.cx = count;
   g_regs.ds_dx = buffer;
   int21(g_regs);
-  return g_regs.ax;
+  return result();
 }
 
-std::uint32_t dos_seek(std::uint16_t handle, std::uint32_t offset) {
+void dos_seek_via_int21(std::uint16_t handle, std::uint32_t offset) {
   g_regs.ax = function(0x42, 0);
   g_regs.bx = handle;
   g_regs.cx = static_cast<std::uint16_t>(offset >> 16);
   g_regs.dx = static_cast<std::uint16_t>(offset);
   int21(g_regs);
-  if (g_regs.error) return g_regs.ax;
-  return (static_cast<std::uint32_t>(g_regs.dx) << 16) | g_regs.ax;
 }
 
-std::uint16_t dos_delete(const char *name) {
+Result dos_delete(const char *name) {
   g_regs.ax = function(0x41);
   g_regs.ds_dx = name;
   int21(g_regs);
-  return g_regs.ax;
+  return status();
 }
 
-std::uint16_t dos_rename(const char *old_name, const char *new_name) {
+Result dos_rename(const char *old_name, const char *new_name) {
   g_regs.ax = function(0x56);
   g_regs.ds_dx = old_name;
   g_regs.es_di = new_name;
   int21(g_regs);
-  return g_regs.ax;
+  return status();
 }
 
-std::uint16_t dos_mkdir(const char *name) {
+Result dos_mkdir(const char *name) {
   g_regs.ax = function(0x39);
   g_regs.ds_dx = name;
   int21(g_regs);
-  return g_regs.ax;
+  return status();
 }
 
 void dos_set_dta(void *dta) {
@@ -95,18 +103,18 @@ void dos_set_dta(void *dta) {
   int21(g_regs);
 }
 
-int dos_find_first(const char *pattern, int attribute) {
+Result dos_find_first(const char *pattern, int attribute) {
   g_regs.ax = function(0x4E);
   g_regs.cx = static_cast<std::uint16_t>(attribute);
   g_regs.ds_dx = pattern;
   int21(g_regs);
-  return g_regs.error ? 0 : 1;
+  return status();
 }
 
-int dos_find_next() {
+Result dos_find_next() {
   g_regs.ax = function(0x4F);
   int21(g_regs);
-  return g_regs.error ? 0 : 1;
+  return status();
 }
 
 int dos_current_drive() {
@@ -131,49 +139,55 @@ void dos_get_time(std::uint16_t &cx_hour_minute, std::uint16_t &dx_sec_hund) {
 
 namespace {
 
-int set_date(std::uint16_t year, std::uint16_t month_day) {
+// 2Bh and 2Dh answer in AL alone: 0 taken, 0xFF refused.
+Result clock_result() {
+  const auto al = static_cast<std::uint16_t>(g_regs.ax & 0xFF);
+  return Result{al, al != 0};
+}
+
+Result set_date(std::uint16_t year, std::uint16_t month_day) {
   g_regs.ax = function(0x2B);
   g_regs.cx = year;
   g_regs.dx = month_day;
   int21(g_regs);
-  return (g_regs.ax & 0xFF) == 0 ? 1 : 0;
+  return clock_result();
 }
 
-int set_time(std::uint16_t hour_minute, std::uint16_t sec_hund) {
+Result set_time(std::uint16_t hour_minute, std::uint16_t sec_hund) {
   g_regs.ax = function(0x2D);
   g_regs.cx = hour_minute;
   g_regs.dx = sec_hund;
   int21(g_regs);
-  return (g_regs.ax & 0xFF) == 0 ? 1 : 0;
+  return clock_result();
 }
 
 } // namespace
 
-int dos_set_year(int year) {
+Result dos_set_year(int year) {
   std::uint16_t cx = 0, dx = 0;
   dos_get_date(cx, dx);
   return set_date(static_cast<std::uint16_t>(year >= 0 && year <= 0xFFFF ? year : 0), dx);
 }
 
-int dos_set_month(int month) {
+Result dos_set_month(int month) {
   std::uint16_t cx = 0, dx = 0;
   dos_get_date(cx, dx);
   return set_date(cx, static_cast<std::uint16_t>((byte_or_invalid(month) << 8) | (dx & 0xFF)));
 }
 
-int dos_set_day(int day) {
+Result dos_set_day(int day) {
   std::uint16_t cx = 0, dx = 0;
   dos_get_date(cx, dx);
   return set_date(cx, static_cast<std::uint16_t>((dx & 0xFF00) | byte_or_invalid(day)));
 }
 
-int dos_set_hour(int hour) {
+Result dos_set_hour(int hour) {
   std::uint16_t cx = 0, dx = 0;
   dos_get_time(cx, dx);
   return set_time(static_cast<std::uint16_t>((byte_or_invalid(hour) << 8) | (cx & 0xFF)), dx);
 }
 
-int dos_set_minute(int minute) {
+Result dos_set_minute(int minute) {
   std::uint16_t cx = 0, dx = 0;
   dos_get_time(cx, dx);
   return set_time(static_cast<std::uint16_t>((cx & 0xFF00) | byte_or_invalid(minute)), dx);

@@ -16,18 +16,17 @@ using Buffering = DosTest;
 
 std::string read_at(std::uint16_t h, std::uint32_t offset, std::uint16_t count) {
   std::string out(count, '\0');
-  dos::dos_seek(h, offset);
-  std::uint16_t n = dos::dos_read(h, count, out.data());
-  EXPECT_EQ(dos::g_regs.error, 0);
-  out.resize(dos::g_regs.error ? 0 : n);
+  EXPECT_EQ(dos::dos_seek(h, offset), at(offset));
+  const dos::Result read = dos::dos_read(h, count, out.data());
+  EXPECT_FALSE(read.failed);
+  out.resize(read.failed ? 0 : read.value);
   return out;
 }
 
 void write_at(std::uint16_t h, std::uint32_t offset, const std::string &bytes) {
-  dos::dos_seek(h, offset);
-  EXPECT_EQ(dos::dos_write(h, static_cast<std::uint16_t>(bytes.size()), bytes.data()),
-            bytes.size());
-  EXPECT_EQ(dos::g_regs.error, 0);
+  EXPECT_EQ(dos::dos_seek(h, offset), at(offset));
+  const auto count = static_cast<std::uint16_t>(bytes.size());
+  EXPECT_EQ(dos::dos_write(h, count, bytes.data()), ok(count));
 }
 
 std::uint32_t size_by_seek(std::uint16_t h) {
@@ -39,9 +38,9 @@ std::uint32_t size_by_seek(std::uint16_t h) {
   return (static_cast<std::uint32_t>(dos::g_regs.dx) << 16) | dos::g_regs.ax;
 }
 
-// The count a write at `offset` gives, or its error code.
-std::uint16_t write_at_raw(std::uint16_t h, std::uint32_t offset, const char *bytes) {
-  dos::dos_seek(h, offset);
+// What a write at `offset` gives (the seek before it may fail alike).
+dos::Result write_at_raw(std::uint16_t h, std::uint32_t offset, const char *bytes) {
+  static_cast<void>(dos::dos_seek(h, offset));
   return dos::dos_write(h, static_cast<std::uint16_t>(std::strlen(bytes)), bytes);
 }
 
@@ -55,8 +54,8 @@ TEST_F(Buffering, HandlesOnOneFileSeeTheSameBytes) {
   // A second host name of the same file is the same file.
   fs::create_hard_link(drive_ / "CARDS.NDX", drive_ / "LINK.NDX");
   std::uint16_t writer = open_rw("CARDS.NDX");
-  std::uint16_t reader = dos::dos_open("CARDS.NDX", 0);
-  std::uint16_t linked = dos::dos_open("LINK.NDX", 0);
+  std::uint16_t reader = open_ro("CARDS.NDX");
+  std::uint16_t linked = open_ro("LINK.NDX");
   // The reader has read ahead before the writer changes those bytes.
   EXPECT_EQ(read_at(reader, 0, 4), "0123");
   write_at(writer, 2, "XY");
@@ -66,8 +65,8 @@ TEST_F(Buffering, HandlesOnOneFileSeeTheSameBytes) {
   write_at(writer, 20, "KLM");
   EXPECT_EQ(size_by_seek(reader), 23u);
   EXPECT_EQ(read_at(reader, 18, 10), "ijKLM");
-  dos::dos_seek(writer, 10);
-  EXPECT_EQ(dos::dos_write(writer, 0, nullptr), 0);
+  EXPECT_EQ(dos::dos_seek(writer, 10), at(10));
+  EXPECT_EQ(dos::dos_write(writer, 0, nullptr), ok(0));
   EXPECT_EQ(size_by_seek(linked), 10u);
   EXPECT_EQ(read_at(reader, 8, 10), "89");
   // One handle writes while the other reads on past the first window.
@@ -86,7 +85,7 @@ TEST_F(Buffering, HandlesOnOneFileSeeTheSameBytes) {
   other_call();
   EXPECT_EQ(read_at(reader, 0, 7), "changed");
   for (auto h : {writer, reader, linked})
-    EXPECT_EQ(dos::dos_close(h), 1);
+    EXPECT_EQ(dos::dos_close(h), ok(0));
 }
 
 // dos_read and dos_write answer most calls inline, without int21: they must leave the
@@ -99,7 +98,7 @@ TEST_F(Buffering, TheInlineReadAndWriteLeaveWhatInt21Leaves) {
   write_host(drive_ / "INLINE.NDX", initial);
   write_host(drive_ / "INT21.NDX", initial);
   const std::uint16_t inline_h = open_rw("INLINE.NDX"), int21_h = open_rw("INT21.NDX");
-  const std::uint16_t read_only = dos::dos_open("INLINE.NDX", 0);
+  const std::uint16_t read_only = open_ro("INLINE.NDX");
   struct Step {
     enum Kind { Seek, Read, Write } kind;
     std::uint32_t n; // the offset of a seek, the count of a read or write
@@ -120,15 +119,17 @@ TEST_F(Buffering, TheInlineReadAndWriteLeaveWhatInt21Leaves) {
     SCOPED_TRACE("step " + std::to_string(i));
     const Step &st = steps[i];
     if (st.kind == Step::Seek) {
-      dos::dos_seek(inline_h, st.n);
-      dos::dos_seek(int21_h, st.n);
-      if (st.to_read_only) dos::dos_seek(read_only, st.n);
+      EXPECT_EQ(dos::dos_seek(inline_h, st.n), at(st.n));
+      EXPECT_EQ(dos::dos_seek(int21_h, st.n), at(st.n));
+      if (st.to_read_only) {
+        EXPECT_EQ(dos::dos_seek(read_only, st.n), at(st.n));
+      }
       continue;
     }
     std::uint8_t inline_buffer[256] = {}, int21_buffer[256] = {};
     const std::uint16_t count = static_cast<std::uint16_t>(st.n);
     const int calls_before = dos::calls_made();
-    std::uint16_t got = 0;
+    dos::Result got;
     const std::uint16_t h = st.to_read_only ? read_only : inline_h;
     if (st.kind == Step::Read)
       got = dos::dos_read(h, count, inline_buffer);
@@ -136,6 +137,8 @@ TEST_F(Buffering, TheInlineReadAndWriteLeaveWhatInt21Leaves) {
       got = dos::dos_write(h, count, bytes);
     const dos::Registers after_inline = dos::g_regs;
     EXPECT_EQ(dos::calls_made(), calls_before + 1);
+    // The result is what the registers say.
+    EXPECT_EQ(got, (dos::Result{after_inline.ax, after_inline.error != 0}));
 
     dos::Registers r;
     r.ax = st.kind == Step::Read ? 0x3F00 : 0x4000;
@@ -144,7 +147,7 @@ TEST_F(Buffering, TheInlineReadAndWriteLeaveWhatInt21Leaves) {
     r.ds_dx = st.kind == Step::Read ? static_cast<const void *>(int21_buffer) : bytes;
     if (!st.to_read_only) {
       dos::int21(r);
-      EXPECT_EQ(got, r.ax);
+      EXPECT_EQ(got.value, r.ax);
       EXPECT_EQ(after_inline.error, r.error);
       EXPECT_EQ(after_inline.cx, r.cx);
       EXPECT_EQ(after_inline.bx, inline_h);
@@ -155,28 +158,27 @@ TEST_F(Buffering, TheInlineReadAndWriteLeaveWhatInt21Leaves) {
       EXPECT_EQ(after_inline.ax, dos::ERROR_ACCESS_DENIED);
     }
   }
-  EXPECT_EQ(dos::dos_close(inline_h), 1);
-  EXPECT_EQ(dos::dos_close(int21_h), 1);
-  EXPECT_EQ(dos::dos_close(read_only), 1);
+  EXPECT_EQ(dos::dos_close(inline_h), ok(0));
+  EXPECT_EQ(dos::dos_close(int21_h), ok(0));
+  EXPECT_EQ(dos::dos_close(read_only), ok(0));
   EXPECT_EQ(read_host(drive_ / "INLINE.NDX"), read_host(drive_ / "INT21.NDX"));
 
   // Armed faults, short writes and crash points see calls the window could have answered.
   const std::uint16_t h = open_rw("INLINE.NDX");
   std::uint8_t entry[33];
-  ASSERT_EQ(dos::dos_read(h, 33, entry), 33); // the window now holds the next entries
+  ASSERT_EQ(dos::dos_read(h, 33, entry), ok(33)); // the window now holds the next entries
   dos::fail_call(0x3F, 2, dos::ERROR_ACCESS_DENIED);
-  EXPECT_EQ(dos::dos_read(h, 33, entry), 33);
-  EXPECT_EQ(dos::dos_read(h, 33, entry), dos::ERROR_ACCESS_DENIED);
-  EXPECT_EQ(dos::g_regs.error, 1);
+  EXPECT_EQ(dos::dos_read(h, 33, entry), ok(33));
+  EXPECT_EQ(dos::dos_read(h, 33, entry), fails(dos::ERROR_ACCESS_DENIED));
   dos::clear_faults();
-  ASSERT_EQ(dos::dos_write(h, 33, entry), 33); // a dirty run the next writes continue
+  ASSERT_EQ(dos::dos_write(h, 33, entry), ok(33)); // a dirty run the next writes continue
   dos::short_write(1, 10);
-  EXPECT_EQ(dos::dos_write(h, 33, entry), 10);
+  EXPECT_EQ(dos::dos_write(h, 33, entry), ok(10));
   dos::clear_faults();
-  ASSERT_EQ(dos::dos_read(h, 33, entry), 33);
+  ASSERT_EQ(dos::dos_read(h, 33, entry), ok(33));
   dos::crash_at_call(2);
-  EXPECT_EQ(dos::dos_read(h, 33, entry), 33);
-  EXPECT_THROW(dos::dos_read(h, 33, entry), dos::Crash);
+  EXPECT_EQ(dos::dos_read(h, 33, entry), ok(33));
+  EXPECT_THROW(static_cast<void>(dos::dos_read(h, 33, entry)), dos::Crash);
 }
 
 TEST_F(Buffering, SizesIncludeBytesNotYetOnTheHost) {
@@ -188,7 +190,7 @@ TEST_F(Buffering, SizesIncludeBytesNotYetOnTheHost) {
   EXPECT_EQ(read_at(h, 0, 20), std::string("abc\0\0\0\0\0\0\0z", 11));
   // Find first reports the size DOS has written, the file still open.
   dos::dos_set_dta(dta_);
-  ASSERT_EQ(dos::dos_find_first("NEW.DTA", 0), 1);
+  ASSERT_EQ(dos::dos_find_first("NEW.DTA", 0), ok(0));
   std::uint32_t size = 0;
   std::memcpy(&size, dta_ + 26, 4);
   EXPECT_EQ(size, 11u);
@@ -245,7 +247,7 @@ TEST_F(Buffering, ACrashAtAnyCallLeavesTheFilesAsSomeEarlierCallLeftThem) {
     write_host(drive_ / "B", initial_b);
     dos::reset();
     dos::map_drive('C', drive_);
-    std::uint16_t handles[3] = {open_rw("A"), open_rw("B"), dos::dos_open("A", 0)};
+    std::uint16_t handles[3] = {open_rw("A"), open_rw("B"), open_ro("A")};
     Model m;
     m.file[0] = initial_a;
     m.file[1] = initial_b;
@@ -260,13 +262,14 @@ TEST_F(Buffering, ACrashAtAnyCallLeavesTheFilesAsSomeEarlierCallLeftThem) {
       std::uint32_t &pos = m.position[op.handle];
       switch (op.kind) {
         case Op::Seek:
-          dos::dos_seek(h, op.offset);
+          EXPECT_EQ(dos::dos_seek(h, op.offset), at(op.offset));
           pos = op.offset;
           break;
         case Op::Write: {
           for (std::uint32_t k = 0; k < op.count; ++k)
             data[k] = static_cast<std::uint8_t>('A' + (i + k) % 26);
-          EXPECT_EQ(dos::dos_write(h, static_cast<std::uint16_t>(op.count), data), op.count);
+          const auto count = static_cast<std::uint16_t>(op.count);
+          EXPECT_EQ(dos::dos_write(h, count, data), ok(count));
           if (f.size() < pos + op.count) f.resize(pos + op.count, '\0');
           f.replace(pos, op.count, reinterpret_cast<const char *>(data), op.count);
           pos += op.count;
@@ -274,8 +277,10 @@ TEST_F(Buffering, ACrashAtAnyCallLeavesTheFilesAsSomeEarlierCallLeftThem) {
         }
         case Op::Read: {
           std::string got(op.count, '\0');
-          std::uint16_t n = dos::dos_read(h, static_cast<std::uint16_t>(op.count), got.data());
-          got.resize(n);
+          const dos::Result read =
+              dos::dos_read(h, static_cast<std::uint16_t>(op.count), got.data());
+          EXPECT_FALSE(read.failed);
+          got.resize(read.failed ? 0 : read.value);
           std::string want = pos < f.size() ? f.substr(pos, op.count) : std::string();
           if (check) {
             EXPECT_EQ(got, want) << "call " << i + 1;
@@ -284,7 +289,7 @@ TEST_F(Buffering, ACrashAtAnyCallLeavesTheFilesAsSomeEarlierCallLeftThem) {
           break;
         }
         case Op::Truncate:
-          dos::dos_write(h, 0, nullptr);
+          EXPECT_EQ(dos::dos_write(h, 0, nullptr), ok(0));
           f.resize(pos, '\0');
           break;
         case Op::Other:
@@ -295,7 +300,7 @@ TEST_F(Buffering, ACrashAtAnyCallLeavesTheFilesAsSomeEarlierCallLeftThem) {
       other.push_back(op.kind == Op::Other);
     }
     for (auto h : handles)
-      EXPECT_EQ(dos::dos_close(h), 1);
+      EXPECT_EQ(dos::dos_close(h), ok(0));
     return std::make_pair(states, other);
   };
 
@@ -343,7 +348,7 @@ TEST_F(Buffering, ALongRunOfWritesReachesTheHostInOrder) {
     EXPECT_THROW(
         {
           for (int i = 0; i < kEntries; ++i)
-            dos::dos_write(h, 33, entry(i).data());
+            static_cast<void>(dos::dos_write(h, 33, entry(i).data()));
           dos::dos_close(h); // call 70001
           other_call();
         },
@@ -367,10 +372,10 @@ TEST_F(Buffering, NothingOfAnEarlierFilesWindowShows) {
   // Windows full of 'O', given back when the files close.
   for (const char *name : {"O1", "O2", "O3", "O4", "O5"}) {
     write_host(drive_ / name, std::string(100000, 'O'));
-    std::uint16_t h = dos::dos_open(name, 0);
-    for (std::uint32_t at = 0; at < 100000; at += 1000)
-      EXPECT_EQ(read_at(h, at, 1000), std::string(1000, 'O'));
-    EXPECT_EQ(dos::dos_close(h), 1);
+    std::uint16_t h = open_ro(name);
+    for (std::uint32_t from = 0; from < 100000; from += 1000)
+      EXPECT_EQ(read_at(h, from, 1000), std::string(1000, 'O'));
+    EXPECT_EQ(dos::dos_close(h), ok(0));
   }
   struct Case {
     const char *what;
@@ -426,17 +431,18 @@ TEST_F(Buffering, NothingOfAnEarlierFilesWindowShows) {
     for (const auto &[at, bytes] : c.writes)
       write_at(h, at, bytes);
     if (c.dos_truncate_at) {
-      dos::dos_seek(h, c.dos_truncate_at);
-      EXPECT_EQ(dos::dos_write(h, 0, nullptr), 0);
+      EXPECT_EQ(dos::dos_seek(h, c.dos_truncate_at), at(c.dos_truncate_at));
+      EXPECT_EQ(dos::dos_write(h, 0, nullptr), ok(0));
     }
     std::string got(c.read_count, '#');
-    dos::dos_seek(h, c.read_from);
-    std::uint16_t n = dos::dos_read(h, c.read_count, got.data());
-    EXPECT_EQ(dos::g_regs.error, 0);
+    EXPECT_EQ(dos::dos_seek(h, c.read_from), at(c.read_from));
+    const dos::Result read = dos::dos_read(h, c.read_count, got.data());
+    ASSERT_FALSE(read.failed);
+    const std::uint16_t n = read.value;
     EXPECT_EQ(got.substr(0, n), c.expected);
     // At the end of the file the rest of the buffer is left as it was.
     EXPECT_EQ(got.substr(n), std::string(c.read_count - n, '#'));
-    EXPECT_EQ(dos::dos_close(h), 1);
+    EXPECT_EQ(dos::dos_close(h), ok(0));
     fs::remove(drive_ / "NEW");
   }
 }
@@ -473,52 +479,44 @@ TEST_F(Buffering, BytesTheHostRefusesLaterAreReportedByEveryCallOnTheFileAndTheC
   const Case cases[] = {
       {"another call", [](std::uint16_t) { other_call(); }, false},
       {"a write elsewhere in the file",
-       [](std::uint16_t h) { EXPECT_EQ(write_at_raw(h, 0, "y"), dos::ERROR_WRITE_FAULT); }, true},
-      {"the close",
-       [](std::uint16_t h) {
-         EXPECT_EQ(dos::dos_close(h), 0);
-         EXPECT_EQ(dos::g_regs.ax, dos::ERROR_WRITE_FAULT);
-       },
+       [](std::uint16_t h) { EXPECT_EQ(write_at_raw(h, 0, "y"), fails(dos::ERROR_WRITE_FAULT)); },
        true},
+      {"the close",
+       [](std::uint16_t h) { EXPECT_EQ(dos::dos_close(h), fails(dos::ERROR_WRITE_FAULT)); }, true},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     std::uint16_t h = create("BIG");
     // The file has its block on the host, so a write over it stays behind.
     write_at(h, 0, std::string(4096, 'o'));
-    dos::dos_seek(h, 0);
-    std::uint16_t second = dos::dos_open("BIG", 0);
+    EXPECT_EQ(dos::dos_seek(h, 0), at(0));
+    std::uint16_t second = open_ro("BIG");
     {
       HostFileLimit limit(100);
       // DOS takes the bytes; the host refuses them only when they go out (as a failing disk
       // refuses them).
-      EXPECT_EQ(dos::dos_write(h, static_cast<std::uint16_t>(bytes.size()), bytes.data()),
-                bytes.size());
-      EXPECT_EQ(dos::g_regs.error, 0);
+      const auto count = static_cast<std::uint16_t>(bytes.size());
+      EXPECT_EQ(dos::dos_write(h, count, bytes.data()), ok(count));
       c.failing(h);
     }
     std::vector<std::uint16_t> still_open{second};
     if (std::strcmp(c.what, "the close") != 0) still_open.push_back(h);
     for (std::uint16_t each : still_open) {
       char buf[4];
-      EXPECT_EQ(dos::dos_read(each, 1, buf), dos::ERROR_WRITE_FAULT);
-      EXPECT_EQ(dos::g_regs.error, 1);
-      dos::dos_seek(each, 0);
-      EXPECT_EQ(dos::g_regs.ax, dos::ERROR_WRITE_FAULT);
-      EXPECT_EQ(dos::dos_write(each, 1, "z"), dos::ERROR_WRITE_FAULT);
-      EXPECT_EQ(dos::dos_close(each), 0);
-      EXPECT_EQ(dos::g_regs.ax, dos::ERROR_WRITE_FAULT);
+      EXPECT_EQ(dos::dos_read(each, 1, buf), fails(dos::ERROR_WRITE_FAULT));
+      EXPECT_EQ(dos::dos_seek(each, 0), (dos::SeekResult{dos::ERROR_WRITE_FAULT, true}));
+      EXPECT_EQ(dos::dos_write(each, 1, "z"), fails(dos::ERROR_WRITE_FAULT));
+      EXPECT_EQ(dos::dos_close(each), fails(dos::ERROR_WRITE_FAULT));
       // Closed all the same.
-      EXPECT_EQ(dos::dos_close(each), 0);
-      EXPECT_EQ(dos::g_regs.ax, dos::ERROR_INVALID_HANDLE);
+      EXPECT_EQ(dos::dos_close(each), fails(dos::ERROR_INVALID_HANDLE));
     }
     // Other files are not affected, and the file opened anew works.
-    std::uint16_t other = dos::dos_open("OTHER", 0);
+    std::uint16_t other = open_ro("OTHER");
     EXPECT_EQ(read_at(other, 0, 1), "o");
     dos::dos_close(other);
     std::uint16_t again = open_rw("BIG");
     write_at(again, 0, "fine");
-    EXPECT_EQ(dos::dos_close(again), 1);
+    EXPECT_EQ(dos::dos_close(again), ok(0));
     EXPECT_EQ(read_host(drive_ / "BIG").substr(0, 4), "fine");
   }
 }
@@ -529,15 +527,14 @@ TEST_F(Buffering, FreeSpaceIsTakenWhenAWriteIsAccepted) {
   dos::set_free_space(10);
   // Bytes not yet on the host count as the file's: growing on from them takes only the
   // new bytes, and the other file finds them taken.
-  EXPECT_EQ(dos::dos_write(a, 6, "aaaaaa"), 6);
-  EXPECT_EQ(dos::dos_write(a, 3, "ccc"), 3);
-  EXPECT_EQ(dos::dos_write(b, 6, "bbbbbb"), 1);
-  EXPECT_EQ(dos::g_regs.error, 0);
+  EXPECT_EQ(dos::dos_write(a, 6, "aaaaaa"), ok(6));
+  EXPECT_EQ(dos::dos_write(a, 3, "ccc"), ok(3));
+  EXPECT_EQ(dos::dos_write(b, 6, "bbbbbb"), ok(1));
   // Writing over bytes the file has needs no space.
-  EXPECT_EQ(dos::dos_write(b, 0, nullptr), 0); // the size stays 1
+  EXPECT_EQ(dos::dos_write(b, 0, nullptr), ok(0)); // the size stays 1
   write_at(b, 0, "B");
   write_at(a, 3, "AAAAAA");
-  EXPECT_EQ(dos::dos_write(a, 1, "!"), 0);
+  EXPECT_EQ(dos::dos_write(a, 1, "!"), ok(0));
   dos::dos_close(a);
   dos::dos_close(b);
   EXPECT_EQ(read_host(drive_ / "A"), "aaaAAAAAA");
@@ -553,8 +550,8 @@ TEST_F(Buffering, ResetAndTheEndOfTheProgramKeepWhatWasWritten) {
   dos::map_drive('C', drive_);
   EXPECT_EXIT(
       {
-        std::uint16_t k = dos::dos_create("EXIT.DTA", 0);
-        dos::dos_write(k, 5, "ended");
+        std::uint16_t k = dos::dos_create("EXIT.DTA", 0).value;
+        static_cast<void>(dos::dos_write(k, 5, "ended"));
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "");

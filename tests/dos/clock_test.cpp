@@ -46,16 +46,16 @@ TEST_F(DosClock, ReadsTheVirtualClockWhichMovesOnlyWhenTold) {
 }
 
 TEST_F(DosClock, SetHourAndMinuteKeepTheRestOfTheTime) {
-  EXPECT_EQ(dos::dos_set_hour(8), 1);
+  EXPECT_EQ(dos::dos_set_hour(8), ok(0));
   EXPECT_EQ(text(read_clock()), "1990-05-17 08:15:37.50");
   mclock::advance_ms(1000); // the seconds keep running
   EXPECT_EQ(text(read_clock()), "1990-05-17 08:15:38.50");
-  EXPECT_EQ(dos::dos_set_minute(59), 1);
+  EXPECT_EQ(dos::dos_set_minute(59), ok(0));
   EXPECT_EQ(text(read_clock()), "1990-05-17 08:59:38.50");
   for (int bad_hour : {24, 99, -1, 256 + 8})
-    EXPECT_EQ(dos::dos_set_hour(bad_hour), 0) << bad_hour;
+    EXPECT_EQ(dos::dos_set_hour(bad_hour), fails(0xFF)) << bad_hour;
   for (int bad_minute : {60, -1, 256 + 1})
-    EXPECT_EQ(dos::dos_set_minute(bad_minute), 0);
+    EXPECT_EQ(dos::dos_set_minute(bad_minute), fails(0xFF));
   EXPECT_EQ(text(read_clock()), "1990-05-17 08:59:38.50");
   // The raw call refuses seconds and hundredths out of range with AL = 0xFF, no carry.
   dos::g_regs.ax = 0x2D00;
@@ -102,17 +102,17 @@ TEST_F(DosClock, SetDateRefusesWhatDoesNotExistAndKeepsTheTime) {
 
 TEST_F(DosClock, SetYearMonthDayPassTheOtherFieldsAsRead) {
   mclock::use_virtual_time(mclock::DateTime{1990, 6, 30, 12, 0, 0, 0});
-  EXPECT_EQ(dos::dos_set_day(31), 0);  // June has 30 days
-  EXPECT_EQ(dos::dos_set_month(2), 0); // 30 February
+  EXPECT_EQ(dos::dos_set_day(31), fails(0xFF));  // June has 30 days
+  EXPECT_EQ(dos::dos_set_month(2), fails(0xFF)); // 30 February
   EXPECT_EQ(text(read_clock()).substr(0, 10), "1990-06-30");
-  EXPECT_EQ(dos::dos_set_month(7), 1);
-  EXPECT_EQ(dos::dos_set_day(31), 1);
-  EXPECT_EQ(dos::dos_set_year(2084), 1);
+  EXPECT_EQ(dos::dos_set_month(7), ok(0));
+  EXPECT_EQ(dos::dos_set_day(31), ok(0));
+  EXPECT_EQ(dos::dos_set_year(2084), ok(0));
   EXPECT_EQ(text(read_clock()), "2084-07-31 12:00:00.00");
-  EXPECT_EQ(dos::dos_set_year(2100), 0);
-  EXPECT_EQ(dos::dos_set_year(1979), 0);
-  EXPECT_EQ(dos::dos_set_month(256 + 3), 0); // no wrapping into a valid month
-  EXPECT_EQ(dos::dos_set_day(-1), 0);
+  EXPECT_EQ(dos::dos_set_year(2100), fails(0xFF));
+  EXPECT_EQ(dos::dos_set_year(1979), fails(0xFF));
+  EXPECT_EQ(dos::dos_set_month(256 + 3), fails(0xFF)); // no wrapping into a valid month
+  EXPECT_EQ(dos::dos_set_day(-1), fails(0xFF));
   EXPECT_EQ(text(read_clock()).substr(0, 10), "2084-07-31");
   dos::g_regs.ax = 0x2A00;
   dos::int21(dos::g_regs);
@@ -122,7 +122,7 @@ TEST_F(DosClock, SetYearMonthDayPassTheOtherFieldsAsRead) {
 TEST_F(DosClock, SettingMovesAnOffsetNeverTheHostClock) {
   mclock::use_host_time();
   std::time_t before = std::time(nullptr);
-  EXPECT_EQ(dos::dos_set_year(2050), 1);
+  EXPECT_EQ(dos::dos_set_year(2050), ok(0));
   EXPECT_EQ(read_clock().year, 2050);
   std::time_t after = std::time(nullptr);
   EXPECT_LT(after - before, 5); // the host's time is where it was

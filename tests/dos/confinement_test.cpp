@@ -86,21 +86,16 @@ TEST_F(Confinement, HostileNamesTouchNothing) {
   for (const auto &c : kHostile) {
     SCOPED_TRACE(std::string("name \"") + c.name + "\"");
     for (int mode : {0, 2}) {
-      EXPECT_EQ(dos::dos_open(c.name, mode), c.open_code);
-      EXPECT_EQ(dos::g_regs.error, 1);
+      EXPECT_EQ(dos::dos_open(c.name, mode), fails(c.open_code));
     }
-    EXPECT_EQ(dos::dos_create(c.name, 0), c.create_code);
-    EXPECT_EQ(dos::g_regs.error, 1);
-    EXPECT_EQ(dos::dos_delete(c.name), c.open_code);
-    EXPECT_EQ(dos::g_regs.error, 1);
-    EXPECT_EQ(dos::dos_rename(c.name, "STOLEN.TXT"), c.open_code);
-    EXPECT_EQ(dos::g_regs.error, 1);
-    dos::dos_rename("GOOD.TXT", c.name);
-    EXPECT_EQ(dos::g_regs.error, 1);
+    EXPECT_EQ(dos::dos_create(c.name, 0), fails(c.create_code));
+    EXPECT_EQ(dos::dos_delete(c.name), fails(c.open_code));
+    EXPECT_EQ(dos::dos_rename(c.name, "STOLEN.TXT"), fails(c.open_code));
+    EXPECT_TRUE(dos::dos_rename("GOOD.TXT", c.name).failed);
     std::uint8_t dta[43];
     dos::dos_set_dta(dta);
     if (!std::strpbrk(c.name, "?*")) {
-      EXPECT_EQ(dos::dos_find_first(c.name, 0x10), 0);
+      EXPECT_TRUE(dos::dos_find_first(c.name, 0x10).failed);
     }
   }
   EXPECT_EQ(snapshot(outside_), outside_before);
@@ -113,14 +108,13 @@ TEST_F(Confinement, OverlongAndUnterminatedNamesAreRefused) {
   for (int i = 0; i < 40; ++i)
     deep += "ZODIREDE\\";
   deep += "X";
-  EXPECT_EQ(dos::dos_create(deep.c_str(), 0), dos::ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(dos::dos_create(deep.c_str(), 0), fails(dos::ERROR_PATH_NOT_FOUND));
   // 200 bytes without a NUL within the longest name DOS reads.
   char raw[200];
   std::memset(raw, 'A', sizeof raw - 1);
   raw[sizeof raw - 1] = 0;
-  EXPECT_EQ(dos::dos_create(raw, 0), dos::ERROR_PATH_NOT_FOUND);
-  EXPECT_EQ(dos::dos_open(nullptr, 0), dos::ERROR_PATH_NOT_FOUND);
-  EXPECT_EQ(dos::g_regs.error, 1);
+  EXPECT_EQ(dos::dos_create(raw, 0), fails(dos::ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(dos::dos_open(nullptr, 0), fails(dos::ERROR_PATH_NOT_FOUND));
   EXPECT_EQ(find_all("*.*"), std::vector<std::string>{"GOOD.TXT"});
 }
 
@@ -129,11 +123,11 @@ TEST_F(Confinement, OverlongAndUnterminatedNamesAreRefused) {
 TEST_F(Confinement, LinksInsideTheDriveAreNotFollowed) {
   fs::create_symlink("ZODIREDE/AGENDAS", drive_ / "AG");
   fs::create_symlink("GOOD.TXT", drive_ / "SAME.TXT");
-  EXPECT_EQ(dos::dos_open("AG\\00000100", 0), dos::ERROR_PATH_NOT_FOUND);
-  EXPECT_EQ(dos::dos_create("AG\\NEW", 0), dos::ERROR_PATH_NOT_FOUND);
-  EXPECT_EQ(dos::dos_open("SAME.TXT", 0), dos::ERROR_FILE_NOT_FOUND);
-  EXPECT_EQ(dos::dos_delete("SAME.TXT"), dos::ERROR_FILE_NOT_FOUND);
-  EXPECT_EQ(dos::dos_create("SAME.TXT", 0), dos::ERROR_ACCESS_DENIED); // never replaced
+  EXPECT_EQ(dos::dos_open("AG\\00000100", 0), fails(dos::ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(dos::dos_create("AG\\NEW", 0), fails(dos::ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(dos::dos_open("SAME.TXT", 0), fails(dos::ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(dos::dos_delete("SAME.TXT"), fails(dos::ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(dos::dos_create("SAME.TXT", 0), fails(dos::ERROR_ACCESS_DENIED)); // never replaced
   EXPECT_TRUE(fs::is_symlink(drive_ / "SAME.TXT"));
   EXPECT_EQ(read_host(drive_ / "GOOD.TXT"), "good");
   EXPECT_FALSE(fs::exists(drive_ / "ZODIREDE" / "AGENDAS" / "NEW"));
@@ -143,10 +137,8 @@ TEST_F(Confinement, ADriveFolderThatIsALinkIsFollowedOnce) {
   // The folder given for the drive may itself be a link (a data folder on another disk).
   fs::create_symlink(drive_, base_ / "CLINK");
   dos::map_drive('E', base_ / "CLINK");
-  std::uint16_t h = dos::dos_open("E:\\GOOD.TXT", 0);
-  EXPECT_EQ(dos::g_regs.error, 0);
-  dos::dos_close(h);
-  EXPECT_EQ(dos::dos_open("E:\\OUTDIR\\SECRET.TXT", 0), dos::ERROR_PATH_NOT_FOUND);
+  dos::dos_close(open_ro("E:\\GOOD.TXT"));
+  EXPECT_EQ(dos::dos_open("E:\\OUTDIR\\SECRET.TXT", 0), fails(dos::ERROR_PATH_NOT_FOUND));
 }
 
 } // namespace

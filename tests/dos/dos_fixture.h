@@ -19,9 +19,29 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/drives.h"
 
+namespace dos {
+
+// A result as a failed expectation shows it.
+template <typename Value> void PrintTo(const BasicResult<Value> &result, std::ostream *out) {
+  *out << (result.failed ? "failed, code " : "ok, ") << result.value;
+}
+
+} // namespace dos
+
 namespace dostest {
 
 namespace fs = std::filesystem;
+
+// The results a call is expected to hand back.
+inline dos::Result ok(std::uint16_t value) {
+  return dos::Result{value, false};
+}
+inline dos::Result fails(std::uint16_t code) {
+  return dos::Result{code, true};
+}
+inline dos::SeekResult at(std::uint32_t position) {
+  return dos::SeekResult{position, false};
+}
 
 inline std::string read_host(const fs::path &p) {
   std::ifstream in(p, std::ios::binary);
@@ -82,31 +102,38 @@ protected:
   std::vector<std::string> find_all(const char *pattern, int attribute = 0) {
     std::vector<std::string> names;
     dos::dos_set_dta(dta_);
-    if (!dos::dos_find_first(pattern, attribute)) return names;
+    if (dos::dos_find_first(pattern, attribute).failed) return names;
     do {
       names.emplace_back(reinterpret_cast<const char *>(dta_ + 30));
-    } while (dos::dos_find_next());
+    } while (!dos::dos_find_next().failed);
     return names;
   }
 
   // Opens (mode 2) and returns the handle, failing the test when DOS refuses.
   std::uint16_t open_rw(const char *name) {
-    std::uint16_t h = dos::dos_open(name, 2);
-    EXPECT_EQ(dos::g_regs.error, 0) << name << " code " << h;
-    return h;
+    const dos::Result opened = dos::dos_open(name, 2);
+    EXPECT_FALSE(opened.failed) << name << " code " << opened.value;
+    return opened.value;
+  }
+
+  // Opens for reading (mode 0), failing the test when DOS refuses.
+  std::uint16_t open_ro(const char *name) {
+    const dos::Result opened = dos::dos_open(name, 0);
+    EXPECT_FALSE(opened.failed) << name << " code " << opened.value;
+    return opened.value;
   }
 
   std::uint16_t create(const char *name) {
-    std::uint16_t h = dos::dos_create(name, 0);
-    EXPECT_EQ(dos::g_regs.error, 0) << name << " code " << h;
-    return h;
+    const dos::Result created = dos::dos_create(name, 0);
+    EXPECT_FALSE(created.failed) << name << " code " << created.value;
+    return created.value;
   }
 
   void put(const char *name, const std::string &bytes) {
     std::uint16_t h = create(name);
-    dos::dos_write(h, static_cast<std::uint16_t>(bytes.size()), bytes.data());
-    EXPECT_EQ(dos::g_regs.error, 0);
-    EXPECT_EQ(dos::dos_close(h), 1);
+    const auto count = static_cast<std::uint16_t>(bytes.size());
+    EXPECT_EQ(dos::dos_write(h, count, bytes.data()), ok(count));
+    EXPECT_EQ(dos::dos_close(h), ok(0));
   }
 
   fs::path base_, drive_, outside_;

@@ -10,19 +10,15 @@ using Faults = DosTest;
 TEST_F(Faults, NthCallOfAFunctionFailsOnce) {
   write_host(drive_ / "A", "a");
   dos::fail_call(0x3D, 2, dos::ERROR_ACCESS_DENIED);
-  std::uint16_t first = dos::dos_open("A", 0);
-  EXPECT_EQ(dos::g_regs.error, 0);
-  EXPECT_EQ(dos::dos_open("A", 0), dos::ERROR_ACCESS_DENIED);
-  EXPECT_EQ(dos::g_regs.error, 1);
+  std::uint16_t first = open_ro("A");
+  EXPECT_EQ(dos::dos_open("A", 0), fails(dos::ERROR_ACCESS_DENIED));
   // Other functions do not count, and the fault fires only once.
-  dos::dos_create("B", 0);
-  EXPECT_EQ(dos::g_regs.error, 0);
-  std::uint16_t third = dos::dos_open("A", 0);
-  EXPECT_EQ(dos::g_regs.error, 0);
+  create("B");
+  std::uint16_t third = open_ro("A");
   EXPECT_EQ(third, first + 2); // the failed open took no handle
   // A failing call does nothing: a create that fails leaves the old file.
   dos::fail_call(0x3C, 1, dos::ERROR_PATH_NOT_FOUND);
-  EXPECT_EQ(dos::dos_create("A", 0), dos::ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(dos::dos_create("A", 0), fails(dos::ERROR_PATH_NOT_FOUND));
   EXPECT_EQ(read_host(drive_ / "A"), "a");
 }
 
@@ -30,8 +26,7 @@ TEST_F(Faults, EveryCallFromTheNthAndClearFaults) {
   dos::fail_every_call(0x3C, 2, dos::ERROR_ACCESS_DENIED);
   put("ONE", "1");
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(dos::dos_create("TWO", 0), dos::ERROR_ACCESS_DENIED);
-    EXPECT_EQ(dos::g_regs.error, 1);
+    EXPECT_EQ(dos::dos_create("TWO", 0), fails(dos::ERROR_ACCESS_DENIED));
   }
   EXPECT_FALSE(fs::exists(drive_ / "TWO"));
   dos::clear_faults();
@@ -42,10 +37,9 @@ TEST_F(Faults, EveryCallFromTheNthAndClearFaults) {
 TEST_F(Faults, ShortWriteIsAFullDiskWithoutAnError) {
   std::uint16_t h = create("FULL");
   dos::short_write(2, 3);
-  EXPECT_EQ(dos::dos_write(h, 5, "first"), 5);
-  EXPECT_EQ(dos::dos_write(h, 6, "second"), 3);
-  EXPECT_EQ(dos::g_regs.error, 0); // DOS reports a full disk only by the count
-  EXPECT_EQ(dos::dos_write(h, 5, "third"), 5);
+  EXPECT_EQ(dos::dos_write(h, 5, "first"), ok(5));
+  EXPECT_EQ(dos::dos_write(h, 6, "second"), ok(3)); // DOS reports a full disk only by the count
+  EXPECT_EQ(dos::dos_write(h, 5, "third"), ok(5));
   dos::dos_close(h);
   EXPECT_EQ(read_host(drive_ / "FULL"), "firstsecthird");
 }
@@ -54,21 +48,19 @@ TEST_F(Faults, AFullDiskCutsGrowingWritesButNotOverwrites) {
   put("OLD", "0123456789");
   dos::set_free_space(10);
   std::uint16_t a = create("A");
-  EXPECT_EQ(dos::dos_write(a, 6, "aaaaaa"), 6);
+  EXPECT_EQ(dos::dos_write(a, 6, "aaaaaa"), ok(6));
   std::uint16_t b = create("B"); // the two files share the disk
-  EXPECT_EQ(dos::dos_write(b, 6, "bbbbbb"), 4);
-  EXPECT_EQ(dos::g_regs.error, 0);
-  EXPECT_EQ(dos::dos_write(b, 3, "ccc"), 0);
-  EXPECT_EQ(dos::g_regs.error, 0);
+  EXPECT_EQ(dos::dos_write(b, 6, "bbbbbb"), ok(4));
+  EXPECT_EQ(dos::dos_write(b, 3, "ccc"), ok(0));
   // Writing over bytes a file already has needs no space; growing it does.
-  dos::dos_seek(a, 1);
-  EXPECT_EQ(dos::dos_write(a, 5, "AAAAA"), 5);
-  EXPECT_EQ(dos::dos_write(a, 2, "xy"), 0);
+  EXPECT_EQ(dos::dos_seek(a, 1), at(1));
+  EXPECT_EQ(dos::dos_write(a, 5, "AAAAA"), ok(5));
+  EXPECT_EQ(dos::dos_write(a, 2, "xy"), ok(0));
   std::uint16_t old = open_rw("OLD");
-  EXPECT_EQ(dos::dos_write(old, 4, "wxyz"), 4);
+  EXPECT_EQ(dos::dos_write(old, 4, "wxyz"), ok(4));
   // A seek past the end needs the gap as well.
-  dos::dos_seek(old, 12);
-  EXPECT_EQ(dos::dos_write(old, 1, "!"), 0);
+  EXPECT_EQ(dos::dos_seek(old, 12), at(12));
+  EXPECT_EQ(dos::dos_write(old, 1, "!"), ok(0));
   for (auto h : {a, b, old})
     dos::dos_close(h);
   EXPECT_EQ(read_host(drive_ / "A"), "aAAAAA");
@@ -84,16 +76,15 @@ TEST_F(Faults, CrashStopsBeforeTheCallAndKeepsWhatTheCallsBeforeTheLastOtherCall
   std::uint16_t h = open_rw("KEEP");
   int before = dos::calls_made();
   dos::crash_at_call(3);
-  dos::dos_seek(h, 0);                                   // call 1
-  EXPECT_EQ(dos::dos_write(h, 3, "new"), 3);             // call 2
-  EXPECT_THROW(dos::dos_write(h, 3, "end"), dos::Crash); // call 3 never runs
+  EXPECT_EQ(dos::dos_seek(h, 0), at(0));                                    // call 1
+  EXPECT_EQ(dos::dos_write(h, 3, "new"), ok(3));                            // call 2
+  EXPECT_THROW(static_cast<void>(dos::dos_write(h, 3, "end")), dos::Crash); // call 3 never runs
   EXPECT_EQ(dos::calls_made(), before + 3);
   // Since the open only reads, writes and seeks ran: the file is as the open left it, as
   // it would be had the program stopped at the seek.
   EXPECT_EQ(read_host(drive_ / "KEEP"), "old");
   // The handles are gone, as after the end of the program; the crash does not repeat.
-  EXPECT_EQ(dos::dos_close(h), 0);
-  EXPECT_EQ(dos::g_regs.ax, dos::ERROR_INVALID_HANDLE);
+  EXPECT_EQ(dos::dos_close(h), fails(dos::ERROR_INVALID_HANDLE));
 
   // Any other call puts what was written on the host, and a crash at that call finds it
   // there.
@@ -103,11 +94,11 @@ TEST_F(Faults, CrashStopsBeforeTheCallAndKeepsWhatTheCallsBeforeTheLastOtherCall
     h = open_rw("KEEP");
     before = dos::calls_made();
     dos::crash_at_call(crash_at_the_other_call ? 2 : 3);
-    EXPECT_EQ(dos::dos_write(h, 3, "new"), 3);
+    EXPECT_EQ(dos::dos_write(h, 3, "new"), ok(3));
     auto other_then_write = [h] {
       std::uint16_t cx = 0, dx = 0;
       dos::dos_get_time(cx, dx);
-      dos::dos_write(h, 3, "end");
+      static_cast<void>(dos::dos_write(h, 3, "end"));
     };
     EXPECT_THROW(other_then_write(), dos::Crash);
     EXPECT_EQ(read_host(drive_ / "KEEP"), "new");
@@ -118,8 +109,8 @@ TEST_F(Faults, CrashStopsBeforeTheCallAndKeepsWhatTheCallsBeforeTheLastOtherCall
 TEST_F(Faults, SteppingACrashThroughAnOperation) {
   // What a crash-safety test does: count an operation's calls, then crash at each in turn.
   auto operation = [] {
-    std::uint16_t h = dos::dos_create("1.TMP", 0);
-    dos::dos_write(h, 4, "next");
+    std::uint16_t h = dos::dos_create("1.TMP", 0).value;
+    static_cast<void>(dos::dos_write(h, 4, "next"));
     dos::dos_close(h);
     dos::dos_delete("1.NDX");
     dos::dos_rename("1.TMP", "1.NDX");
@@ -151,7 +142,7 @@ TEST_F(Faults, ReadOnlyDrive) {
   dos::set_drive_read_only('C', true);
   struct Case {
     const char *what;
-    std::uint16_t ax;
+    dos::Result result;
   };
   const Case cases[] = {
       {"create", dos::dos_create("NEW", 0)},
@@ -162,11 +153,10 @@ TEST_F(Faults, ReadOnlyDrive) {
       {"rename", dos::dos_rename("A", "B")},
   };
   for (const auto &c : cases)
-    EXPECT_EQ(c.ax, dos::ERROR_ACCESS_DENIED) << c.what;
-  std::uint16_t h = dos::dos_open("A", 0);
-  EXPECT_EQ(dos::g_regs.error, 0);
+    EXPECT_EQ(c.result, fails(dos::ERROR_ACCESS_DENIED)) << c.what;
+  std::uint16_t h = open_ro("A");
   char buf[2] = {};
-  EXPECT_EQ(dos::dos_read(h, 1, buf), 1);
+  EXPECT_EQ(dos::dos_read(h, 1, buf), ok(1));
   dos::dos_close(h);
   EXPECT_EQ(snapshot(drive_), before);
   dos::clear_faults();
@@ -178,7 +168,7 @@ TEST_F(Faults, CallsAreCountedFromReset) {
   std::uint16_t cx, dx;
   dos::dos_get_date(cx, dx);
   dos::dos_set_year(1995); // reads the date, then sets it
-  dos::dos_open("MISSING", 0);
+  EXPECT_TRUE(dos::dos_open("MISSING", 0).failed);
   EXPECT_EQ(dos::calls_made(), 4);
   dos::reset();
   EXPECT_EQ(dos::calls_made(), 0);

@@ -21,10 +21,9 @@ TEST_F(Files, CreateWritesUpperCaseNamesAndResolvesCaseInsensitively) {
   // Any case and any of the drive forms reach the same file.
   for (const char *name : {"\\ZODIREDE\\KARTOTEK\\NEW.DTA", "zodirede\\kartotek\\New.Dta",
                            "C:ZODIREDE\\KARTOTEK\\NEW.DTA"}) {
-    std::uint16_t h = dos::dos_open(name, 0);
-    ASSERT_EQ(dos::g_regs.error, 0) << name;
+    std::uint16_t h = open_ro(name);
     char buf[4] = {};
-    EXPECT_EQ(dos::dos_read(h, 3, buf), 3);
+    EXPECT_EQ(dos::dos_read(h, 3, buf), ok(3));
     EXPECT_STREQ(buf, "abc");
     dos::dos_close(h);
   }
@@ -42,7 +41,7 @@ TEST_F(Files, OpenAndCreateErrors) {
   fs::create_directories(drive_ / "DIR");
   struct Case {
     const char *what;
-    std::uint16_t (*call)(const char *);
+    dos::Result (*call)(const char *);
     const char *name;
     std::uint16_t code;
   };
@@ -63,22 +62,15 @@ TEST_F(Files, OpenAndCreateErrors) {
       {"unmapped drive", open0, "Q:\\A.TXT", dos::ERROR_PATH_NOT_FOUND},
   };
   for (const auto &c : cases) {
-    std::uint16_t ax = c.call(c.name);
+    EXPECT_EQ(c.call(c.name), fails(c.code)) << c.what;
+    // The result is what INT 21h left in the registers.
     EXPECT_EQ(dos::g_regs.error, 1) << c.what;
-    EXPECT_EQ(ax, c.code) << c.what;
     EXPECT_EQ(dos::g_regs.ax, c.code) << c.what;
-    // What the callers above the DOS layer see of the same call.
-    EXPECT_TRUE(dos::last_result().failed) << c.what;
-    EXPECT_EQ(dos::last_result().value, c.code) << c.what;
   }
   EXPECT_EQ(read_host(drive_ / "RO.TXT"), "keep");
   EXPECT_TRUE(fs::is_directory(drive_ / "DIR"));
   // Read only is fine, and no handle was used up by the failures.
-  std::uint16_t h = dos::dos_open("RO.TXT", 0);
-  EXPECT_EQ(dos::g_regs.error, 0);
-  EXPECT_EQ(h, 5);
-  EXPECT_FALSE(dos::last_result().failed);
-  EXPECT_EQ(dos::last_result().value, h);
+  EXPECT_EQ(dos::dos_open("RO.TXT", 0), ok(5));
 }
 
 // An open whose names are all exact upper-case host names of real folders and a regular
@@ -140,43 +132,40 @@ TEST_F(Files, OpensDecideAlikeWhateverTheWayTheNameIsFound) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(c.mode));
-    std::uint16_t h = dos::dos_open(c.name, c.mode);
+    const dos::Result opened = dos::dos_open(c.name, c.mode);
     if (c.code != 0) {
-      EXPECT_EQ(dos::g_regs.error, 1);
-      EXPECT_EQ(h, c.code);
+      EXPECT_EQ(opened, fails(c.code));
       continue;
     }
-    ASSERT_EQ(dos::g_regs.error, 0) << "code " << h;
+    ASSERT_FALSE(opened.failed) << "code " << opened.value;
+    const std::uint16_t h = opened.value;
     char buf[32] = {};
     if (c.mode != 1) {
-      EXPECT_EQ(dos::dos_read(h, sizeof buf - 1, buf), std::strlen(c.bytes));
+      EXPECT_EQ(dos::dos_read(h, sizeof buf - 1, buf),
+                ok(static_cast<std::uint16_t>(std::strlen(c.bytes))));
       EXPECT_STREQ(buf, c.bytes);
     }
-    EXPECT_EQ(dos::dos_close(h), 1);
+    EXPECT_EQ(dos::dos_close(h), ok(0));
   }
   // Two host folders show as ZODIREDE\KARTOTEK; the exact one wins, as for the walk.
-  EXPECT_EQ(dos::dos_open("ZODIREDE\\KARTOTEK\\OTHER.NDX", 0), dos::ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(dos::dos_open("ZODIREDE\\KARTOTEK\\OTHER.NDX", 0), fails(dos::ERROR_FILE_NOT_FOUND));
   // A read-only drive opens for reading, and refuses writing before it looks for the file.
   dos::set_drive_read_only('C', true);
-  std::uint16_t h = dos::dos_open("ZODIREDE\\KARTOTEK\\EXACT.NDX", 0);
-  EXPECT_EQ(dos::g_regs.error, 0);
-  dos::dos_close(h);
-  EXPECT_EQ(dos::dos_open("ZODIREDE\\KARTOTEK\\EXACT.NDX", 2), dos::ERROR_ACCESS_DENIED);
-  EXPECT_EQ(dos::dos_open("ZODIREDE\\KARTOTEK\\MISSING.NDX", 2), dos::ERROR_FILE_NOT_FOUND);
+  dos::dos_close(open_ro("ZODIREDE\\KARTOTEK\\EXACT.NDX"));
+  EXPECT_EQ(dos::dos_open("ZODIREDE\\KARTOTEK\\EXACT.NDX", 2), fails(dos::ERROR_ACCESS_DENIED));
+  EXPECT_EQ(dos::dos_open("ZODIREDE\\KARTOTEK\\MISSING.NDX", 2), fails(dos::ERROR_FILE_NOT_FOUND));
 }
 
 TEST_F(Files, ReadOnlyHandleRefusesWritesAndWriteOnlyRefusesReads) {
   write_host(drive_ / "A.TXT", "hello");
-  std::uint16_t h = dos::dos_open("A.TXT", 0);
-  EXPECT_EQ(dos::dos_write(h, 3, "xyz"), dos::ERROR_ACCESS_DENIED);
-  EXPECT_EQ(dos::g_regs.error, 1);
+  std::uint16_t h = open_ro("A.TXT");
+  EXPECT_EQ(dos::dos_write(h, 3, "xyz"), fails(dos::ERROR_ACCESS_DENIED));
   char buf[8] = {};
-  EXPECT_EQ(dos::dos_read(h, 5, buf), 5);
+  EXPECT_EQ(dos::dos_read(h, 5, buf), ok(5));
   EXPECT_STREQ(buf, "hello");
   dos::dos_close(h);
-  h = dos::dos_open("A.TXT", 1);
-  EXPECT_EQ(dos::dos_read(h, 5, buf), dos::ERROR_ACCESS_DENIED);
-  EXPECT_EQ(dos::g_regs.error, 1);
+  h = dos::dos_open("A.TXT", 1).value;
+  EXPECT_EQ(dos::dos_read(h, 5, buf), fails(dos::ERROR_ACCESS_DENIED));
   dos::dos_close(h);
   EXPECT_EQ(read_host(drive_ / "A.TXT"), "hello");
 }
@@ -184,29 +173,25 @@ TEST_F(Files, ReadOnlyHandleRefusesWritesAndWriteOnlyRefusesReads) {
 TEST_F(Files, ReadPastTheEndIsShortAndLeavesTheRestOfTheBuffer) {
   write_host(drive_ / "TEN", "0123456789");
   std::uint16_t h = open_rw("TEN");
-  EXPECT_EQ(dos::dos_seek(h, 6), 6u);
+  EXPECT_EQ(dos::dos_seek(h, 6), at(6u));
   unsigned char buf[12];
   std::memset(buf, 0xAA, sizeof buf);
-  EXPECT_EQ(dos::dos_read(h, 10, buf), 4);
-  EXPECT_EQ(dos::g_regs.error, 0);
+  EXPECT_EQ(dos::dos_read(h, 10, buf), ok(4));
   EXPECT_EQ(std::memcmp(buf, "6789", 4), 0);
   for (int i = 4; i < 12; ++i)
     EXPECT_EQ(buf[i], 0xAA) << i;
   // At and beyond the end: nothing read, no error.
-  EXPECT_EQ(dos::dos_read(h, 10, buf), 0);
-  EXPECT_EQ(dos::g_regs.error, 0);
-  dos::dos_seek(h, 1000);
-  EXPECT_EQ(dos::dos_read(h, 10, buf), 0);
-  EXPECT_EQ(dos::g_regs.error, 0);
+  EXPECT_EQ(dos::dos_read(h, 10, buf), ok(0));
+  EXPECT_EQ(dos::dos_seek(h, 1000), at(1000));
+  EXPECT_EQ(dos::dos_read(h, 10, buf), ok(0));
   EXPECT_EQ(buf[0], '6');
 }
 
 TEST_F(Files, SeekTakesThirtyTwoBitOffsetsAndWritesReachTheHostByTheNextOtherCall) {
   std::uint16_t h = create("BIG.DTA");
   const std::uint32_t far = 30000u * 217u; // a data record far beyond 64 KiB
-  EXPECT_EQ(dos::dos_seek(h, far), far);
-  EXPECT_EQ(dos::g_regs.error, 0);
-  EXPECT_EQ(dos::dos_write(h, 4, "REC1"), 4);
+  EXPECT_EQ(dos::dos_seek(h, far), at(far));
+  EXPECT_EQ(dos::dos_write(h, 4, "REC1"), ok(4));
   // The write is on the host before any call other than a read, write or seek runs, the
   // file still open: a crash from then on loses nothing DOS had written.
   std::uint16_t cx = 0, dx = 0;
@@ -215,11 +200,11 @@ TEST_F(Files, SeekTakesThirtyTwoBitOffsetsAndWritesReachTheHostByTheNextOtherCal
   ASSERT_EQ(host.size(), far + 4);
   EXPECT_EQ(host.substr(far), "REC1");
   EXPECT_EQ(host[0], '\0'); // the gap reads as zeros
-  EXPECT_EQ(dos::dos_seek(h, 2), 2u);
-  EXPECT_EQ(dos::dos_write(h, 2, "xy"), 2);
+  EXPECT_EQ(dos::dos_seek(h, 2), at(2u));
+  EXPECT_EQ(dos::dos_write(h, 2, "xy"), ok(2));
   char buf[4] = {};
-  dos::dos_seek(h, far + 1);
-  EXPECT_EQ(dos::dos_read(h, 3, buf), 3);
+  EXPECT_EQ(dos::dos_seek(h, far + 1), at(far + 1));
+  EXPECT_EQ(dos::dos_read(h, 3, buf), ok(3));
   EXPECT_STREQ(buf, "EC1");
   dos::dos_close(h);
   EXPECT_EQ(read_host(drive_ / "BIG.DTA").substr(0, 4), std::string("\0\0xy", 4));
@@ -241,8 +226,7 @@ TEST_F(Files, SeekMethodsAndWritingNothingSetsTheSize) {
   dos::g_regs.dx = 0xFFFD; // -3
   dos::int21(dos::g_regs);
   EXPECT_EQ(dos::g_regs.ax, 5);
-  EXPECT_EQ(dos::dos_write(h, 0, nullptr), 0);
-  EXPECT_EQ(dos::g_regs.error, 0);
+  EXPECT_EQ(dos::dos_write(h, 0, nullptr), ok(0));
   EXPECT_EQ(read_host(drive_ / "F"), "01234");
   dos::g_regs.ax = 0x4203;
   dos::int21(dos::g_regs);
@@ -264,29 +248,26 @@ TEST_F(Files, RenameAndDelete) {
   put("1.TMP", "next index");
   put("1.NDX", "old index");
   // The target exists: refused, both files as they were.
-  EXPECT_EQ(dos::dos_rename("1.TMP", "1.NDX"), dos::ERROR_ACCESS_DENIED);
-  EXPECT_EQ(dos::g_regs.error, 1);
+  EXPECT_EQ(dos::dos_rename("1.TMP", "1.NDX"), fails(dos::ERROR_ACCESS_DENIED));
   EXPECT_EQ(read_host(drive_ / "1.TMP"), "next index");
   EXPECT_EQ(read_host(drive_ / "1.NDX"), "old index");
   // The same name in another case is the same DOS name.
-  EXPECT_EQ(dos::dos_rename("1.TMP", "1.tmp"), dos::ERROR_ACCESS_DENIED);
+  EXPECT_EQ(dos::dos_rename("1.TMP", "1.tmp"), fails(dos::ERROR_ACCESS_DENIED));
   // The card index's sequence: delete the old index, rename the temporary one.
-  dos::dos_delete("1.NDX");
-  EXPECT_EQ(dos::g_regs.error, 0);
+  EXPECT_EQ(dos::dos_delete("1.NDX"), ok(0));
   EXPECT_FALSE(fs::exists(drive_ / "1.NDX"));
-  dos::dos_rename("1.tmp", "1.ndx");
-  EXPECT_EQ(dos::g_regs.error, 0);
+  EXPECT_EQ(dos::dos_rename("1.tmp", "1.ndx"), ok(0));
   EXPECT_EQ(read_host(drive_ / "1.NDX"), "next index");
   EXPECT_FALSE(fs::exists(drive_ / "1.TMP"));
   // Into another folder of the same drive.
   fs::create_directories(drive_ / "SUB");
-  dos::dos_rename("1.NDX", "SUB\\MOVED");
-  EXPECT_EQ(dos::g_regs.error, 0);
+  EXPECT_EQ(dos::dos_rename("1.NDX", "SUB\\MOVED"), ok(0));
   EXPECT_EQ(read_host(drive_ / "SUB" / "MOVED"), "next index");
 
   struct Case {
     const char *what;
-    std::uint16_t ax, code;
+    dos::Result result;
+    std::uint16_t code;
   };
   fs::create_directories(drive_ / "DIR");
   write_host(drive_ / "RO", "ro");
@@ -302,20 +283,18 @@ TEST_F(Files, RenameAndDelete) {
       {"rename to invalid name", dos::dos_rename("RO", "A*"), dos::ERROR_ACCESS_DENIED},
   };
   for (const auto &c : cases)
-    EXPECT_EQ(c.ax, c.code) << c.what;
+    EXPECT_EQ(c.result, fails(c.code)) << c.what;
   EXPECT_TRUE(fs::is_directory(drive_ / "DIR"));
   EXPECT_EQ(read_host(drive_ / "RO"), "ro");
   // A read-only file can still be renamed, as in DOS.
-  dos::dos_rename("RO", "RO2");
-  EXPECT_EQ(dos::g_regs.error, 0);
+  EXPECT_EQ(dos::dos_rename("RO", "RO2"), ok(0));
 }
 
 TEST_F(Files, RenameToAnotherDriveIsRefused) {
   fs::create_directories(base_ / "D");
   dos::map_drive('D', base_ / "D");
   put("A.TXT", "a");
-  EXPECT_EQ(dos::dos_rename("A.TXT", "D:\\A.TXT"), 17);
-  EXPECT_EQ(dos::g_regs.error, 1);
+  EXPECT_EQ(dos::dos_rename("A.TXT", "D:\\A.TXT"), fails(17));
   EXPECT_TRUE(fs::exists(drive_ / "A.TXT"));
   EXPECT_TRUE(fs::is_empty(base_ / "D"));
 }
@@ -329,35 +308,30 @@ TEST_F(Files, HandleLimitAndInvalidHandles) {
   }
   EXPECT_EQ(handles.front(), 5);
   EXPECT_EQ(handles.back(), 19);
-  EXPECT_EQ(dos::dos_create("ONE.MOR", 0), dos::ERROR_TOO_MANY_OPEN);
-  EXPECT_EQ(dos::g_regs.error, 1);
+  EXPECT_EQ(dos::dos_create("ONE.MOR", 0), fails(dos::ERROR_TOO_MANY_OPEN));
   EXPECT_FALSE(fs::exists(drive_ / "ONE.MOR")); // refused before anything was created
   write_host(drive_ / "OLD", "kept");
-  EXPECT_EQ(dos::dos_create("OLD", 0), dos::ERROR_TOO_MANY_OPEN);
+  EXPECT_EQ(dos::dos_create("OLD", 0), fails(dos::ERROR_TOO_MANY_OPEN));
   EXPECT_EQ(read_host(drive_ / "OLD"), "kept"); // and nothing truncated
-  EXPECT_EQ(dos::dos_open("F0", 0), dos::ERROR_TOO_MANY_OPEN);
+  EXPECT_EQ(dos::dos_open("F0", 0), fails(dos::ERROR_TOO_MANY_OPEN));
   // Closing one frees its number for the next open.
-  EXPECT_EQ(dos::dos_close(handles[3]), 1);
-  EXPECT_EQ(dos::dos_open("F0", 0), handles[3]);
-  EXPECT_EQ(dos::g_regs.error, 0);
+  EXPECT_EQ(dos::dos_close(handles[3]), ok(0));
+  EXPECT_EQ(dos::dos_open("F0", 0), ok(handles[3]));
 
   for (std::uint16_t bad : {std::uint16_t{20}, std::uint16_t{0xFFFF}}) {
     char buf[2];
-    EXPECT_EQ(dos::dos_close(bad), 0);
-    EXPECT_EQ(dos::g_regs.ax, dos::ERROR_INVALID_HANDLE);
-    EXPECT_EQ(dos::dos_read(bad, 1, buf), dos::ERROR_INVALID_HANDLE);
-    EXPECT_EQ(dos::dos_write(bad, 1, "x"), dos::ERROR_INVALID_HANDLE);
-    dos::dos_seek(bad, 0);
-    EXPECT_EQ(dos::g_regs.error, 1);
+    EXPECT_EQ(dos::dos_close(bad), fails(dos::ERROR_INVALID_HANDLE));
+    EXPECT_EQ(dos::dos_read(bad, 1, buf), fails(dos::ERROR_INVALID_HANDLE));
+    EXPECT_EQ(dos::dos_write(bad, 1, "x"), fails(dos::ERROR_INVALID_HANDLE));
+    EXPECT_EQ(dos::dos_seek(bad, 0), (dos::SeekResult{dos::ERROR_INVALID_HANDLE, true}));
   }
   // A closed handle is invalid; closing it twice fails the second time.
-  EXPECT_EQ(dos::dos_close(handles[0]), 1);
-  EXPECT_EQ(dos::dos_close(handles[0]), 0);
-  EXPECT_EQ(dos::g_regs.ax, dos::ERROR_INVALID_HANDLE);
+  EXPECT_EQ(dos::dos_close(handles[0]), ok(0));
+  EXPECT_EQ(dos::dos_close(handles[0]), fails(dos::ERROR_INVALID_HANDLE));
   // reset() closes everything.
   dos::reset();
   dos::map_drive('C', drive_);
-  EXPECT_EQ(dos::dos_close(handles[1]), 0);
+  EXPECT_EQ(dos::dos_close(handles[1]), fails(dos::ERROR_INVALID_HANDLE));
   EXPECT_EQ(create("AFTER"), 5);
 }
 
@@ -371,7 +345,7 @@ TEST_F(Files, CurrentDriveAndDrivePrefixes) {
   put("C:\\THERE", "c");
   EXPECT_EQ(read_host(base_ / "D" / "HERE"), "d");
   EXPECT_EQ(read_host(drive_ / "THERE"), "c");
-  EXPECT_EQ(dos::dos_open("c:there", 0), 5);
+  EXPECT_EQ(dos::dos_open("c:there", 0), ok(5));
 }
 
 TEST_F(Files, UnknownFunctionIsRefused) {

@@ -23,7 +23,7 @@ using HostileHost = DosTest;
 TEST_F(HostileHost, CaseTwinsAreOneFileToDeleteAndRename) {
   struct Case {
     const char *what;
-    std::uint16_t (*call)();
+    dos::Result (*call)();
   };
   const Case cases[] = {
       {"delete", [] { return dos::dos_delete("CARDS.NDX"); }},
@@ -37,9 +37,8 @@ TEST_F(HostileHost, CaseTwinsAreOneFileToDeleteAndRename) {
     write_host(drive_ / "cards.ndx", "old");
     write_host(drive_ / "Cards.Ndx", "older");
     ASSERT_EQ(find_all("*.*"), std::vector<std::string>{"CARDS.NDX"});
-    c.call();
-    EXPECT_EQ(dos::g_regs.error, 0);
-    EXPECT_EQ(dos::dos_open("CARDS.NDX", 0), dos::ERROR_FILE_NOT_FOUND)
+    EXPECT_EQ(c.call(), ok(0));
+    EXPECT_EQ(dos::dos_open("CARDS.NDX", 0), fails(dos::ERROR_FILE_NOT_FOUND))
         << "an older copy came into view";
     EXPECT_FALSE(fs::exists(drive_ / "cards.ndx"));
     EXPECT_FALSE(fs::exists(drive_ / "Cards.Ndx"));
@@ -48,7 +47,7 @@ TEST_F(HostileHost, CaseTwinsAreOneFileToDeleteAndRename) {
   // The target's spellings count as the target: DOS does not rename onto a file.
   write_host(drive_ / "A.TMP", "a");
   write_host(drive_ / "b.ndx", "b");
-  EXPECT_EQ(dos::dos_rename("A.TMP", "B.NDX"), dos::ERROR_ACCESS_DENIED);
+  EXPECT_EQ(dos::dos_rename("A.TMP", "B.NDX"), fails(dos::ERROR_ACCESS_DENIED));
   EXPECT_EQ(read_host(drive_ / "A.TMP"), "a");
   // A create makes the file DOS shows empty; a twin behind it stays unseen.
   write_host(drive_ / "c.dta", "twin");
@@ -67,8 +66,8 @@ TEST_F(HostileHost, ARunOfDeletesTakesEveryTwinEvenOnesMadeMeanwhile) {
     write_host(drive_ / n, "shown");
   write_host(drive_ / "m2.dat", "twin");
   write_host(drive_ / "M4.dat", "twin");
-  EXPECT_EQ(dos::dos_delete("M1.DAT"), 0);
-  EXPECT_EQ(dos::dos_delete("M2.DAT"), 0);
+  EXPECT_EQ(dos::dos_delete("M1.DAT"), ok(0));
+  EXPECT_EQ(dos::dos_delete("M2.DAT"), ok(0));
   EXPECT_FALSE(fs::exists(drive_ / "m2.dat"));
   // Another program's create, in a later tick of the file system's clock than the delete
   // (within one tick a folder's time does not tell two changes apart).
@@ -85,9 +84,9 @@ TEST_F(HostileHost, ARunOfDeletesTakesEveryTwinEvenOnesMadeMeanwhile) {
   while (tick() <= deleted_at && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   write_host(drive_ / "m3.Dat", "made meanwhile");
-  EXPECT_EQ(dos::dos_delete("M3.DAT"), 0);
+  EXPECT_EQ(dos::dos_delete("M3.DAT"), ok(0));
   EXPECT_FALSE(fs::exists(drive_ / "m3.Dat"));
-  EXPECT_EQ(dos::dos_delete("M4.DAT"), 0);
+  EXPECT_EQ(dos::dos_delete("M4.DAT"), ok(0));
   EXPECT_FALSE(fs::exists(drive_ / "M4.dat"));
   EXPECT_EQ(find_all("*.*"), std::vector<std::string>{});
 }
@@ -115,16 +114,16 @@ TEST_F(HostileHost, AFolderSwappedForALinkDuringCallsLeadsNowhereOutside) {
   int made = 0;
   for (int i = 0; i < 3000 && std::chrono::steady_clock::now() < deadline; ++i) {
     const std::string name = "ZODIREDE\\KARTOTEK\\F" + std::to_string(i % 50) + ".NDX";
-    const std::uint16_t handle = dos::dos_create(name.c_str(), 0);
-    if (dos::g_regs.error == 0) {
+    const dos::Result created = dos::dos_create(name.c_str(), 0);
+    if (!created.failed) {
       ++made;
-      dos::dos_write(handle, 1, "x");
-      dos::dos_close(handle);
+      static_cast<void>(dos::dos_write(created.value, 1, "x"));
+      dos::dos_close(created.value);
     }
     dos::dos_rename(name.c_str(), "ZODIREDE\\KARTOTEK\\R.TMP");
     dos::dos_delete("ZODIREDE\\KARTOTEK\\R.TMP");
     dos::dos_delete("ZODIREDE\\KARTOTEK\\KEEP.NDX");
-    dos::dos_open("ZODIREDE\\KARTOTEK\\KEEP.NDX", 2);
+    static_cast<void>(dos::dos_open("ZODIREDE\\KARTOTEK\\KEEP.NDX", 2));
     dos::reset();
     dos::map_drive('C', drive_);
     dos::set_current_drive('C');
@@ -150,10 +149,11 @@ TEST_F(HostileHost, AFifoWhereAFileIsExpectedIsNeverOpened) {
       ::open((drive_ / "ZODIREDE" / "KARTOTEK" / "low.ndx").c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(low_reader, 0);
   for (int mode : {0, 1, 2}) {
-    EXPECT_EQ(dos::dos_open("ZODIREDE\\KARTOTEK\\PIPE.NDX", mode), dos::ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(dos::dos_open("ZODIREDE\\KARTOTEK\\LOW.NDX", mode), dos::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(dos::dos_open("ZODIREDE\\KARTOTEK\\PIPE.NDX", mode),
+              fails(dos::ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(dos::dos_open("ZODIREDE\\KARTOTEK\\LOW.NDX", mode), fails(dos::ERROR_FILE_NOT_FOUND));
   }
-  EXPECT_EQ(dos::dos_create("ZODIREDE\\KARTOTEK\\PIPE.NDX", 0), dos::ERROR_ACCESS_DENIED);
+  EXPECT_EQ(dos::dos_create("ZODIREDE\\KARTOTEK\\PIPE.NDX", 0), fails(dos::ERROR_ACCESS_DENIED));
   for (int fd : {reader, low_reader}) {
     pollfd p{fd, POLLIN, 0};
     EXPECT_EQ(::poll(&p, 1, 0), 0) << "a writer came and went: the FIFO was opened";

@@ -21,8 +21,8 @@ TEST(IdleFlush, WrittenBytesReachTheHostBeforeTheProgramWaits) {
   harness::Session s;
   std::uint16_t handle = 0;
   s.start([&] {
-    handle = dos::dos_create("C:\\ZODIREDE\\OPEN.DAT", 0);
-    dos::dos_write(handle, 5, "HELLO");
+    handle = dos::dos_create("C:\\ZODIREDE\\OPEN.DAT", 0).value;
+    static_cast<void>(dos::dos_write(handle, 5, "HELLO"));
     form_alert(1, "[1][Venter][ OK ]"); // the file stays open while the user reads this
     dos::dos_close(handle);
   });

@@ -35,9 +35,9 @@ protected:
   }
 
   std::uint16_t open_code(const char *name) {
-    std::uint16_t h = dos::dos_open(name, 0);
-    if (dos::g_regs.error) return h;
-    dos::dos_close(h);
+    const dos::Result opened = dos::dos_open(name, 0);
+    if (opened.failed) return opened.value;
+    dos::dos_close(opened.value);
     return 0;
   }
 
@@ -64,7 +64,7 @@ TEST_F(LargeFolder, OpensFindAndChangesSeeTheFolderAsItIs) {
   // DOS's own changes, with the folder's time put back each time as if it had not moved.
   settle();
   EXPECT_EQ(open_code("AGENDAS\\MOVED.TXT"), 0);
-  EXPECT_EQ(dos::dos_rename("AGENDAS\\MOVED.TXT", "AGENDAS\\AGAIN.TXT"), 0);
+  EXPECT_EQ(dos::dos_rename("AGENDAS\\MOVED.TXT", "AGENDAS\\AGAIN.TXT"), ok(0));
   settle();
   EXPECT_EQ(open_code("AGENDAS\\MOVED.TXT"), dos::ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(open_code("AGENDAS\\AGAIN.TXT"), 0);
@@ -72,8 +72,9 @@ TEST_F(LargeFolder, OpensFindAndChangesSeeTheFolderAsItIs) {
   std::ofstream(folder_ / "twice.dat") << "t";
   settle();
   EXPECT_EQ(open_code("AGENDAS\\TWICE.DAT"), 0);
-  EXPECT_EQ(dos::dos_rename("AGENDAS\\AGAIN.TXT", "AGENDAS\\TWICE.DAT"), dos::ERROR_ACCESS_DENIED);
-  EXPECT_EQ(dos::dos_delete("AGENDAS\\TWICE.DAT"), 0);
+  EXPECT_EQ(dos::dos_rename("AGENDAS\\AGAIN.TXT", "AGENDAS\\TWICE.DAT"),
+            fails(dos::ERROR_ACCESS_DENIED));
+  EXPECT_EQ(dos::dos_delete("AGENDAS\\TWICE.DAT"), ok(0));
   settle();
   EXPECT_EQ(open_code("AGENDAS\\TWICE.DAT"), dos::ERROR_FILE_NOT_FOUND);
   EXPECT_FALSE(fs::exists(folder_ / "twice.dat"));

@@ -22,9 +22,9 @@ protected:
   void TearDown() override { dos::reset(); }
 
   std::uint16_t create(const char *name) {
-    std::uint16_t h = dos::dos_create(name, 0);
-    EXPECT_EQ(dos::g_regs.error, 0) << name;
-    return h;
+    const dos::Result created = dos::dos_create(name, 0);
+    EXPECT_FALSE(created.failed) << name << " code " << created.value;
+    return created.value;
   }
 
   // Writes `total` bytes in pieces of `piece`; the bytes DOS said it took, stopping at the
@@ -35,11 +35,11 @@ protected:
     while (taken < total) {
       for (std::uint16_t i = 0; i < piece; ++i)
         bytes[i] = static_cast<char>('a' + (taken + i) % 26);
-      std::uint16_t n = dos::dos_write(h, piece, bytes.data());
-      EXPECT_EQ(dos::g_regs.error, 0) << "error " << n << " after " << taken << " bytes";
-      if (dos::g_regs.error) return taken;
-      taken += n;
-      if (n < piece) break;
+      const dos::Result written = dos::dos_write(h, piece, bytes.data());
+      EXPECT_FALSE(written.failed) << "error " << written.value << " after " << taken << " bytes";
+      if (written.failed) return taken;
+      taken += written.value;
+      if (written.value < piece) break;
     }
     return taken;
   }
@@ -58,7 +58,7 @@ TEST_F(RealFullDisk, AWriteThatFindsNoRoomIsCutShortAtTheCall) {
   // A file with some bytes in its last block before the disk fills; a new one after.
   std::uint16_t old_file = create("OLD.NDX");
   ASSERT_EQ(write_pieces(old_file, 100, 100), 100u);
-  ASSERT_EQ(dos::dos_close(old_file), 1);
+  ASSERT_EQ(dos::dos_close(old_file), ok(0));
   disk_.fill();
   ASSERT_EQ(disk_.free_bytes(), 0u);
 
@@ -80,14 +80,16 @@ TEST_F(RealFullDisk, AWriteThatFindsNoRoomIsCutShortAtTheCall) {
     if (c.had == 0) {
       h = create(c.name);
     } else {
-      h = dos::dos_open(c.name, 2);
-      ASSERT_EQ(dos::g_regs.error, 0);
-      dos::dos_seek(h, static_cast<std::uint32_t>(c.had));
+      const dos::Result opened = dos::dos_open(c.name, 2);
+      ASSERT_FALSE(opened.failed);
+      h = opened.value;
+      ASSERT_EQ(dos::dos_seek(h, static_cast<std::uint32_t>(c.had)),
+                at(static_cast<std::uint32_t>(c.had)));
     }
     std::size_t taken = c.had + write_pieces(h, 8192, c.piece);
     EXPECT_EQ(taken, c.had + c.expected);
     // Nothing is refused later: the close and the host agree with the counts.
-    EXPECT_EQ(dos::dos_close(h), 1) << "close failed with " << dos::g_regs.ax;
+    EXPECT_EQ(dos::dos_close(h), ok(0));
     std::string host = read_host(disk_.path() / c.name);
     EXPECT_EQ(host.size(), taken);
     if (c.had == 100) {
@@ -99,7 +101,7 @@ TEST_F(RealFullDisk, AWriteThatFindsNoRoomIsCutShortAtTheCall) {
   disk_.free_space();
   std::uint16_t h = create("NEW.FRE");
   EXPECT_EQ(write_pieces(h, 4000, 2), 4000u);
-  EXPECT_EQ(dos::dos_close(h), 1);
+  EXPECT_EQ(dos::dos_close(h), ok(0));
   EXPECT_EQ(read_host(disk_.path() / "NEW.FRE"), pattern(4000));
 }
 
@@ -108,10 +110,9 @@ TEST_F(RealFullDisk, AWritePastTheEndNeedsRoomForTheGap) {
   std::uint16_t h = create("GAP.DTA");
   ASSERT_EQ(write_pieces(h, 10, 10), 10u);
   disk_.fill();
-  dos::dos_seek(h, 20000);
-  EXPECT_EQ(dos::dos_write(h, 217, std::string(217, 'r').data()), 0);
-  EXPECT_EQ(dos::g_regs.error, 0);
-  EXPECT_EQ(dos::dos_close(h), 1);
+  ASSERT_EQ(dos::dos_seek(h, 20000), at(20000));
+  EXPECT_EQ(dos::dos_write(h, 217, std::string(217, 'r').data()), ok(0));
+  EXPECT_EQ(dos::dos_close(h), ok(0));
   EXPECT_EQ(read_host(disk_.path() / "GAP.DTA").size(), 10u);
 }
 

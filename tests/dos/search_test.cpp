@@ -51,9 +51,7 @@ TEST_F(Search, PatternsMatchAsDosDoes) {
   EXPECT_EQ(find_all("*.*").size(), 18u);
   // No match is error 18 with the flag set.
   dos::dos_set_dta(dta_);
-  EXPECT_EQ(dos::dos_find_first("ZZ*.*", 0), 0);
-  EXPECT_EQ(dos::g_regs.error, 1);
-  EXPECT_EQ(dos::g_regs.ax, dos::ERROR_NO_MORE_FILES);
+  EXPECT_EQ(dos::dos_find_first("ZZ*.*", 0), fails(dos::ERROR_NO_MORE_FILES));
 }
 
 TEST_F(Search, PatternsInSubfoldersAndBadPatterns) {
@@ -78,8 +76,7 @@ TEST_F(Search, PatternsInSubfoldersAndBadPatterns) {
   };
   dos::dos_set_dta(dta_);
   for (const auto &c : cases) {
-    EXPECT_EQ(dos::dos_find_first(c.pattern, 0), 0) << c.pattern;
-    EXPECT_EQ(dos::g_regs.ax, c.code) << c.pattern;
+    EXPECT_EQ(dos::dos_find_first(c.pattern, 0), fails(c.code)) << c.pattern;
   }
 }
 
@@ -95,7 +92,7 @@ TEST_F(Search, DtaRecordLayout) {
   std::uint8_t dta[50];
   std::memset(dta, 0xEE, sizeof dta);
   dos::dos_set_dta(dta);
-  ASSERT_EQ(dos::dos_find_first("NOTES.TXT", 0), 1);
+  ASSERT_EQ(dos::dos_find_first("NOTES.TXT", 0), ok(0));
   EXPECT_EQ(dta[21], 0x20); // archive: an ordinary file
   const std::uint16_t time = (10 << 11) | (15 << 5) | (37 / 2);
   const std::uint16_t date = ((1990 - 1980) << 9) | (5 << 5) | 17;
@@ -106,13 +103,13 @@ TEST_F(Search, DtaRecordLayout) {
   for (int i = 43; i < 50; ++i)
     EXPECT_EQ(dta[i], 0xEE) << "past the 43-byte DTA at " << i;
 
-  ASSERT_EQ(dos::dos_find_first("README", 0), 1);
+  ASSERT_EQ(dos::dos_find_first("README", 0), ok(0));
   EXPECT_STREQ(reinterpret_cast<char *>(dta + 30), "README"); // no dot without an extension
-  ASSERT_EQ(dos::dos_find_first("HUGE.DTA", 0), 1);
+  ASSERT_EQ(dos::dos_find_first("HUGE.DTA", 0), ok(0));
   EXPECT_EQ(static_cast<std::uint32_t>(dta[26] | (dta[27] << 8) | (dta[28] << 16) |
                                        (static_cast<std::uint32_t>(dta[29]) << 24)),
             70000u * 217u + 5u);
-  ASSERT_EQ(dos::dos_find_first("RO.TXT", 0), 1);
+  ASSERT_EQ(dos::dos_find_first("RO.TXT", 0), ok(0));
   EXPECT_EQ(dta[21], 0x21); // read-only
 }
 
@@ -122,7 +119,7 @@ TEST_F(Search, FoldersOnlyWithTheDirectoryAttribute) {
   EXPECT_EQ(find_all("*.*"), std::vector<std::string>{"FILE"});
   EXPECT_EQ(sorted(find_all("*.*", 0x10)), (std::vector<std::string>{"FILE", "SUB"}));
   dos::dos_set_dta(dta_);
-  dos::dos_find_first("SUB", 0x10);
+  ASSERT_EQ(dos::dos_find_first("SUB", 0x10), ok(0));
   EXPECT_EQ(dta_[21], 0x10);
 }
 
@@ -132,11 +129,10 @@ TEST_F(Search, DeletingWhileSearchingAsThePurgeDoes) {
   // The purge copies each found name after the folder and deletes it before finding next.
   std::vector<std::string> deleted;
   dos::dos_set_dta(dta_);
-  int found = dos::dos_find_first("????0190.???", 0);
-  while (found) {
+  dos::Result found = dos::dos_find_first("????0190.???", 0);
+  while (!found.failed) {
     std::string name(reinterpret_cast<const char *>(dta_ + 30));
-    dos::dos_delete(name.c_str());
-    EXPECT_EQ(dos::g_regs.error, 0) << name;
+    EXPECT_EQ(dos::dos_delete(name.c_str()), ok(0)) << name;
     deleted.push_back(name);
     found = dos::dos_find_next();
   }
@@ -146,14 +142,13 @@ TEST_F(Search, DeletingWhileSearchingAsThePurgeDoes) {
   write_host(drive_ / "A1", "");
   write_host(drive_ / "A2", "");
   write_host(drive_ / "A3", "");
-  ASSERT_EQ(dos::dos_find_first("A?", 0), 1);
+  ASSERT_EQ(dos::dos_find_first("A?", 0), ok(0));
   EXPECT_STREQ(reinterpret_cast<char *>(dta_ + 30), "A1");
   fs::remove(drive_ / "A2");
-  ASSERT_EQ(dos::dos_find_next(), 1);
+  ASSERT_EQ(dos::dos_find_next(), ok(0));
   EXPECT_STREQ(reinterpret_cast<char *>(dta_ + 30), "A3");
-  EXPECT_EQ(dos::dos_find_next(), 0);
-  EXPECT_EQ(dos::g_regs.ax, dos::ERROR_NO_MORE_FILES);
-  EXPECT_EQ(dos::dos_find_next(), 0); // and stays at the end
+  EXPECT_EQ(dos::dos_find_next(), fails(dos::ERROR_NO_MORE_FILES));
+  EXPECT_EQ(dos::dos_find_next(), fails(dos::ERROR_NO_MORE_FILES)); // and stays at the end
 }
 
 TEST_F(Search, TwoSearchesInTwoDtasDoNotDisturbEachOther) {
@@ -161,20 +156,19 @@ TEST_F(Search, TwoSearchesInTwoDtasDoNotDisturbEachOther) {
     write_host(drive_ / name, "");
   std::uint8_t a[43] = {}, b[43] = {};
   dos::dos_set_dta(a);
-  ASSERT_EQ(dos::dos_find_first("A?", 0), 1);
+  ASSERT_EQ(dos::dos_find_first("A?", 0), ok(0));
   dos::dos_set_dta(b);
-  ASSERT_EQ(dos::dos_find_first("B?", 0), 1);
+  ASSERT_EQ(dos::dos_find_first("B?", 0), ok(0));
   dos::dos_set_dta(a);
-  ASSERT_EQ(dos::dos_find_next(), 1);
+  ASSERT_EQ(dos::dos_find_next(), ok(0));
   EXPECT_STREQ(reinterpret_cast<char *>(a + 30), "A2");
   dos::dos_set_dta(b);
-  ASSERT_EQ(dos::dos_find_next(), 1);
+  ASSERT_EQ(dos::dos_find_next(), ok(0));
   EXPECT_STREQ(reinterpret_cast<char *>(b + 30), "B2");
   // A DTA that no find first filled has nothing to continue.
   std::uint8_t blank[43] = {};
   dos::dos_set_dta(blank);
-  EXPECT_EQ(dos::dos_find_next(), 0);
-  EXPECT_EQ(dos::g_regs.ax, dos::ERROR_NO_MORE_FILES);
+  EXPECT_EQ(dos::dos_find_next(), fails(dos::ERROR_NO_MORE_FILES));
 }
 
 TEST_F(Search, HostNamesThatAreNotDosNamesAreInvisible) {
@@ -202,16 +196,14 @@ TEST_F(Search, HostNamesThatAreNotDosNamesAreInvisible) {
   for (const char *name :
        {"LONG_NAM.TXT", "ABCDEFGH.TXT", "A.B", "X.ABC", "README", "LEAD", "TRAIL.TXT", "PIPE",
         "OUT.TXT", "OUTDIR\\SECRET.TXT", "DANGLING", "IN.TXT"}) {
-    dos::dos_open(name, 0);
-    EXPECT_EQ(dos::g_regs.error, 1) << name;
+    EXPECT_TRUE(dos::dos_open(name, 0).failed) << name;
   }
   char buf[8] = {};
-  std::uint16_t h = dos::dos_open("s\x9bster.dta", 0); // typed lower-case ø
-  ASSERT_EQ(dos::g_regs.error, 0);
-  EXPECT_EQ(dos::dos_read(h, 8, buf), 1);
+  std::uint16_t h = open_ro("s\x9bster.dta"); // typed lower-case ø
+  EXPECT_EQ(dos::dos_read(h, 8, buf), ok(1));
   dos::dos_close(h);
   // Nor can a link be deleted, or what it leads to reached.
-  EXPECT_EQ(dos::dos_delete("IN.TXT"), dos::ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(dos::dos_delete("IN.TXT"), fails(dos::ERROR_FILE_NOT_FOUND));
   EXPECT_TRUE(fs::is_symlink(drive_ / "IN.TXT"));
   EXPECT_EQ(read_host(drive_ / "REAL.TXT"), "real");
   for (const char *name : invisible)
@@ -234,9 +226,9 @@ TEST_F(Search, SameDosNameTwiceOnTheHostIsListedOnce) {
   write_host(drive_ / "readme.txt", "lower");
   write_host(drive_ / "README.TXT", "upper");
   EXPECT_EQ(find_all("*.*"), std::vector<std::string>{"README.TXT"});
-  std::uint16_t h = dos::dos_open("ReadMe.Txt", 0);
+  std::uint16_t h = open_ro("ReadMe.Txt");
   char buf[8] = {};
-  dos::dos_read(h, 8, buf);
+  EXPECT_EQ(dos::dos_read(h, 8, buf), ok(5));
   EXPECT_STREQ(buf, "upper"); // the exact upper-case name wins
   dos::dos_close(h);
 }
@@ -250,8 +242,7 @@ TEST_F(Search, WithoutSetDtaTheDefaultDtaIsUsed) {
   dos::g_regs.ds_dx = "*.*";
   dos::int21(dos::g_regs);
   EXPECT_EQ(dos::g_regs.error, 0);
-  EXPECT_EQ(dos::dos_find_next(), 0);
-  EXPECT_EQ(dos::g_regs.ax, dos::ERROR_NO_MORE_FILES);
+  EXPECT_EQ(dos::dos_find_next(), fails(dos::ERROR_NO_MORE_FILES));
 }
 
 } // namespace

@@ -34,17 +34,19 @@ std::set<std::string> g_deleted;
 // (-Wl,--wrap with their mangled names), and these pass them on.
 extern "C" {
 WORD __real__ZN8calendar15access_day_pageEsssss(WORD, WORD, WORD, WORD, WORD);
-std::uint16_t __real__ZN3dos10dos_deleteEPKc(const char *);
 WORD __wrap__ZN8calendar15access_day_pageEsssss(WORD year, WORD month, WORD day, WORD agenda,
                                                 WORD direction) {
   if (direction == 0) g_stored.emplace(agenda, month + 1, year % 100, day);
   return __real__ZN8calendar15access_day_pageEsssss(year, month, day, agenda, direction);
 }
-std::uint16_t __wrap__ZN3dos10dos_deleteEPKc(const char *name) {
+}
+// dos::Result is no C type: the pair for dos_delete takes its symbols by asm label.
+dos::Result real_dos_delete(const char *) __asm__("__real__ZN3dos10dos_deleteEPKc");
+dos::Result wrap_dos_delete(const char *) __asm__("__wrap__ZN3dos10dos_deleteEPKc");
+dos::Result wrap_dos_delete(const char *name) {
   const char *base = std::strrchr(name, '\\');
   g_deleted.insert(base ? base + 1 : name);
-  return __real__ZN3dos10dos_deleteEPKc(name);
-}
+  return real_dos_delete(name);
 }
 
 namespace {
