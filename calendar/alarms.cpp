@@ -94,7 +94,7 @@ void alarm_check() {
         continue;
       }
       g_alarms.announced[i][j] = row.time[j];
-      play_tune(appointment_tune);
+      play_tune(alarm_rules::kAppointmentTune);
       WORD remembered = g_calendar.current_agenda;
       select_agenda(i);
       if (j < calfile::kSlotsPerDay)
@@ -118,7 +118,7 @@ void alarm_check() {
   }
 
   if (settings.alarm_time <= now && settings.given == 0 && g_window.alarm_enabled != 0) {
-    play_tune(alarm_tune);
+    play_tune(alarm_rules::kAlarmTune);
     alarm_alert(calobj::kDailyAlarmObject, now);
     settings.given = 1;
     settings.date_stamp = date_stamp_today();

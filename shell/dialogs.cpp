@@ -11,32 +11,11 @@ char g_alert_buffer[kAlertBufferBytes];
 
 // [SECTION] Tunes: (frequency Hz, ticks); 20000 Hz is a rest, frequency 0 ends the tune.
 
-#define MIRVO_PAIR7                                                                                \
-  {586, 1}, {782, 1}, {586, 1}, {782, 1}, {586, 1}, {782, 1}, {586, 1}, {782, 1}, {586, 1},        \
-      {782, 1}, {586, 1}, {782, 1}, {586, 1}, {                                                    \
-    782, 1                                                                                         \
-  }
-const Note appointment_tune[] = {
-    MIRVO_PAIR7, {20000, 10}, MIRVO_PAIR7, {20000, 10}, MIRVO_PAIR7, {0, 0},
-};
-#undef MIRVO_PAIR7
-
-#define MIRVO_RISE                                                                                 \
-  {522, 3}, {658, 3}, {782, 3}, {                                                                  \
-    930, 3                                                                                         \
-  }
-const Note alarm_tune[] = {
-    MIRVO_RISE, {20000, 10}, MIRVO_RISE, {20000, 10}, MIRVO_RISE, {0, 0},
-};
-#undef MIRVO_RISE
-
 const Note information_tune[] = {
     {196, 3}, {261, 9}, {261, 3}, {329, 9}, {329, 3}, {391, 12}, {329, 9}, {20000, 1},
     {329, 2}, {439, 9}, {439, 3}, {391, 9}, {329, 3}, {348, 12}, {0, 0},
 };
 
-static_assert(sizeof appointment_tune / sizeof(Note) == 44 + 1);
-static_assert(sizeof alarm_tune / sizeof(Note) == 14 + 1);
 static_assert(sizeof information_tune / sizeof(Note) == 14 + 1);
 
 void play_tune(const Note *tune) {
@@ -46,7 +25,7 @@ void play_tune(const Note *tune) {
   const Note *note = tune;
   for (; note->frequency != 0; ++note) {
     v_sound(handle, note->frequency, note->ticks);
-    auto wait_ms = static_cast<std::uint32_t>(note->ticks & 0xFF) * 30;
+    auto wait_ms = static_cast<std::uint32_t>(note->ticks & 0xFF) * alarm_rules::kTuneWaitPerTickMs;
     evnt_timer(static_cast<UWORD>(wait_ms & 0xFFFF), static_cast<UWORD>(wait_ms >> 16));
   }
   // The end mark goes to the speaker too, which turns it off: the last note stops when its

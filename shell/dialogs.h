@@ -1,6 +1,7 @@
 // Modal dialogs, text copies and comparisons, the alert buffer and the tune player.
 #pragma once
 
+#include "layouts/alarm_rules.h"
 #include "platform/gem/aes.h"
 
 namespace shell {
@@ -17,13 +18,10 @@ WORD str_equal(const char *a, const char *b);
 inline constexpr int kAlertBufferBytes = 200;
 extern char g_alert_buffer[kAlertBufferBytes];
 
-// A note: frequency in Hz (0 ends the tune, 20000 is a rest), duration in timer ticks.
-struct Note {
-  WORD frequency;
-  WORD ticks;
-};
-extern const Note appointment_tune[];
-extern const Note alarm_tune[];
+// A note: frequency in Hz (0 ends the tune, 20000 is a rest), duration in timer ticks. The
+// two alarm tunes are the alarm rules' own (alarm_rules::kAppointmentTune, kAlarmTune), which
+// the alarm service plays too; the information tune belongs to the shell's dialog.
+using Note = alarm_rules::TuneNote;
 extern const Note information_tune[];
 void play_tune(const Note *tune);
 

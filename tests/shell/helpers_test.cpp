@@ -168,14 +168,14 @@ TEST(Tunes, NotesAndTicksAsComposed) {
     return n;
   };
   int ticks = 0;
-  EXPECT_EQ(count(appointment_tune, ticks), 44);
+  EXPECT_EQ(count(alarm_rules::kAppointmentTune, ticks), 44);
   EXPECT_EQ(200 + ticks * 30, 2060);
-  EXPECT_EQ(count(alarm_tune, ticks), 14);
+  EXPECT_EQ(count(alarm_rules::kAlarmTune, ticks), 14);
   EXPECT_EQ(200 + ticks * 30, 1880);
   EXPECT_EQ(count(information_tune, ticks), 14);
   EXPECT_EQ(200 + ticks * 30, 2810);
-  EXPECT_EQ(appointment_tune[14].frequency, 20000);
-  EXPECT_EQ(alarm_tune[4].frequency, 20000);
+  EXPECT_EQ(alarm_rules::kAppointmentTune[14].frequency, 20000);
+  EXPECT_EQ(alarm_rules::kAlarmTune[4].frequency, 20000);
 }
 
 } // namespace

@@ -244,8 +244,8 @@ TEST(Tunes, PlayedNoteByNoteOnTheClock) {
     const Note *tune;
     std::size_t notes;
     std::int64_t ms;
-  } cases[] = {{"appointment", appointment_tune, 44, 2060},
-               {"alarm", alarm_tune, 14, 1880},
+  } cases[] = {{"appointment", alarm_rules::kAppointmentTune, 44, 2060},
+               {"alarm", alarm_rules::kAlarmTune, 14, 1880},
                {"information", information_tune, 14, 2810},
                {"empty", silent, 0, 200}};
   harness::Session s;
