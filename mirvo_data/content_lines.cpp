@@ -74,20 +74,10 @@ std::size_t colon_from(std::string_view s, std::size_t i) {
 
 // Whether a parameter list holds `name_upper` with a value equal to `value_upper` in any
 // letter case; for ContentLine's and ContentLineView's lists alike.
-bool same_upper(std::string_view v, std::string_view upper) {
-  if (v.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    char c = v[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != upper[i]) return false;
-  }
-  return true;
-}
-
 template <typename Params>
 bool any_param_is(const Params &params, std::string_view name_upper, std::string_view value_upper) {
   for (const auto &[n, v] : params)
-    if (n == name_upper && same_upper(v, value_upper)) return true;
+    if (n == name_upper && is_word(v, value_upper)) return true;
   return false;
 }
 
@@ -99,7 +89,7 @@ template <typename Params> bool any_type(const Params &params, std::string_view 
     while (start <= all.size()) {
       std::size_t end = all.find(',', start);
       if (end == std::string_view::npos) end = all.size();
-      if (same_upper(all.substr(start, end - start), type_upper)) return true;
+      if (is_word(all.substr(start, end - start), type_upper)) return true;
       start = end + 1;
     }
   }

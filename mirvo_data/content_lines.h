@@ -83,6 +83,17 @@ std::vector<std::string> split_unescaped(std::string_view value, char separator)
 std::string decode_quoted_printable(std::string_view value);
 
 std::string upper_ascii(std::string_view s);
+
+// Whether a text is `upper` (upper case) in any letter case.
+inline bool is_word(std::string_view text, std::string_view upper) {
+  if (text.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != upper[i]) return false;
+  }
+  return true;
+}
 // A text split at its line ends (LF or CRLF); an empty text is one empty line.
 std::vector<std::string> split_lines(const std::string &text);
 

@@ -27,17 +27,6 @@ std::string trimmed(std::string_view s) {
   return std::string(trim(s));
 }
 
-// Whether a text is `upper` (upper case) in any letter case.
-bool is_word(std::string_view text, std::string_view upper) {
-  if (text.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != upper[i]) return false;
-  }
-  return true;
-}
-
 std::string joined(const std::vector<std::string> &parts, const char *separator) {
   std::string out;
   for (const std::string &p : parts) {
