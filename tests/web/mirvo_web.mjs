@@ -17,11 +17,22 @@ export const chromiumPath = process.env.MIRVO_CHROMIUM || '/usr/bin/chromium';
 
 // [SECTION] The static site
 
-const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm'};
+const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+               '.png': 'image/png', '.webmanifest': 'application/manifest+json'};
 
-export async function serve(root) {
+// A static server for a folder at `prefix` (the prefix's own address gives index.html); it
+// notes every path asked for, so that a test can tell what reached the network. `url` is
+// the address of `page`, `base` that of the folder.
+export async function serve(root, {prefix = '/', page = 'mirvo.html'} = {}) {
+  const requests = [];
   const server = http.createServer((req, res) => {
-    const rel = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const pathname = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    requests.push(pathname);
+    if (!pathname.startsWith(prefix)) {
+      res.writeHead(404).end();
+      return;
+    }
+    const rel = pathname.substring(prefix.length) || 'index.html';
     const file = path.join(root, path.normalize(rel));
     if (!file.startsWith(root + path.sep)) {
       res.writeHead(403).end();
@@ -37,7 +48,8 @@ export async function serve(root) {
     });
   });
   await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
-  return {server, url: `http://127.0.0.1:${server.address().port}/mirvo.html`};
+  const base = `http://127.0.0.1:${server.address().port}${prefix}`;
+  return {server, requests, base, url: base + page};
 }
 
 export async function launch() {

@@ -5,7 +5,6 @@
 // the build's own script). The site is served under a path of its own, as on any server.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
@@ -36,38 +35,10 @@ async function perform(page, ops) {
   }
 }
 
-const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-               '.png': 'image/png', '.webmanifest': 'application/manifest+json'};
-
-// A static server for a folder at kPrefix, the folder's address giving index.html; it
-// notes every request, so that a test can tell what reached the network.
+// The site at kPrefix, its folder's address (index.html) with the clock.
 async function serveAt(root) {
-  const requests = [];
-  const server = http.createServer((req, res) => {
-    const pathname = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-    requests.push(pathname);
-    if (!pathname.startsWith(kPrefix)) {
-      res.writeHead(404).end();
-      return;
-    }
-    const rel = pathname.substring(kPrefix.length) || 'index.html';
-    const file = path.join(root, path.normalize(rel));
-    if (!file.startsWith(root + path.sep)) {
-      res.writeHead(403).end();
-      return;
-    }
-    fs.readFile(file, (err, data) => {
-      if (err) {
-        res.writeHead(404).end();
-        return;
-      }
-      res.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
-      res.end(data);
-    });
-  });
-  await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
-  const base = `http://127.0.0.1:${server.address().port}${kPrefix}`;
-  return {server, requests, base, url: base + '?clock=' + encodeURIComponent(kClock)};
+  const s = await web.serve(root, {prefix: kPrefix, page: ''});
+  return {...s, url: s.url + '?clock=' + encodeURIComponent(kClock)};
 }
 
 function copySite(to) {

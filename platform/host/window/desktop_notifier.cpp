@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <dbus/dbus.h>
 
@@ -24,6 +26,45 @@ void append_hint(DBusMessageIter &dict, const char *key, int type, const void *v
   dbus_message_iter_append_basic(&variant, type, value);
   dbus_message_iter_close_container(&entry, &variant);
   dbus_message_iter_close_container(&dict, &entry);
+}
+
+using Actions = std::vector<std::pair<std::string, std::string>>;
+
+// The Notify call: Mirvo's name and icon, the summary, the body (markup escaped), the
+// actions (key, label), an urgency that keeps an alarm until it is seen, the desktop entry,
+// and the timeout (-1: as the service sees fit, 0: never). Null when it cannot be made.
+DBusMessage *notify_call(const std::string &summary, const std::string &body,
+                         const Actions &actions, dbus_int32_t expire_timeout) {
+  DBusMessage *m = dbus_message_new_method_call(kService, kPath, kService, "Notify");
+  if (!m) return nullptr;
+  const char *app_name = "Mirvo";
+  const dbus_uint32_t replaces_id = 0;
+  const char *app_icon = "mirvo";
+  const char *summary_text = summary.c_str();
+  const std::string escaped = notification_markup_escaped(body);
+  const char *body_text = escaped.c_str();
+  DBusMessageIter args, list, hints;
+  dbus_message_iter_init_append(m, &args);
+  dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &app_name);
+  dbus_message_iter_append_basic(&args, DBUS_TYPE_UINT32, &replaces_id);
+  dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &app_icon);
+  dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &summary_text);
+  dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &body_text);
+  dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, DBUS_TYPE_STRING_AS_STRING, &list);
+  for (const auto &[key, label] : actions) {
+    const char *k = key.c_str(), *l = label.c_str();
+    dbus_message_iter_append_basic(&list, DBUS_TYPE_STRING, &k);
+    dbus_message_iter_append_basic(&list, DBUS_TYPE_STRING, &l);
+  }
+  dbus_message_iter_close_container(&args, &list);
+  dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &hints);
+  const unsigned char critical = 2;
+  append_hint(hints, "urgency", DBUS_TYPE_BYTE, &critical);
+  const char *desktop_entry = "mirvo";
+  append_hint(hints, "desktop-entry", DBUS_TYPE_STRING, &desktop_entry);
+  dbus_message_iter_close_container(&args, &hints);
+  dbus_message_iter_append_basic(&args, DBUS_TYPE_INT32, &expire_timeout);
+  return m;
 }
 
 } // namespace
@@ -101,31 +142,8 @@ bool DesktopNotifier::connect() {
 
 bool DesktopNotifier::notify(const std::string &summary, const std::string &body) {
   if (!connect()) return false;
-  DBusMessage *m = dbus_message_new_method_call(kService, kPath, kService, "Notify");
+  DBusMessage *m = notify_call(summary, body, {}, -1); // expires as the service sees fit
   if (!m) return false;
-  const char *app_name = "Mirvo";
-  const dbus_uint32_t replaces_id = 0;
-  const char *app_icon = "mirvo";
-  const char *summary_text = summary.c_str();
-  const std::string escaped = notification_markup_escaped(body);
-  const char *body_text = escaped.c_str();
-  const dbus_int32_t expire_timeout = -1; // as the service sees fit
-  DBusMessageIter args, actions, hints;
-  dbus_message_iter_init_append(m, &args);
-  dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &app_name);
-  dbus_message_iter_append_basic(&args, DBUS_TYPE_UINT32, &replaces_id);
-  dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &app_icon);
-  dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &summary_text);
-  dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &body_text);
-  dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, DBUS_TYPE_STRING_AS_STRING, &actions);
-  dbus_message_iter_close_container(&args, &actions);
-  dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &hints);
-  const unsigned char critical = 2; // an alarm stays until it is seen
-  append_hint(hints, "urgency", DBUS_TYPE_BYTE, &critical);
-  const char *desktop_entry = "mirvo";
-  append_hint(hints, "desktop-entry", DBUS_TYPE_STRING, &desktop_entry);
-  dbus_message_iter_close_container(&args, &hints);
-  dbus_message_iter_append_basic(&args, DBUS_TYPE_INT32, &expire_timeout);
   // Sent without waiting for the answer (the notification's id, or the bus's "no such
   // service"): it is read when it has come, at the next notification or withdrawal.
   take_answers();
@@ -178,36 +196,8 @@ unsigned DesktopNotifier::deliver(const std::string &summary, const std::string 
                        nullptr);
     listening_ = true;
   }
-  DBusMessage *m = dbus_message_new_method_call(kService, kPath, kService, "Notify");
+  DBusMessage *m = notify_call(summary, body, actions, 0); // stays until it is seen
   if (!m) return 0;
-  const char *app_name = "Mirvo";
-  const dbus_uint32_t replaces_id = 0;
-  const char *app_icon = "mirvo";
-  const char *summary_text = summary.c_str();
-  const std::string escaped = notification_markup_escaped(body);
-  const char *body_text = escaped.c_str();
-  const dbus_int32_t expire_timeout = 0; // an alarm stays until it is seen
-  DBusMessageIter args, list, hints;
-  dbus_message_iter_init_append(m, &args);
-  dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &app_name);
-  dbus_message_iter_append_basic(&args, DBUS_TYPE_UINT32, &replaces_id);
-  dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &app_icon);
-  dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &summary_text);
-  dbus_message_iter_append_basic(&args, DBUS_TYPE_STRING, &body_text);
-  dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, DBUS_TYPE_STRING_AS_STRING, &list);
-  for (const auto &[key, label] : actions) {
-    const char *k = key.c_str(), *l = label.c_str();
-    dbus_message_iter_append_basic(&list, DBUS_TYPE_STRING, &k);
-    dbus_message_iter_append_basic(&list, DBUS_TYPE_STRING, &l);
-  }
-  dbus_message_iter_close_container(&args, &list);
-  dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &hints);
-  const unsigned char critical = 2;
-  append_hint(hints, "urgency", DBUS_TYPE_BYTE, &critical);
-  const char *desktop_entry = "mirvo";
-  append_hint(hints, "desktop-entry", DBUS_TYPE_STRING, &desktop_entry);
-  dbus_message_iter_close_container(&args, &hints);
-  dbus_message_iter_append_basic(&args, DBUS_TYPE_INT32, &expire_timeout);
   DBusError error;
   dbus_error_init(&error);
   DBusMessage *reply =
